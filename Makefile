@@ -5,7 +5,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test test-native test-web release clean
+.PHONY: deps configure build run test bench release clean
 
 deps:
 	scripts/install-deps.sh
@@ -21,6 +21,9 @@ run: build
 
 test: build
 	scripts/test-all.sh
+
+bench: build
+	scripts/bench-all.sh
 
 release: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRVAN_LOOPBACK=OFF
