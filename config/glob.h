@@ -1,0 +1,45 @@
+// Glob patterns for window and webview labels and for file-system scopes.
+//   *      any run of characters (not "/" when separators are literal)
+//   **     as a whole path component: any number of components
+//   ?      one character (not "/" when separators are literal)
+//   [abc] [a-z] [!a-z]  one character of (or not of) a set
+//   \c     the character c itself
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checked.h"
+
+namespace lyrvan::config {
+
+class GlobPattern {
+public:
+    struct Options {
+        bool literal_separator = false;  // "/" is matched only by "/" itself (and by **)
+    };
+
+    static Checked<GlobPattern> compile(std::string_view text, Options options);
+    static Checked<GlobPattern> compile(std::string_view text) { return compile(text, Options{}); }
+
+    bool matches(std::string_view subject) const;
+    const std::string& text() const { return text_; }
+
+    struct Token {
+        enum Kind { Literal, Any, Star, Recursive, Set } kind;
+        char ch = 0;
+        bool negated = false;
+        std::vector<std::pair<char, char>> ranges;
+    };
+
+private:
+    GlobPattern() = default;
+    bool match_from(std::size_t ti, std::string_view s) const;
+
+    std::string text_;
+    Options options_;
+    std::vector<Token> tokens_;
+};
+
+}  // namespace lyrvan::config
