@@ -1,0 +1,119 @@
+// Organisations and the signed-in user: the user's organisations, the active
+// one, and the identity the surfaces show. Loaded after every authentication
+// check that finds a token or a session.
+
+import { signal } from '@preact/signals';
+import { activeOrgId, getActiveOrg, setActiveOrg } from './active-org';
+import { apiGet } from './api';
+
+export { ACTIVE_ORG_KEY, activeOrgId, getActiveOrg, orgQuery, setActiveOrg } from './active-org';
+
+/** An organisation as the service sends it, kept whole. */
+export interface Org {
+  id: string;
+  name?: string;
+  has_pod?: boolean;
+  [field: string]: unknown;
+}
+
+export interface UserIdentity {
+  id: string;
+  name: string;
+  email: string;
+  role: string;
+  initials: string;
+}
+
+/** The answer of GET "/api/mobile/me", as read. */
+export interface MeResponse {
+  user_id?: string;
+  email?: string;
+  name?: string;
+  role?: string;
+  orgs?: Org[];
+  active_org?: string;
+}
+
+export const ME_PATH = '/api/mobile/me';
+
+export const orgList = signal<Org[]>([]);
+export const currentUser = signal<UserIdentity>({ id: '', name: '', email: '', role: '', initials: '' });
+
+function str(v: unknown): string {
+  return typeof v === 'string' ? v : '';
+}
+
+/** The name the surfaces greet the user by. */
+export function displayName(me: MeResponse): string {
+  const name = str(me.name).trim();
+  if (name) return name;
+  const source = str(me.email) || str(me.user_id);
+  const local = source.split('@')[0];
+  const words = local.replace(/[._-]+/g, ' ').trim();
+  if (!words) return 'there';
+  return words.replace(/(^|\W)(\w)/g, (_m, before: string, ch: string) => before + ch.toUpperCase());
+}
+
+export function initialsOf(name: string): string {
+  const parts = name.split(/\s+/).filter(Boolean);
+  if (parts.length === 0) return '·';
+  if (parts.length === 1) return parts[0].slice(0, 2).toUpperCase();
+  return (parts[0][0] + parts[parts.length - 1][0]).toUpperCase();
+}
+
+/** The organisation to make active, or null to keep the stored one. */
+export function chooseActiveOrg(orgs: Org[], stored: string, activeOrg: string | undefined): string | null {
+  const pod = (o: Org) => o.has_pod === true;
+  if (stored && orgs.some((o) => o.id === stored && pod(o))) return stored;
+  const firstPod = orgs.find(pod);
+  if (firstPod) return firstPod.id;
+  if (activeOrg) return activeOrg;
+  if (orgs.length > 0 && orgs[0].id) return orgs[0].id;
+  return null;
+}
+
+/** Takes a "/api/mobile/me" answer into the user, the organisation list and the active organisation. */
+export function applyMe(me: MeResponse): void {
+  const orgs = Array.isArray(me.orgs) ? me.orgs.filter((o) => o && typeof o.id === 'string') : [];
+  orgList.value = orgs;
+  const name = displayName(me);
+  currentUser.value = {
+    id: str(me.user_id),
+    name,
+    email: str(me.email),
+    role: str(me.role),
+    initials: initialsOf(name),
+  };
+  const chosen = chooseActiveOrg(orgs, getActiveOrg(), typeof me.active_org === 'string' ? me.active_org : undefined);
+  if (chosen) setActiveOrg(chosen);
+}
+
+/**
+ * Loads "/api/mobile/me"; answers the failure instead of throwing, so the
+ * authentication check can tell a rejected token from an unreachable service.
+ */
+export async function fetchMe(): Promise<{ ok: true } | { ok: false; error: unknown }> {
+  try {
+    const me = await apiGet<MeResponse>(ME_PATH);
+    applyMe(me && typeof me === 'object' ? me : {});
+    return { ok: true };
+  } catch (error) {
+    return { ok: false, error };
+  }
+}
+
+/** Loads the user and organisations; a failure leaves every value as it was. */
+export async function loadMe(): Promise<void> {
+  await fetchMe();
+}
+
+function reloadPage(): void {
+  if (typeof location !== 'undefined') location.reload();
+}
+
+/** Makes another organisation active and reloads, so every module starts afresh for it. */
+export function switchOrg(id: string, reload: () => void = reloadPage): void {
+  if (!id || id === activeOrgId.value) return;
+  setActiveOrg(id);
+  reload();
+}
