@@ -9,6 +9,14 @@ const build = {
   loopback: process.env.LYRVAN_LOOPBACK === '1',
 };
 
+// The host page's inline script compares the page's host with the service's
+// web domain; the domain is written into it when the page is built.
+const hostPageSettings = {
+  name: 'lyrvan-host-page-settings',
+  transformIndexHtml: (html: string) =>
+    html.replaceAll('"__LYRVAN_SERVICE_DOMAIN__"', JSON.stringify(build.serviceDomain.toLowerCase())),
+};
+
 // The built page is embedded into the executable by the generator in tools/;
 // the output folder is chosen by the caller (CMake passes --outDir).
 export default defineConfig({
@@ -16,6 +24,7 @@ export default defineConfig({
   base: '/',
   publicDir: false,
   define: { __LYRVAN_BUILD__: JSON.stringify(build) },
+  plugins: [hostPageSettings],
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   build: {
     outDir: '../build/dist',

@@ -1,0 +1,74 @@
+import { readFileSync } from 'node:fs';
+import { JSDOM } from 'jsdom';
+import { describe, expect, it } from 'vitest';
+
+const html = readFileSync(new URL('./index.html', import.meta.url), 'utf8');
+
+// The build writes the service's web domain into the inline script.
+function pageAt(url: string, opts: { domain?: string; stored?: Record<string, string>; shell?: boolean } = {}) {
+  const built = html.replace('"__LYRVAN_SERVICE_DOMAIN__"', JSON.stringify(opts.domain ?? 'lyrvan.io'));
+  const dom = new JSDOM(built, {
+    url,
+    runScripts: 'dangerously',
+    beforeParse(window) {
+      for (const [k, v] of Object.entries(opts.stored ?? {})) window.localStorage.setItem(k, v);
+      if (opts.shell) (window as unknown as { __LYRVAN_IPC__: unknown }).__LYRVAN_IPC__ = { invoke() {} };
+    },
+  });
+  return dom.window;
+}
+
+describe('host page', () => {
+  it('has the document structure the page root and the embedder expect', () => {
+    const doc = new JSDOM(html).window.document;
+    expect(doc.documentElement.getAttribute('lang')).toBe('en');
+    expect(doc.documentElement.getAttribute('data-theme')).toBe('dark');
+    expect(doc.title).toBe('Lyrvan Pallix');
+    const inline = Array.from(doc.querySelectorAll('script')).filter((s) => !s.src);
+    expect(inline).toHaveLength(1);
+    expect(inline[0].textContent!.split('"__LYRVAN_SERVICE_DOMAIN__"')).toHaveLength(2);
+    const mod = doc.querySelector('script[type="module"]')!;
+    expect(mod.hasAttribute('crossorigin')).toBe(true);
+    const sheet = doc.querySelector('link[rel="stylesheet"]')!;
+    expect(sheet.hasAttribute('crossorigin')).toBe(true);
+    // Page script first, then the style sheet.
+    expect(mod.compareDocumentPosition(sheet) & 4).toBe(4);
+    expect(doc.querySelector('link[rel="icon"]')!.getAttribute('type')).toBe('image/png');
+    expect(doc.querySelector('link[rel="apple-touch-icon"]')).not.toBeNull();
+    expect(doc.body.children).toHaveLength(1);
+    expect(doc.body.children[0].id).toBe('app');
+    expect(doc.body.children[0].childNodes).toHaveLength(0);
+  });
+
+  it.each([
+    ['https://lyrvan.io/', true],
+    ['https://app.lyrvan.io/', true],
+    ['https://a.b.lyrvan.io:8443/', true],
+    ['https://evil-lyrvan.io/', false],
+    ['https://notlyrvan.io/', false],
+    ['https://lyrvan.io.example.com/', false],
+    ['https://lyrvan.iox/', false],
+    ['http://127.0.0.1:5173/', false],
+  ])('at %s stores its own origin as the API base: %s', (url, stores) => {
+    const w = pageAt(url, { stored: { 'lyrvan.api.base': 'https://kept.example' } });
+    expect(w.localStorage.getItem('lyrvan.api.base')).toBe(stores ? new URL(url).origin : 'https://kept.example');
+  });
+
+  it('does nothing about the API base inside the desktop shell', () => {
+    const w = pageAt('https://app.lyrvan.io/', { shell: true });
+    expect(w.localStorage.getItem('lyrvan.api.base')).toBeNull();
+  });
+
+  it.each([
+    ['pastel', 'light', 'pastel'],
+    ['natural', 'light', 'natural'],
+    ['light', 'light', 'light'],
+    ['dark', 'dark', 'dark'],
+    ['Pastel', 'dark', null],
+    ['', 'dark', null],
+  ])('applies the stored theme %j before any module runs', (stored, dataTheme, pallix) => {
+    const w = pageAt('https://app.lyrvan.io/', { stored: { 'lyrvan.pallix.theme': stored } });
+    expect(w.document.documentElement.getAttribute('data-theme')).toBe(dataTheme);
+    expect(w.document.documentElement.getAttribute('data-pallix-theme')).toBe(pallix);
+  });
+});
