@@ -1,32 +1,37 @@
+// @vitest-environment jsdom
 import { readFileSync } from 'node:fs';
-import { JSDOM } from 'jsdom';
+import { runInNewContext } from 'node:vm';
 import { describe, expect, it } from 'vitest';
 
-const html = readFileSync(new URL('./index.html', import.meta.url), 'utf8');
+const html = readFileSync(decodeURIComponent(new URL('./index.html', import.meta.url).pathname), 'utf8');
 
-// The build writes the service's web domain into the inline script.
+const doc = new DOMParser().parseFromString(html, 'text/html');
+const inlineScripts = Array.from(doc.querySelectorAll('script')).filter((el) => !el.src);
+
+// Runs the inline script as the built page holds it (the build writes the
+// service's web domain into it) against a page at `url`.
 function pageAt(url: string, opts: { domain?: string; stored?: Record<string, string>; shell?: boolean } = {}) {
-  const built = html.replace('"__LYRVAN_SERVICE_DOMAIN__"', JSON.stringify(opts.domain ?? 'lyrvan.io'));
-  const dom = new JSDOM(built, {
-    url,
-    runScripts: 'dangerously',
-    beforeParse(window) {
-      for (const [k, v] of Object.entries(opts.stored ?? {})) window.localStorage.setItem(k, v);
-      if (opts.shell) (window as unknown as { __LYRVAN_IPC__: unknown }).__LYRVAN_IPC__ = { invoke() {} };
-    },
-  });
-  return dom.window;
+  const code = inlineScripts[0].textContent!.replace('"__LYRVAN_SERVICE_DOMAIN__"', JSON.stringify(opts.domain ?? 'lyrvan.io'));
+  const store = new Map(Object.entries(opts.stored ?? {}));
+  const attrs = new Map<string, string>([['data-theme', 'dark']]);
+  const localStorage = {
+    getItem: (k: string) => store.get(k) ?? null,
+    setItem: (k: string, v: string) => void store.set(k, String(v)),
+  };
+  const { hostname, origin } = new URL(url);
+  const window = opts.shell ? { __LYRVAN_IPC__: { invoke() {} } } : {};
+  const documentElement = { setAttribute: (k: string, v: string) => void attrs.set(k, v) };
+  runInNewContext(code, { window, localStorage, location: { hostname, origin }, document: { documentElement } });
+  return { stored: (k: string) => store.get(k) ?? null, attr: (k: string) => attrs.get(k) ?? null };
 }
 
 describe('host page', () => {
   it('has the document structure the page root and the embedder expect', () => {
-    const doc = new JSDOM(html).window.document;
     expect(doc.documentElement.getAttribute('lang')).toBe('en');
     expect(doc.documentElement.getAttribute('data-theme')).toBe('dark');
     expect(doc.title).toBe('Lyrvan Pallix');
-    const inline = Array.from(doc.querySelectorAll('script')).filter((s) => !s.src);
-    expect(inline).toHaveLength(1);
-    expect(inline[0].textContent!.split('"__LYRVAN_SERVICE_DOMAIN__"')).toHaveLength(2);
+    expect(inlineScripts).toHaveLength(1);
+    expect(inlineScripts[0].textContent!.split('"__LYRVAN_SERVICE_DOMAIN__"')).toHaveLength(2);
     const mod = doc.querySelector('script[type="module"]')!;
     expect(mod.hasAttribute('crossorigin')).toBe(true);
     const sheet = doc.querySelector('link[rel="stylesheet"]')!;
@@ -51,12 +56,12 @@ describe('host page', () => {
     ['http://127.0.0.1:5173/', false],
   ])('at %s stores its own origin as the API base: %s', (url, stores) => {
     const w = pageAt(url, { stored: { 'lyrvan.api.base': 'https://kept.example' } });
-    expect(w.localStorage.getItem('lyrvan.api.base')).toBe(stores ? new URL(url).origin : 'https://kept.example');
+    expect(w.stored('lyrvan.api.base')).toBe(stores ? new URL(url).origin : 'https://kept.example');
   });
 
   it('does nothing about the API base inside the desktop shell', () => {
     const w = pageAt('https://app.lyrvan.io/', { shell: true });
-    expect(w.localStorage.getItem('lyrvan.api.base')).toBeNull();
+    expect(w.stored('lyrvan.api.base')).toBeNull();
   });
 
   it.each([
@@ -68,7 +73,7 @@ describe('host page', () => {
     ['', 'dark', null],
   ])('applies the stored theme %j before any module runs', (stored, dataTheme, pallix) => {
     const w = pageAt('https://app.lyrvan.io/', { stored: { 'lyrvan.pallix.theme': stored } });
-    expect(w.document.documentElement.getAttribute('data-theme')).toBe(dataTheme);
-    expect(w.document.documentElement.getAttribute('data-pallix-theme')).toBe(pallix);
+    expect(w.attr('data-theme')).toBe(dataTheme);
+    expect(w.attr('data-pallix-theme')).toBe(pallix);
   });
 });
