@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { runInNewContext } from 'node:vm';
 import { describe, expect, it } from 'vitest';
 
-const html = readFileSync(decodeURIComponent(new URL('./index.html', import.meta.url).pathname), 'utf8');
+const html = readFileSync(join(__dirname, 'index.html'), 'utf8');
 
 const doc = new DOMParser().parseFromString(html, 'text/html');
 const inlineScripts = Array.from(doc.querySelectorAll('script')).filter((el) => !el.src);
