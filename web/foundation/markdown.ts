@@ -1,0 +1,217 @@
+// Markdown to sanitised HTML, in the two flavours the page shows.
+//
+// Assistant answers (`renderMarkdown`): GitHub-flavoured markdown where a lone
+// newline is a space, every code block highlighted with highlight.js's common
+// set. Vault markdown (`renderVaultMarkdown`): a lone newline is a line break,
+// no highlighting, and the vault's own "vault://", "blob:" and image "data:"
+// addresses survive sanitising so `hydrateVaultLinks` can make them live.
+//
+// Both results pass through DOMPurify with rules of our own on top of its
+// defaults: no style sheets, forms or form controls (model output must not be
+// able to restyle or cover the app, or draw a login form inside it), no inline
+// styles, task-list checkboxes only, and links that can never navigate the app
+// window: web, mail and phone links open in the system browser (the shell hands
+// "_blank" links to it), vault links are taken over by `hydrateVaultLinks`, and
+// every other address is dropped, leaving the link text.
+
+import { Marked, type Tokens } from 'marked';
+import DOMPurify, { type Config, type DOMPurify as Purifier } from 'dompurify';
+import hljsCore from 'highlight.js/lib/core';
+import type { HLJSApi } from 'highlight.js';
+import bash from 'highlight.js/lib/languages/bash';
+import c from 'highlight.js/lib/languages/c';
+import cpp from 'highlight.js/lib/languages/cpp';
+import csharp from 'highlight.js/lib/languages/csharp';
+import css from 'highlight.js/lib/languages/css';
+import diff from 'highlight.js/lib/languages/diff';
+import go from 'highlight.js/lib/languages/go';
+import graphql from 'highlight.js/lib/languages/graphql';
+import ini from 'highlight.js/lib/languages/ini';
+import java from 'highlight.js/lib/languages/java';
+import javascript from 'highlight.js/lib/languages/javascript';
+import json from 'highlight.js/lib/languages/json';
+import kotlin from 'highlight.js/lib/languages/kotlin';
+import less from 'highlight.js/lib/languages/less';
+import lua from 'highlight.js/lib/languages/lua';
+import makefile from 'highlight.js/lib/languages/makefile';
+import markdown from 'highlight.js/lib/languages/markdown';
+import objectivec from 'highlight.js/lib/languages/objectivec';
+import perl from 'highlight.js/lib/languages/perl';
+import php from 'highlight.js/lib/languages/php';
+import phpTemplate from 'highlight.js/lib/languages/php-template';
+import plaintext from 'highlight.js/lib/languages/plaintext';
+import python from 'highlight.js/lib/languages/python';
+import pythonRepl from 'highlight.js/lib/languages/python-repl';
+import r from 'highlight.js/lib/languages/r';
+import ruby from 'highlight.js/lib/languages/ruby';
+import rust from 'highlight.js/lib/languages/rust';
+import scss from 'highlight.js/lib/languages/scss';
+import shell from 'highlight.js/lib/languages/shell';
+import sql from 'highlight.js/lib/languages/sql';
+import swift from 'highlight.js/lib/languages/swift';
+import typescript from 'highlight.js/lib/languages/typescript';
+import vbnet from 'highlight.js/lib/languages/vbnet';
+import wasm from 'highlight.js/lib/languages/wasm';
+import xml from 'highlight.js/lib/languages/xml';
+import yaml from 'highlight.js/lib/languages/yaml';
+
+// highlight.js's published common set. The chat highlighter is an instance of
+// its own: the default export of highlight.js is one shared object, and the
+// viewer registering every language on it later would change what automatic
+// detection picks for chat code.
+const COMMON_LANGUAGES = {
+  xml, bash, c, cpp, csharp, css, markdown, diff, ruby, go, graphql, ini, java, javascript, json,
+  kotlin, less, lua, makefile, perl, objectivec, php, 'php-template': phpTemplate, plaintext, python,
+  'python-repl': pythonRepl, r, rust, scss, shell, sql, swift, yaml, typescript, vbnet, wasm,
+};
+
+let chatHighlighter: HLJSApi | null = null;
+
+/** The chat answers' highlighter (common set only), made on first use. */
+export function chatHljs(): HLJSApi {
+  if (!chatHighlighter) {
+    const hl = hljsCore.newInstance();
+    for (const [name, lang] of Object.entries(COMMON_LANGUAGES)) hl.registerLanguage(name, lang);
+    chatHighlighter = hl;
+  }
+  return chatHighlighter;
+}
+
+function escapeText(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+function escapeAttr(text: string): string {
+  return escapeText(text).replace(/"/g, '&quot;');
+}
+
+// An answer is re-rendered on every streamed piece; its finished code blocks do
+// not change, so their highlighted HTML is kept (automatic detection runs every
+// language of the set over the block and is by far the dearest step).
+const CODE_CACHE_LIMIT = 256;
+const codeCache = new Map<string, string>();
+
+function highlightBlock(text: string, info: string | undefined): string {
+  const lang = /^\S*/.exec(info ?? '')?.[0] ?? '';
+  const key = `${lang}\u0000${text}`;
+  const hit = codeCache.get(key);
+  if (hit !== undefined) return hit;
+
+  let cls: string;
+  let body: string;
+  try {
+    const hl = chatHljs();
+    if (lang && hl.getLanguage(lang)) {
+      body = hl.highlight(text, { language: lang, ignoreIllegals: true }).value;
+      cls = lang;
+    } else {
+      const auto = hl.highlightAuto(text);
+      body = auto.value;
+      cls = auto.language || 'plaintext';
+    }
+  } catch {
+    body = escapeText(text);
+    cls = 'plaintext';
+  }
+  const html = `<pre class="ask-code"><code class="hljs language-${escapeAttr(cls)}">${body}\n</code></pre>\n`;
+  if (codeCache.size >= CODE_CACHE_LIMIT) codeCache.delete(codeCache.keys().next().value as string);
+  codeCache.set(key, html);
+  return html;
+}
+
+const chatMarked = new Marked({
+  gfm: true,
+  breaks: false,
+  async: false,
+  renderer: {
+    code({ text, lang }: Tokens.Code): string {
+      return highlightBlock(text.replace(/\n$/, ''), lang);
+    },
+  },
+});
+
+const vaultMarked = new Marked({ gfm: true, breaks: true, async: false });
+
+// Tags DOMPurify keeps by default that have no place in an answer or a note.
+const FORBID_TAGS = ['style', 'form', 'button', 'textarea', 'select'];
+const FORBID_ATTR = ['style'];
+
+/** Link schemes the shell opens in the system browser. */
+const EXTERNAL_SCHEMES = new Set(['http', 'https', 'mailto', 'tel']);
+
+// The vault's address rule: DOMPurify's own schemes plus vault and blob. Data
+// addresses are left to DOMPurify's media rule, which admits them on image and
+// media sources only, never on links.
+const VAULT_URI = /^(?:(?:ftps?|https?|mailto|tel|callto|sms|cid|xmpp|vault|blob):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+
+// The characters DOMPurify ignores when it reads an address.
+const ADDRESS_BLANKS = /[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g;
+
+function schemeOf(address: string): string | null {
+  const m = /^([a-z][a-z0-9+.-]*):/i.exec(address.replace(ADDRESS_BLANKS, ''));
+  return m ? m[1].toLowerCase() : null;
+}
+
+function guardElement(node: Element, allowVault: boolean): void {
+  const tag = node.nodeName.toLowerCase();
+  if (tag === 'input') {
+    // GFM task lists are the only inputs markdown makes; they are read-only.
+    if ((node.getAttribute('type') ?? '').toLowerCase() !== 'checkbox') node.remove();
+    else node.setAttribute('disabled', '');
+    return;
+  }
+  if (tag !== 'a' && tag !== 'area') return;
+  const attr = node.hasAttribute('href') ? 'href' : node.hasAttribute('xlink:href') ? 'xlink:href' : null;
+  const address = attr ? node.getAttribute(attr) ?? '' : '';
+  const scheme = attr ? schemeOf(address) : null;
+  if (scheme && EXTERNAL_SCHEMES.has(scheme)) {
+    node.setAttribute('target', '_blank');
+    node.setAttribute('rel', 'noopener noreferrer');
+    return;
+  }
+  node.removeAttribute('target');
+  if (attr && !(allowVault && scheme === 'vault')) {
+    // Relative, fragment, blob and other addresses would navigate the app
+    // window itself (a fragment even changes the route); the text stays.
+    node.removeAttribute('href');
+    node.removeAttribute('xlink:href');
+  }
+}
+
+let chatPurifier: Purifier | null = null;
+let vaultPurifier: Purifier | null = null;
+
+function purifier(allowVault: boolean): Purifier {
+  let p = allowVault ? vaultPurifier : chatPurifier;
+  if (!p) {
+    p = DOMPurify(window);
+    p.addHook('afterSanitizeAttributes', (node) => guardElement(node as Element, allowVault));
+    if (allowVault) vaultPurifier = p;
+    else chatPurifier = p;
+  }
+  return p;
+}
+
+const CHAT_CONFIG: Config = { ADD_ATTR: ['target', 'rel'], FORBID_TAGS, FORBID_ATTR };
+const VAULT_CONFIG: Config = { ADD_ATTR: ['target'], FORBID_TAGS, FORBID_ATTR, ALLOWED_URI_REGEXP: VAULT_URI };
+
+/** An assistant answer as sanitised HTML, code highlighted; never throws. */
+export function renderMarkdown(text: string | null | undefined): string {
+  const src = text ?? '';
+  try {
+    const html = chatMarked.parse(src) as string;
+    return purifier(false).sanitize(html, CHAT_CONFIG) as string;
+  } catch {
+    try {
+      return purifier(false).sanitize(escapeText(src), CHAT_CONFIG) as string;
+    } catch {
+      return escapeText(src);
+    }
+  }
+}
+
+/** Vault markdown as sanitised HTML with line breaks kept; vault addresses stay for hydrating. */
+export function renderVaultMarkdown(text: string | null | undefined): string {
+  const html = vaultMarked.parse(text ?? '') as string;
+  return purifier(true).sanitize(html, VAULT_CONFIG) as string;
+}
