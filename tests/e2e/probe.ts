@@ -1,0 +1,13 @@
+// Extra entry of the test build (see harness.ts): the page's own foundation
+// modules, so a test can call them in the running page with
+//   await page.evaluate(async () => (await import('/assets/probe.js')).api.apiPost(...))
+// It shares the page's chunks, so these are the very module instances the page
+// runs. Areas may add their own modules here.
+
+export * as api from '../../web/foundation/api';
+export * as auth from '../../web/foundation/auth';
+export * as authState from '../../web/foundation/auth-state';
+export * as offlineQueue from '../../web/foundation/offline-queue';
+export * as orgs from '../../web/foundation/orgs';
+export * as routing from '../../web/foundation/routing';
+export * as secureStore from '../../web/foundation/secure-store';

@@ -1,0 +1,109 @@
+// Reply builders and request helpers shared by the route modules.
+//
+// A handler answers a reply record; the server writes it:
+//   { status, headers, body }                      body: string | Buffer | undefined
+//   { status, headers, events, chunk }             server-sent events (see sse())
+
+export function json(value, status = 200, headers = {}) {
+  return {
+    status,
+    headers: { 'Content-Type': 'application/json; charset=utf-8', ...headers },
+    body: JSON.stringify(value),
+  };
+}
+
+export function text(body, status = 200, contentType = 'text/plain; charset=utf-8', headers = {}) {
+  return { status, headers: { 'Content-Type': contentType, ...headers }, body };
+}
+
+export function html(body, status = 200, headers = {}) {
+  return text(body, status, 'text/html; charset=utf-8', headers);
+}
+
+export function bytes(body, contentType, status = 200, headers = {}) {
+  return { status, headers: { 'Content-Type': contentType, ...headers }, body };
+}
+
+export function empty(status = 204, headers = {}) {
+  return { status, headers, body: undefined };
+}
+
+export function redirect(location, status = 302) {
+  return { status, headers: { Location: location }, body: undefined };
+}
+
+/** An error answer in the service's shape: {"error": code, "message": text}. */
+export function error(status, code, message = code) {
+  return json({ error: code, message }, status);
+}
+
+/**
+ * Server-sent events, one JSON object per event, framed "data: <json>\n\n".
+ * `events` may hold strings, sent as they are (a raw frame, for malformed
+ * streams). `chunk` = { size, delayMs } cuts the bytes into pieces of `size`
+ * bytes sent `delayMs` apart (the switch `streamChunk` applies the same to
+ * every stream).
+ */
+export function sse(events, { chunk, headers = {} } = {}) {
+  return {
+    status: 200,
+    headers: { 'Content-Type': 'text/event-stream; charset=utf-8', 'Cache-Control': 'no-store', ...headers },
+    events,
+    chunk,
+  };
+}
+
+export function sseFrame(event) {
+  return typeof event === 'string' ? event : `data: ${JSON.stringify(event)}\n\n`;
+}
+
+export function parseCookies(header) {
+  const out = {};
+  for (const part of (header || '').split(';')) {
+    const eq = part.indexOf('=');
+    if (eq === -1) continue;
+    const name = part.slice(0, eq).trim();
+    if (name) out[name] = decodeURIComponent(part.slice(eq + 1).trim());
+  }
+  return out;
+}
+
+export function readBody(req, limit = 32 * 1024 * 1024) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', (c) => {
+      size += c.length;
+      if (size > limit) {
+        reject(new Error('body too large'));
+        req.destroy();
+        return;
+      }
+      chunks.push(c);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const TYPES = {
+  md: 'text/markdown; charset=utf-8',
+  txt: 'text/plain; charset=utf-8',
+  json: 'application/json; charset=utf-8',
+  csv: 'text/csv; charset=utf-8',
+  html: 'text/html; charset=utf-8',
+  pdf: 'application/pdf',
+  png: 'image/png',
+  svg: 'image/svg+xml',
+  js: 'text/javascript; charset=utf-8',
+  css: 'text/css; charset=utf-8',
+  docx: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+  xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+};
+
+export function contentTypeOf(path) {
+  const ext = path.split('.').pop().toLowerCase();
+  return TYPES[ext] || 'application/octet-stream';
+}

@@ -1,0 +1,14 @@
+// Every route module of the local service, registered in this order. A later
+// module that registers the same method and pattern replaces the earlier
+// handler, so an area can take over an endpoint the sample routes answer.
+// Add your module to the end of the list.
+
+import identity from './identity.mjs';
+import consolePage from './console.mjs';
+import account from './account.mjs';
+import vault from './vault.mjs';
+import work from './work.mjs';
+import ingest from './ingest.mjs';
+import scopes from './scopes.mjs';
+
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes];

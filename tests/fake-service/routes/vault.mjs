@@ -1,0 +1,60 @@
+// The vault of the active organisation: listing a folder, reading, writing and
+// removing a file. The organisation comes from the "org" query or the
+// organisation header.
+
+import { bytes, contentTypeOf, error, json } from '../http.mjs';
+
+function cleanPath(raw) {
+  const path = (raw || '').replace(/^\/+|\/+$/g, '');
+  if (path.split('/').some((seg) => seg === '..' || seg === '.')) return null;
+  return path;
+}
+
+export default function vaultRoutes(r, service) {
+  const vaultOf = (org) => (service.data.vault[org] ||= {});
+
+  r.get('/api/mobile/vault/tree', (call) => {
+    const prefix = cleanPath(call.query.get('prefix'));
+    if (prefix === null) return error(400, 'bad_path', 'invalid prefix');
+    const files = vaultOf(call.org);
+    const base = prefix ? prefix + '/' : '';
+    const seen = new Map();
+    for (const [path, file] of Object.entries(files)) {
+      if (!path.startsWith(base)) continue;
+      const rest = path.slice(base.length);
+      const slash = rest.indexOf('/');
+      if (slash === -1) {
+        seen.set(rest, { path, name: rest, is_dir: false, size: file.content.length, modified: file.modified });
+      } else {
+        const name = rest.slice(0, slash);
+        if (!seen.has(name)) seen.set(name, { path: base + name, name, is_dir: true });
+      }
+    }
+    const nodes = [...seen.values()].sort((a, b) => Number(b.is_dir) - Number(a.is_dir) || a.name.localeCompare(b.name));
+    return json({ nodes });
+  });
+
+  r.get('/api/mobile/vault/file', (call) => {
+    const path = cleanPath(call.query.get('path'));
+    if (!path) return error(400, 'bad_path', 'path is required');
+    const file = vaultOf(call.org)[path];
+    if (!file) return error(404, 'not_found', `no file ${path}`);
+    return bytes(file.content, contentTypeOf(path));
+  });
+
+  r.put('/api/mobile/vault/file', (call) => {
+    const path = cleanPath(call.query.get('path'));
+    if (!path) return error(400, 'bad_path', 'path is required');
+    vaultOf(call.org)[path] = { content: Buffer.from(call.body), modified: new Date().toISOString() };
+    return json({ ok: true, path, size: call.body.length });
+  });
+
+  r.delete('/api/mobile/vault/file', (call) => {
+    const path = cleanPath(call.query.get('path'));
+    if (!path) return error(400, 'bad_path', 'path is required');
+    const files = vaultOf(call.org);
+    if (!(path in files)) return error(404, 'not_found', `no file ${path}`);
+    delete files[path];
+    return json({ ok: true, path });
+  });
+}

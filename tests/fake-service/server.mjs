@@ -1,0 +1,342 @@
+// The local service: a stand-in for the hosted service that speaks its
+// endpoints as the page calls them, for tests and for running the program
+// against sample data on loopback.
+//
+//   const svc = await startFakeService({ port: 0 });
+//   svc.url        'http://127.0.0.1:<port>'
+//   svc.log        every request (method, path, headers, body, status)
+//   svc.switches   answers tests force: status, latency, 429, chunked streams
+//   svc.data       the sample data (seed.mjs), changed by writes
+//   svc.identity   codes, tokens and sessions (identity.mjs)
+//   await svc.close()
+//
+// Endpoints live in route modules (routes/*.mjs), registered from the list in
+// routes/index.mjs. A module exports `default function (r, service)` and adds
+// handlers with r.get / r.post / r.put / r.patch / r.delete (pattern, handler,
+// options). Patterns are paths with ":name" segments and an optional trailing
+// "*". Handlers get a call record and answer a reply from http.mjs:
+//
+//   call = { method, path, query, params, headers, body (Buffer), text(), json(),
+//            form(), auth: { user, via }, org, user, data, service, url }
+//
+// Paths under "/api/" need a bearer token or the session cookie (401 otherwise)
+// and check the "X-Lyrvan-Active-Org" header (403 for an organisation the user
+// is not in); `{ auth: false }` opens a route to anyone.
+
+import http from 'node:http';
+import { error, parseCookies, readBody, sleep, sseFrame } from './http.mjs';
+import { createIdentity } from './identity.mjs';
+import { routeModules } from './routes/index.mjs';
+import { seed } from './seed.mjs';
+
+const ALLOW_HEADERS = 'Authorization, Content-Type, Accept, X-Lyrvan-Active-Org, X-Lyrvan-Mutation-Id, Cache-Control';
+const EXPOSE_HEADERS = 'Retry-After, Content-Type, Content-Length, X-Lyrvan-Request-Id';
+const ALLOW_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
+
+/** Matches a path against a switch or log pattern: exact text, "prefix*", RegExp or function. */
+export function pathMatches(pattern, path) {
+  if (pattern === undefined || pattern === null) return true;
+  if (pattern instanceof RegExp) return pattern.test(path);
+  if (typeof pattern === 'function') return !!pattern(path);
+  if (pattern.endsWith('*')) return path.startsWith(pattern.slice(0, -1));
+  return path === pattern;
+}
+
+function methodMatches(method, wanted) {
+  return !wanted || wanted.toUpperCase() === method;
+}
+
+function compilePattern(pattern) {
+  const names = [];
+  let re = '';
+  let rest = pattern;
+  const tail = rest.endsWith('*');
+  if (tail) rest = rest.slice(0, -1);
+  for (const part of rest.split(/(:[A-Za-z_]\w*)/)) {
+    if (part.startsWith(':')) {
+      names.push(part.slice(1));
+      re += '([^/]+)';
+    } else {
+      re += part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    }
+  }
+  return { regex: new RegExp('^' + re + (tail ? '(.*)' : '') + '$'), names, tail };
+}
+
+class RequestLog {
+  constructor() {
+    this.entries = [];
+  }
+  /** Entries of a method (or any, with null) and a path pattern. */
+  filter(method, path) {
+    return this.entries.filter((e) => methodMatches(e.method, method) && pathMatches(path, e.path));
+  }
+  count(method, path) {
+    return this.filter(method, path).length;
+  }
+  last(method, path) {
+    const all = this.filter(method, path);
+    return all[all.length - 1];
+  }
+  clear() {
+    this.entries.length = 0;
+  }
+}
+
+function createSwitches() {
+  return {
+    /** Delay before every answer, in milliseconds. */
+    latencyMs: 0,
+    /** { size, delayMs }: every event stream is sent in pieces of `size` bytes. */
+    streamChunk: null,
+    /** Lifetime of issued access tokens, in seconds. */
+    accessTokenTtlS: 3600,
+    /** When true, token answers carry no refresh token. */
+    omitRefreshToken: false,
+    /**
+     * Forced answers, first match wins:
+     *   { method?, path, status?, headers?, body?, delayMs?, times? }
+     * A rule without status only delays. `times` counts down; 0 retires it.
+     */
+    rules: [],
+    respond(rule) {
+      this.rules.push({ ...rule });
+      return this;
+    },
+    delay(path, delayMs, extra = {}) {
+      return this.respond({ path, delayMs, ...extra });
+    },
+    rateLimit(path, retryAfter, extra = {}) {
+      return this.respond({
+        path, status: 429, headers: { 'Retry-After': String(retryAfter) },
+        body: { error: 'rate_limited', message: 'slow down' }, ...extra,
+      });
+    },
+    reset() {
+      this.latencyMs = 0;
+      this.streamChunk = null;
+      this.accessTokenTtlS = 3600;
+      this.omitRefreshToken = false;
+      this.rules.length = 0;
+    },
+  };
+}
+
+function isLoopbackOrigin(origin) {
+  try {
+    const u = new URL(origin);
+    if (u.protocol !== 'http:' && u.protocol !== 'https:') return true; // the desktop shell's own scheme
+    return ['127.0.0.1', 'localhost', '[::1]'].includes(u.hostname);
+  } catch {
+    return false;
+  }
+}
+
+export async function startFakeService({
+  port = 0,
+  host = '127.0.0.1',
+  pageOrigins,
+  data = seed(),
+  personalTokens,
+  routes = routeModules,
+  control = false,
+  quiet = true,
+} = {}) {
+  const log = new RequestLog();
+  const switches = createSwitches();
+  const identity = createIdentity({
+    userId: data.user.id,
+    orgIds: data.orgs.map((o) => o.id),
+    personalTokens,
+    switches,
+  });
+  const table = [];
+  const service = { url: '', log, switches, data, identity, close: null };
+
+  const router = {};
+  for (const method of ['get', 'post', 'put', 'patch', 'delete']) {
+    router[method] = (pattern, handler, options = {}) => {
+      const route = { method: method.toUpperCase(), ...compilePattern(pattern), pattern, handler, options };
+      const same = table.findIndex((t) => t.method === route.method && t.pattern === pattern);
+      if (same === -1) table.push(route);
+      else table[same] = route;
+      return router;
+    };
+  }
+  for (const mod of routes) mod(router, service);
+  if (control) controlRoutes(router, service);
+
+  const originAllowed = (origin) =>
+    !!origin && (pageOrigins ? pageOrigins.includes(origin) : isLoopbackOrigin(origin));
+
+  function corsHeaders(origin) {
+    if (!originAllowed(origin)) return {};
+    return {
+      'Access-Control-Allow-Origin': origin,
+      'Access-Control-Allow-Credentials': 'true',
+      'Access-Control-Expose-Headers': EXPOSE_HEADERS,
+      Vary: 'Origin',
+    };
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url, 'http://fake.invalid');
+    const origin = req.headers.origin;
+    const cors = corsHeaders(origin);
+    const headers = Object.fromEntries(Object.entries(req.headers).map(([k, v]) => [k.toLowerCase(), String(v)]));
+    const entry = {
+      at: Date.now(), method: req.method, path: url.pathname, query: url.search, url: url.pathname + url.search,
+      headers, origin: origin || null, body: '', status: 0,
+    };
+    log.entries.push(entry);
+
+    const finish = async (reply) => {
+      entry.status = reply.status;
+      await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches);
+    };
+
+    if (req.method === 'OPTIONS') {
+      const preflight = originAllowed(origin)
+        ? { 'Access-Control-Allow-Methods': ALLOW_METHODS, 'Access-Control-Allow-Headers': ALLOW_HEADERS, 'Access-Control-Max-Age': '600' }
+        : {};
+      return finish({ status: 204, headers: preflight });
+    }
+
+    const body = await readBody(req);
+    entry.body = body.toString('utf8');
+
+    if (switches.latencyMs > 0) await sleep(switches.latencyMs);
+    const rule = switches.rules.find(
+      (r) => (r.times === undefined || r.times > 0) && methodMatches(req.method, r.method) && pathMatches(r.path, url.pathname),
+    );
+    if (rule) {
+      if (rule.times !== undefined) rule.times -= 1;
+      if (rule.delayMs) await sleep(rule.delayMs);
+      if (rule.status !== undefined) {
+        const isText = typeof rule.body === 'string' || rule.body === undefined;
+        return finish({
+          status: rule.status,
+          headers: { 'Content-Type': isText ? 'text/plain; charset=utf-8' : 'application/json', ...(rule.headers || {}) },
+          body: rule.body === undefined ? '' : isText ? rule.body : JSON.stringify(rule.body),
+        });
+      }
+    }
+
+    let route = null;
+    let match = null;
+    for (const r of table) {
+      if (r.method !== req.method) continue;
+      match = r.regex.exec(url.pathname);
+      if (match) {
+        route = r;
+        break;
+      }
+    }
+    if (!route) return finish(error(404, 'not_found', `no route for ${req.method} ${url.pathname}`));
+
+    const params = {};
+    route.names.forEach((name, i) => {
+      params[name] = decodeURIComponent(match[i + 1]);
+    });
+    if (route.tail) params.rest = match[route.names.length + 1];
+
+    const call = {
+      method: req.method, path: url.pathname, query: url.searchParams, params, headers, url, body,
+      text: () => body.toString('utf8'),
+      json: () => JSON.parse(body.toString('utf8') || 'null'),
+      form: () => new URLSearchParams(body.toString('utf8')),
+      cookies: parseCookies(req.headers.cookie),
+      auth: null, user: null, org: null, data, service,
+    };
+
+    const needsAuth = route.options.auth ?? url.pathname.startsWith('/api/');
+    if (needsAuth) {
+      call.auth = identity.authenticate(headers.authorization, call.cookies);
+      if (!call.auth) return finish(error(401, 'unauthenticated', 'no valid session or bearer token'));
+      entry.via = call.auth.via;
+      call.user = data.user;
+      const wanted = headers['x-lyrvan-active-org'] || call.query.get('org') || '';
+      if (wanted && !data.orgs.some((o) => o.id === wanted)) {
+        return finish(error(403, 'forbidden', 'not a member of this organisation'));
+      }
+      call.org = wanted || (data.orgs.find((o) => o.has_pod) || data.orgs[0]).id;
+    }
+
+    try {
+      const reply = await route.handler(call);
+      return finish(reply || error(500, 'no_reply', 'handler answered nothing'));
+    } catch (err) {
+      if (err instanceof SyntaxError) return finish(error(400, 'bad_request', 'body is not valid JSON'));
+      return finish(error(500, 'internal', String(err && err.message ? err.message : err)));
+    }
+  }
+
+  const sockets = new Set();
+  const server = http.createServer((req, res) => {
+    handle(req, res).catch((err) => {
+      if (!quiet) console.error('fake service:', err);
+      if (!res.headersSent) res.writeHead(500);
+      res.end();
+    });
+  });
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, resolve);
+  });
+  const addr = server.address();
+  service.url = `http://${host}:${addr.port}`;
+  service.close = () =>
+    new Promise((resolve) => {
+      for (const s of sockets) s.destroy();
+      server.close(() => resolve());
+    });
+  return service;
+}
+
+async function writeReply(res, reply, headers, switches) {
+  if (reply.events) {
+    res.writeHead(reply.status, headers);
+    const bytes = Buffer.from(reply.events.map(sseFrame).join(''), 'utf8');
+    const chunk = reply.chunk || switches.streamChunk;
+    if (!chunk) {
+      res.end(bytes);
+      return;
+    }
+    for (let at = 0; at < bytes.length; at += chunk.size) {
+      if (res.destroyed) return;
+      res.write(bytes.subarray(at, at + chunk.size));
+      if (chunk.delayMs) await sleep(chunk.delayMs);
+    }
+    res.end();
+    return;
+  }
+  const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(String(reply.body), 'utf8');
+  res.writeHead(reply.status, { ...headers, ...(body ? { 'Content-Length': String(body.length) } : {}) });
+  res.end(body);
+}
+
+function controlRoutes(r, service) {
+  // For a service started by main.mjs: tests in another process drive it here.
+  const open = { auth: false };
+  r.get('/__control/log', () => ({ status: 200, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(service.log.entries) }), open);
+  r.delete('/__control/log', () => {
+    service.log.clear();
+    return { status: 204 };
+  }, open);
+  r.post('/__control/switches', (call) => {
+    const body = call.json() || {};
+    for (const key of ['latencyMs', 'streamChunk', 'accessTokenTtlS', 'omitRefreshToken']) {
+      if (key in body) service.switches[key] = body[key];
+    }
+    for (const rule of body.rules || []) service.switches.respond(rule);
+    return { status: 204 };
+  }, open);
+  r.delete('/__control/switches', () => {
+    service.switches.reset();
+    return { status: 204 };
+  }, open);
+}
