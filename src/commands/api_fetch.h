@@ -1,0 +1,20 @@
+// "api_fetch": one HTTP/1.1 request on the page's behalf, answered as
+// {"status":N,"body":"…"}. Blocking; safe to call from any number of worker
+// threads at once (each call has its own client and connections).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "commands/fetch_request.h"
+#include "commands/host_policy.h"
+
+namespace lyrvan {
+
+inline constexpr int kMaxRedirects = 10;
+
+// Only http(s) URLs of the policy's hosts are reached, and every redirect
+// target is checked the same way before it is followed.
+Result<nlohmann::ordered_json> api_fetch(const FetchReq& req);
+Result<nlohmann::ordered_json> api_fetch(const FetchReq& req, const HostPolicy& policy);
+
+}  // namespace lyrvan
