@@ -8,7 +8,7 @@ const DAY = 86_400_000;
 const BASE = Date.UTC(2020, 0, 1) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
 
-type Meta = NonNullable<SchedulableItem['meta']>;
+type Meta = { -readonly [K in keyof NonNullable<SchedulableItem['meta']>]: NonNullable<SchedulableItem['meta']>[K] };
 
 const date = fc.oneof(
   fc.integer({ min: 0, max: 3650 }).map(dateText),
@@ -46,7 +46,7 @@ function plans(withParents: boolean) {
 }
 
 const calendars: fc.Arbitrary<ReferenceCalendar> = fc.oneof(
-  fc.constant({ workdays: [1, 2, 3, 4, 5], holidays: [] }),
+  fc.constant<ReferenceCalendar>({ workdays: [1, 2, 3, 4, 5], holidays: [] }),
   fc.record({
     workdays: fc.subarray([0, 1, 2, 3, 4, 5, 6], { minLength: 1 }),
     holidays: fc.array(fc.integer({ min: -30, max: 3700 }).map(dateText), { maxLength: 40 }),
