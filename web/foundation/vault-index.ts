@@ -1,0 +1,110 @@
+// The page's own flat index of the vault's files, built once per page by a
+// breadth-first walk of the folder tree (the service lists one folder at a
+// time), published in steps so search results appear before the walk ends.
+// Bounded at 800 folder requests and, checked between folders, 4000 files.
+
+import { signal } from '@preact/signals';
+import { apiGet } from './api';
+import { orgQuery } from './active-org';
+import { endpoints } from './endpoints';
+
+/** An entry of a vault folder listing. */
+export interface VaultNode {
+  path: string;
+  name: string;
+  is_dir: boolean;
+  size?: number;
+}
+
+export const INDEX_FILE_LIMIT = 4000;
+export const INDEX_REQUEST_LIMIT = 800;
+export const INDEX_PUBLISH_EVERY = 8;
+export const SEARCH_RESULT_LIMIT = 300;
+
+/** Files found so far, in the order the walk met them. */
+export const vaultFiles = signal<VaultNode[]>([]);
+/** True while the walk runs. */
+export const vaultIndexing = signal<boolean>(false);
+
+let walk: Promise<void> | null = null;
+// Lower-case name and path of every indexed file, aligned with `vaultFiles`,
+// rebuilt only when the published list changes.
+let haystack: { files: VaultNode[]; keys: string[] } = { files: [], keys: [] };
+
+async function listFolder(prefix: string): Promise<unknown[]> {
+  try {
+    const answer = await apiGet<{ nodes?: unknown } | null>(
+      `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`,
+    );
+    return Array.isArray(answer?.nodes) ? answer.nodes : [];
+  } catch {
+    return []; // a folder that cannot be read counts as empty
+  }
+}
+
+function asNode(v: unknown): VaultNode | null {
+  if (!v || typeof v !== 'object') return null;
+  const n = v as Partial<VaultNode>;
+  if (typeof n.path !== 'string' || !n.path) return null;
+  const name = typeof n.name === 'string' && n.name ? n.name : n.path.slice(n.path.lastIndexOf('/') + 1);
+  const node: VaultNode = { path: n.path, name, is_dir: n.is_dir === true };
+  if (typeof n.size === 'number') node.size = n.size;
+  return node;
+}
+
+async function runWalk(): Promise<void> {
+  vaultIndexing.value = true;
+  try {
+    const files: VaultNode[] = [];
+    const queue: string[] = [''];
+    const queued = new Set<string>(queue);
+    let head = 0;
+    let requests = 0;
+    while (head < queue.length && files.length < INDEX_FILE_LIMIT && requests < INDEX_REQUEST_LIMIT) {
+      const prefix = queue[head++];
+      requests++;
+      for (const raw of await listFolder(prefix)) {
+        const node = asNode(raw);
+        if (!node) continue;
+        if (node.is_dir) {
+          // A listing that names a folder twice (or the folder itself) must not loop the walk.
+          if (!queued.has(node.path)) {
+            queued.add(node.path);
+            queue.push(node.path);
+          }
+        } else {
+          files.push(node);
+        }
+      }
+      if (requests % INDEX_PUBLISH_EVERY === 0) vaultFiles.value = files.slice();
+    }
+    vaultFiles.value = files;
+  } finally {
+    vaultIndexing.value = false;
+  }
+}
+
+/** Builds the index the first time it is called in the page; later calls return at once. */
+export function indexVault(): Promise<void> {
+  if (walk) return Promise.resolve();
+  walk = runWalk().catch(() => {});
+  return walk;
+}
+
+function keysOf(files: VaultNode[]): string[] {
+  if (haystack.files !== files) haystack = { files, keys: files.map((f) => `${f.name}\u0000${f.path}`.toLowerCase()) };
+  return haystack.keys;
+}
+
+/** Indexed files whose name or path holds the trimmed query (case ignored), in index order, at most 300. */
+export function searchVaultFiles(query: string): VaultNode[] {
+  const q = (query ?? '').trim().toLowerCase();
+  if (!q) return [];
+  const files = vaultFiles.value;
+  const keys = keysOf(files);
+  const out: VaultNode[] = [];
+  for (let i = 0; i < keys.length && out.length < SEARCH_RESULT_LIMIT; i++) {
+    if (keys[i].includes(q)) out.push(files[i]);
+  }
+  return out;
+}
