@@ -64,6 +64,8 @@ export interface FakeService {
   data: any; // eslint-disable-line @typescript-eslint/no-explicit-any
   identity: Identity;
   close(): Promise<void>;
+  // Route modules attach their own helpers (service.scopes, service.chat, ...).
+  [extension: string]: any; // eslint-disable-line @typescript-eslint/no-explicit-any
 }
 
 export interface FakeServiceOptions {

@@ -51,7 +51,12 @@ export function displayName(me: MeResponse): string {
   const local = source.split('@')[0];
   const words = local.replace(/[._-]+/g, ' ').trim();
   if (!words) return 'there';
-  return words.replace(/(^|\W)(\w)/g, (_m, before: string, ch: string) => before + ch.toUpperCase());
+  // Words are runs of letters, digits and "_" of any script, so "josé.garcía"
+  // reads "José García", not "JoséGarcíA".
+  return words.replace(/(^|[^\p{L}\p{N}_])([\p{L}\p{N}_])/gu, (_m, before: string, ch: string) => {
+    const upper = ch.toUpperCase();
+    return before + (upper.length === 1 ? upper : ch);
+  });
 }
 
 export function initialsOf(name: string): string {

@@ -1,0 +1,95 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+type Orgs = typeof import('./orgs');
+let orgs: Orgs;
+let meAnswer: () => Response | Promise<Response>;
+
+beforeEach(async () => {
+  localStorage.clear();
+  meAnswer = () => new Response('{}', { status: 200 });
+  vi.stubGlobal('fetch', vi.fn(async () => meAnswer()));
+  vi.resetModules();
+  orgs = await import('./orgs');
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('display name and initials', () => {
+  it.each([
+    [{ name: '  Zov Duduvode  ' }, 'Zov Duduvode', 'ZD'],
+    [{ email: 'john.doe-smith@example.com' }, 'John Doe Smith', 'JS'],
+    [{ user_id: 'usr__x9' }, 'Usr X9', 'UX'],
+    [{}, 'there', 'TH'],
+    [{ name: 'Vorev' }, 'Vorev', 'VO'],
+    [{ email: '...@x' }, 'there', 'TH'],
+    [{ email: 'josé.garcía@x' }, 'José García', 'JG'],
+    [{ email: 'émile_zola@x' }, 'Émile Zola', 'ÉZ'],
+    [{ name: '   ', email: 'ann_lee@x' }, 'Ann Lee', 'AL'],
+  ])('%j is greeted as %j with initials %j', (me, name, initials) => {
+    expect(orgs.displayName(me)).toBe(name);
+    expect(orgs.initialsOf(name)).toBe(initials);
+  });
+
+  it('gives a middle dot to an empty name', () => {
+    expect(orgs.initialsOf('')).toBe('·');
+  });
+});
+
+describe('choosing the active organisation', () => {
+  const a = { id: 'a', has_pod: false };
+  const b = { id: 'b', has_pod: true };
+  const c = { id: 'c', has_pod: true };
+  it.each([
+    ['the stored one with a pod', [a, b, c], 'c', undefined, 'c'],
+    ['the first with a pod over a stored one without', [a, b, c], 'a', 'a', 'b'],
+    ['the answer\u2019s active_org when none has a pod', [a, { id: 'd' }], 'a', 'd', 'd'],
+    ['the first organisation when nothing else applies', [a, { id: 'd' }], 'x', undefined, 'a'],
+    ['none for an empty list', [], 'x', undefined, null],
+  ])('takes %s', (_label, list, stored, activeOrg, chosen) => {
+    expect(orgs.chooseActiveOrg(list, stored, activeOrg)).toBe(chosen);
+  });
+});
+
+describe('loadMe', () => {
+  it('takes the user, the organisations and the active organisation from the answer', async () => {
+    meAnswer = () =>
+      new Response(JSON.stringify({
+        user_id: 'usr_1', email: 'mira@x', name: 'Mira Halden', role: 'owner',
+        orgs: [{ id: 'o1', name: 'One', has_pod: false }, { id: 'o2', name: 'Two', has_pod: true }],
+      }));
+    await orgs.loadMe();
+    expect(orgs.currentUser.value).toEqual({ id: 'usr_1', name: 'Mira Halden', email: 'mira@x', role: 'owner', initials: 'MH' });
+    expect(orgs.orgList.value.map((o) => o.id)).toEqual(['o1', 'o2']);
+    expect(orgs.activeOrgId.value).toBe('o2');
+    expect(localStorage.getItem('lyrvan.active.org')).toBe('o2');
+    expect(orgs.orgQuery()).toBe('&org=o2');
+  });
+
+  it('leaves everything as it was when the request fails', async () => {
+    localStorage.setItem('lyrvan.active.org', 'kept');
+    meAnswer = () => new Response('down', { status: 503 });
+    await orgs.loadMe();
+    meAnswer = () => Promise.reject(new TypeError('Failed to fetch'));
+    await orgs.loadMe();
+    expect(orgs.orgList.value).toEqual([]);
+    expect(orgs.currentUser.value.name).toBe('');
+    expect(localStorage.getItem('lyrvan.active.org')).toBe('kept');
+  });
+});
+
+describe('organisation switching', () => {
+  it('stores and reloads only for another, non-empty id', () => {
+    orgs.setActiveOrg('o1');
+    const reload = vi.fn();
+    orgs.switchOrg('o1', reload);
+    orgs.switchOrg('', reload);
+    expect(reload).not.toHaveBeenCalled();
+    orgs.switchOrg('o/2', reload);
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(orgs.getActiveOrg()).toBe('o/2');
+    expect(orgs.orgQuery()).toBe('&org=o%2F2');
+    orgs.setActiveOrg('');
+    expect(localStorage.getItem('lyrvan.active.org')).toBeNull();
+    expect(orgs.orgQuery()).toBe('');
+  });
+});
