@@ -76,9 +76,12 @@ Sha256Digest digest_with(std::span<const std::uint8_t> data, CompressFn compress
 
 // One round; the caller rotates the roles of the eight working variables
 // instead of moving values between them. Maj is written as
-// b ^ ((a ^ b) & (b ^ c)); a ^ b of this round is b ^ c of the next.
+// b ^ ((a ^ b) & (b ^ c)); a ^ b of this round is b ^ c of the next. From
+// round 16 on, the round's message word is expanded in place just before use,
+// which gives the processor independent work beside the round's long chain.
 #define LYRVAN_ROUND(a, b, c, d, e, f, g, h, i)                              \
     do {                                                                      \
+        if ((i) >= 16) LYRVAN_EXPAND(i);                                      \
         std::uint32_t t1 = h + LYRVAN_S1(e) + (g ^ (e & (f ^ g))) + kRound[i] + w[(i) & 15]; \
         std::uint32_t ab = a ^ b;                                             \
         std::uint32_t t2 = LYRVAN_S0(a) + (b ^ (ab & bc));                    \
@@ -100,10 +103,6 @@ Sha256Digest digest_with(std::span<const std::uint8_t> data, CompressFn compress
     LYRVAN_ROUND(c, d, e, f, g, h, a, b, (i) + 6);        \
     LYRVAN_ROUND(b, c, d, e, f, g, h, a, (i) + 7)
 
-#define LYRVAN_EXPAND8(i) \
-    LYRVAN_EXPAND((i) + 0); LYRVAN_EXPAND((i) + 1); LYRVAN_EXPAND((i) + 2); LYRVAN_EXPAND((i) + 3); \
-    LYRVAN_EXPAND((i) + 4); LYRVAN_EXPAND((i) + 5); LYRVAN_EXPAND((i) + 6); LYRVAN_EXPAND((i) + 7)
-
 void sha256_compress_portable(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
     std::uint32_t s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
     std::uint32_t s4 = state[4], s5 = state[5], s6 = state[6], s7 = state[7];
@@ -114,13 +113,10 @@ void sha256_compress_portable(std::uint32_t state[8], const std::uint8_t* blocks
         std::uint32_t bc = b ^ c;
         LYRVAN_EIGHT(0);
         LYRVAN_EIGHT(8);
-        LYRVAN_EXPAND8(16); LYRVAN_EXPAND8(24);
         LYRVAN_EIGHT(16);
         LYRVAN_EIGHT(24);
-        LYRVAN_EXPAND8(32); LYRVAN_EXPAND8(40);
         LYRVAN_EIGHT(32);
         LYRVAN_EIGHT(40);
-        LYRVAN_EXPAND8(48); LYRVAN_EXPAND8(56);
         LYRVAN_EIGHT(48);
         LYRVAN_EIGHT(56);
         s0 += a; s1 += b; s2 += c; s3 += d; s4 += e; s5 += f; s6 += g; s7 += h;
