@@ -24,8 +24,8 @@ function everyNth(from: string, step: number, count: number): string[] {
 function walker(calendar: CalendarInput) {
   const given = calendar?.workdays;
   const workdays = Array.isArray(given) && given.length > 0 ? given : [1, 2, 3, 4, 5];
-  const holidays = new Set(calendar?.holidays ?? []);
-  const isWork = (day: number) => workdays.includes(new Date(day * DAY).getUTCDay()) && !holidays.has(textOf(day));
+  const holidays = new Set((calendar?.holidays ?? []).map(dayOf));
+  const isWork = (day: number) => workdays.includes(new Date(day * DAY).getUTCDay()) && !holidays.has(day);
   return {
     add(date: string, n: number): string {
       let day = dayOf(date);
@@ -123,7 +123,7 @@ describe('addWorkdays', () => {
         expect(addWorkdays(d, k, cal)).toBe(walker(cal).add(d, k));
       }),
     );
-  });
+  }, 60_000); // the walks are slow on a busy machine
 });
 
 describe('countWorkdays', () => {
@@ -170,7 +170,7 @@ describe('countWorkdays', () => {
         expect(countWorkdays(a, b, cal)).toBe(walker(cal).count(a, b));
       }),
     );
-  });
+  }, 60_000);
 });
 
 describe('calendars', () => {

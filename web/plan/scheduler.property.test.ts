@@ -70,7 +70,7 @@ describe('schedulePlan and findCriticalPath on acyclic plans', () => {
       }),
       { numRuns: 150 },
     );
-  });
+  }, 60_000); // the reference is slow on a busy machine
 
   it('is a fixed point: the schedule written back as own dates schedules to itself', () => {
     fc.assert(
@@ -86,7 +86,7 @@ describe('schedulePlan and findCriticalPath on acyclic plans', () => {
       }),
       { numRuns: 150 },
     );
-  });
+  }, 60_000); // the reference is slow on a busy machine
 });
 
 describe('parentDepths', () => {

@@ -6,11 +6,16 @@
 // placed once, in dependency order; members of a dependency cycle and
 // everything waiting on one come last, in list order, and are placed against
 // whatever spans exist at that moment, without repeating until anything settles.
+//
+// Internally items are positions 0..n-1 in list order (each id once, at its
+// first appearance, standing for the last item with that id) and every
+// relation is a flat array of positions, so a plan costs one id lookup per
+// item and per dependency.
 
 import { addWorkdaysIndex, compileCalendar, countWorkdaysIndex, exclusiveCount, type CalendarInput, type DayCalendar } from './calendar';
-import { dayIndexOf } from './dates';
+import { dayIndexOf, formatDayIndex } from './dates';
 import type { SchedulableItem } from './plan-item';
-import { itemDaySpan, toPlanSpan, wholeDuration, type DaySpan, type PlanSpan } from './span';
+import { itemDaySpan, wholeDuration, type PlanSpan } from './span';
 
 /**
  * Item id to span. Iteration order is the order in which ids first got a
@@ -20,8 +25,36 @@ import { itemDaySpan, toPlanSpan, wholeDuration, type DaySpan, type PlanSpan } f
  */
 export type Schedule = Map<string, PlanSpan>;
 
-function hasId(item: SchedulableItem | null | undefined): item is SchedulableItem & { id: string } {
-  return item != null && typeof item.id === 'string' && item.id !== '';
+type ItemList = readonly (SchedulableItem | null | undefined)[];
+
+/** Position lists: the entries of position i are `list[start[i]]` to `list[start[i + 1] - 1]`. */
+interface Lists {
+  start: Int32Array;
+  list: Int32Array;
+}
+
+interface Indexed {
+  ids: string[];
+  items: SchedulableItem[];
+  position: Map<string, number>;
+}
+
+/** Items with an id; a later item with the same id replaces an earlier one at the earlier one's place. */
+function indexItems(items: ItemList): Indexed {
+  const position = new Map<string, number>();
+  const ids: string[] = [];
+  const byPosition: SchedulableItem[] = [];
+  for (const item of items) {
+    const id = item?.id;
+    if (typeof id !== 'string' || id === '') continue;
+    const at = position.get(id);
+    if (at === undefined) {
+      position.set(id, ids.length);
+      ids.push(id);
+      byPosition.push(item!);
+    } else byPosition[at] = item!;
+  }
+  return { ids, items: byPosition, position };
 }
 
 function parentOf(item: SchedulableItem | undefined): string | undefined {
@@ -34,61 +67,72 @@ function depsOf(item: SchedulableItem): readonly unknown[] {
   return Array.isArray(deps) ? deps : [];
 }
 
-/**
- * The items that have an id, indexed by it. A later item with the same id
- * replaces an earlier one; `ids` keeps each id once, where it first appears.
- */
-function indexItems(items: readonly (SchedulableItem | null | undefined)[]) {
-  const byId = new Map<string, SchedulableItem>();
-  const ids: string[] = [];
-  for (const item of items) {
-    if (!hasId(item)) continue;
-    if (!byId.has(item.id)) ids.push(item.id);
-    byId.set(item.id, item);
+/** For each position, the positions of its dependencies that are known, other than itself, in order, duplicates kept. */
+function resolveDeps(n: number, depsAt: (i: number) => readonly unknown[], position: ReadonlyMap<string, number>): Lists {
+  const start = new Int32Array(n + 1);
+  const found: number[] = [];
+  for (let i = 0; i < n; i++) {
+    for (const dep of depsAt(i)) {
+      const p = typeof dep === 'string' ? position.get(dep) : undefined;
+      if (p !== undefined && p !== i) found.push(p);
+    }
+    start[i + 1] = found.length;
   }
-  return { byId, ids };
+  return { start, list: Int32Array.from(found) };
+}
+
+/** The reverse of `deps` among members, dependents in list order, together with each member's in-degree. */
+function reverse(n: number, member: Uint8Array, deps: Lists): { dependents: Lists; inDegree: Int32Array } {
+  const inDegree = new Int32Array(n);
+  const start = new Int32Array(n + 1);
+  for (let i = 0; i < n; i++) {
+    if (!member[i]) continue;
+    for (let e = deps.start[i]; e < deps.start[i + 1]; e++) {
+      const j = deps.list[e];
+      if (member[j]) {
+        inDegree[i]++;
+        start[j + 1]++;
+      }
+    }
+  }
+  for (let i = 0; i < n; i++) start[i + 1] += start[i];
+  const fill = start.slice(0, n);
+  const list = new Int32Array(start[n]);
+  for (let i = 0; i < n; i++) {
+    if (!member[i]) continue;
+    for (let e = deps.start[i]; e < deps.start[i + 1]; e++) {
+      const j = deps.list[e];
+      if (member[j]) list[fill[j]++] = i;
+    }
+  }
+  return { dependents: { start, list }, inDegree };
 }
 
 /**
- * Kahn's algorithm with a first-in, first-out queue over positions 0..n-1.
- * `deps[i]` lists positions i waits on (no self references; a duplicate counts twice).
- * Positions that never become free (cycles and what waits on them) follow in order.
+ * Kahn's algorithm with a first-in, first-out queue over the members: each
+ * comes after its dependencies, ties in list order; members that never
+ * become free (cycles and what waits on them) follow in list order.
  */
-function kahn(deps: readonly (readonly number[])[]): number[] {
-  const n = deps.length;
-  const inDegree = new Int32Array(n);
-  const dependents: number[][] = Array.from({ length: n }, () => []);
-  for (let i = 0; i < n; i++) {
-    inDegree[i] = deps[i].length;
-    for (const d of deps[i]) dependents[d].push(i);
-  }
-  const queue: number[] = [];
-  for (let i = 0; i < n; i++) if (inDegree[i] === 0) queue.push(i);
+function kahn(n: number, member: Uint8Array, dependents: Lists, inDegree: Int32Array): Int32Array {
+  const degree = inDegree.slice();
+  const queue = new Int32Array(n);
+  let tail = 0;
+  for (let i = 0; i < n; i++) if (member[i] && degree[i] === 0) queue[tail++] = i;
   const done = new Uint8Array(n);
-  const order: number[] = [];
-  for (let head = 0; head < queue.length; head++) {
+  const order = new Int32Array(n);
+  let count = 0;
+  for (let head = 0; head < tail; head++) {
     const i = queue[head];
     if (done[i]) continue;
     done[i] = 1;
-    order.push(i);
-    for (const j of dependents[i]) if (--inDegree[j] <= 0 && !done[j]) queue.push(j);
-  }
-  for (let i = 0; i < n; i++) if (!done[i]) order.push(i);
-  return order;
-}
-
-/** For each id, the positions of its dependencies among `ids`, other than itself. */
-function positionsOf(ids: readonly string[], depsFor: (id: string, i: number) => readonly unknown[]): number[][] {
-  const position = new Map<string, number>();
-  ids.forEach((id, i) => position.set(id, i));
-  return ids.map((id, i) => {
-    const kept: number[] = [];
-    for (const dep of depsFor(id, i)) {
-      const p = typeof dep === 'string' ? position.get(dep) : undefined;
-      if (p !== undefined && p !== i) kept.push(p);
+    order[count++] = i;
+    for (let e = dependents.start[i]; e < dependents.start[i + 1]; e++) {
+      const j = dependents.list[e];
+      if (--degree[j] <= 0 && !done[j]) queue[tail++] = j;
     }
-    return kept;
-  });
+  }
+  for (let i = 0; i < n; i++) if (member[i] && !done[i]) order[count++] = i;
+  return order.subarray(0, count);
 }
 
 /**
@@ -98,7 +142,11 @@ function positionsOf(ids: readonly string[], depsFor: (id: string, i: number) =>
  */
 export function dependencyOrder(ids: readonly string[], deps: ReadonlyMap<string, readonly string[]>): string[] {
   const distinct = [...new Set(ids)];
-  return kahn(positionsOf(distinct, (id) => deps.get(id) ?? [])).map((i) => distinct[i]);
+  const n = distinct.length;
+  const position = new Map(distinct.map((id, i) => [id, i]));
+  const member = new Uint8Array(n).fill(1);
+  const { dependents, inDegree } = reverse(n, member, resolveDeps(n, (i) => deps.get(distinct[i]) ?? [], position));
+  return Array.from(kahn(n, member, dependents, inDegree), (i) => distinct[i]);
 }
 
 /** Steps from an item up its parents until an item without a parent, a missing item, or one seen before. */
@@ -118,110 +166,65 @@ export function parentDepth(id: string, byId: ReadonlyMap<string, SchedulableIte
   return steps;
 }
 
+const NO_PARENT = -2;
+const MISSING_PARENT = -1;
+
 /**
- * `parentDepth` of every indexed id at once, each item visited once: an item
- * is one deeper than its parent, except on a cycle of parents, where every
- * member's depth is the cycle's length (the walk stops on its return).
+ * `parentDepth` of the positions asked for, each position visited once: an
+ * item is one deeper than its parent, except on a cycle of parents, where
+ * every member's depth is the cycle's length (the walk stops on its return).
  */
-export function parentDepths(byId: ReadonlyMap<string, SchedulableItem>): Map<string, number> {
-  const depth = new Map<string, number>();
-  const onPath = new Map<string, number>();
-  const path: string[] = [];
-  for (const startId of byId.keys()) {
-    if (depth.has(startId)) continue;
-    let below = 0; // depth of the item above the path's top
-    for (let id = startId; ; ) {
-      const known = depth.get(id);
-      if (known !== undefined) {
-        below = known;
+function depthsOf(parent: Int32Array, wanted: Iterable<number>): Int32Array {
+  const n = parent.length;
+  const depth = new Int32Array(n).fill(-1);
+  const onPath = new Int32Array(n).fill(-1);
+  const path = new Int32Array(n);
+  for (const first of wanted) {
+    let length = 0;
+    let above = 0; // depth of whatever the top of the path points at
+    for (let i = first; ; i = parent[i]) {
+      if (depth[i] >= 0) {
+        above = depth[i];
         break;
       }
-      const cycleAt = onPath.get(id);
-      if (cycleAt !== undefined) {
-        const length = path.length - cycleAt;
-        for (const member of path.splice(cycleAt)) {
-          depth.set(member, length);
-          onPath.delete(member);
-        }
-        below = length;
+      if (onPath[i] >= 0) {
+        const cycle = length - onPath[i];
+        for (let k = onPath[i]; k < length; k++) depth[path[k]] = cycle;
+        length = onPath[i];
+        above = cycle;
         break;
       }
-      const parent = parentOf(byId.get(id));
-      if (parent === undefined) {
-        depth.set(id, 0);
-        below = 0;
+      if (parent[i] === NO_PARENT) {
+        depth[i] = 0;
         break;
       }
-      onPath.set(id, path.length);
-      path.push(id);
-      if (!byId.has(parent)) break; // one step, to no item
-      id = parent;
+      onPath[i] = length;
+      path[length++] = i;
+      if (parent[i] === MISSING_PARENT) break; // one step, to no item
     }
-    while (path.length > 0) {
-      const id = path.pop()!;
-      onPath.delete(id);
-      depth.set(id, ++below);
-    }
+    while (length > 0) depth[path[--length]] = ++above;
   }
   return depth;
 }
 
-function daySchedule(items: readonly (SchedulableItem | null | undefined)[], cal: DayCalendar): Map<string, DaySpan> {
-  const { byId, ids } = indexItems(items);
-
-  // Parents in order of first mention, each with its children in list order.
-  const children = new Map<string, string[]>();
-  for (const id of ids) {
-    const parent = parentOf(byId.get(id));
-    if (parent === undefined || !byId.has(parent)) continue;
-    const list = children.get(parent);
-    if (list) list.push(id);
-    else children.set(parent, [id]);
+function parentPositions(n: number, itemAt: (i: number) => SchedulableItem | undefined, position: ReadonlyMap<string, number>): Int32Array {
+  const parent = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    const id = parentOf(itemAt(i));
+    parent[i] = id === undefined ? NO_PARENT : (position.get(id) ?? MISSING_PARENT);
   }
-  const leaves = ids.filter((id) => !children.has(id));
+  return parent;
+}
 
-  const schedule = new Map<string, DaySpan>();
-  const own: (DaySpan | undefined)[] = leaves.map((id) => itemDaySpan(byId.get(id)!, cal));
-  leaves.forEach((id, i) => {
-    const span = own[i];
-    if (span) schedule.set(id, span);
-  });
-
-  const order = kahn(positionsOf(leaves, (id) => depsOf(byId.get(id)!)));
-  for (const i of order) {
-    const id = leaves[i];
-    const item = byId.get(id)!;
-    let after: number | undefined;
-    for (const dep of depsOf(item)) {
-      if (typeof dep !== 'string' || dep === id) continue;
-      const span = schedule.get(dep);
-      if (span === undefined) continue;
-      const next = addWorkdaysIndex(cal, span.end, 1);
-      if (after === undefined || next > after) after = next;
-    }
-    if (after === undefined) continue;
-    const ownSpan = own[i];
-    const duration = ownSpan ? ownSpan.duration : wholeDuration(item.meta?.duration) || 1;
-    const start = ownSpan && ownSpan.start > after ? ownSpan.start : after;
-    schedule.set(id, { start, end: addWorkdaysIndex(cal, start, duration - 1), duration });
-  }
-
-  // Roll-up, deepest parents first so that nested parents see their children's spans.
-  const depths = parentDepths(byId);
-  const parents = [...children.keys()].sort((a, b) => depths.get(b)! - depths.get(a)!);
-  for (const parent of parents) {
-    let start = Infinity;
-    let end = -Infinity;
-    for (const child of children.get(parent)!) {
-      const span = schedule.get(child);
-      if (span === undefined) continue;
-      if (span.start < start) start = span.start;
-      if (span.end > end) end = span.end;
-    }
-    if (start === Infinity) continue;
-    schedule.set(parent, { start, end, duration: Math.max(1, Math.abs(countWorkdaysIndex(cal, start, end))) });
-  }
-  return schedule;
+/** `parentDepth` of every id of an index at once. */
+export function parentDepths(byId: ReadonlyMap<string, SchedulableItem>): Map<string, number> {
+  const ids = [...byId.keys()];
+  const position = new Map(ids.map((id, i) => [id, i]));
+  const depth = depthsOf(
+    parentPositions(ids.length, (i) => byId.get(ids[i]), position),
+    ids.keys(),
+  );
+  return new Map(ids.map((id, i) => [id, depth[i]]));
 }
 
 /**
@@ -229,9 +232,85 @@ function daySchedule(items: readonly (SchedulableItem | null | undefined)[], cal
  * among its dependencies that have a span, unless its own start is later, and
  * keeps its own duration; parents span their children.
  */
-export function schedulePlan(items: readonly (SchedulableItem | null | undefined)[], calendar?: CalendarInput): Schedule {
+export function schedulePlan(items: ItemList, calendar?: CalendarInput): Schedule {
+  const cal: DayCalendar = compileCalendar(calendar);
+  const { ids, items: at, position } = indexItems(items);
+  const n = ids.length;
+
+  // Parents in order of first mention, each with its children in list order.
+  const parent = parentPositions(n, (i) => at[i], position);
+  const childCount = new Int32Array(n + 1);
+  const parents: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const p = parent[i];
+    if (p < 0) continue;
+    if (childCount[p + 1]++ === 0) parents.push(p);
+  }
+  const leaf = new Uint8Array(n);
+  for (let i = 0; i < n; i++) leaf[i] = childCount[i + 1] === 0 ? 1 : 0;
+
+  const start = new Float64Array(n);
+  const end = new Float64Array(n);
+  const duration = new Float64Array(n);
+  const has = new Uint8Array(n);
+  const firstSpan = new Int32Array(n); // positions in the order they first got a span
+  let spans = 0;
+  const set = (i: number, s: number, e: number, d: number) => {
+    if (!has[i]) firstSpan[spans++] = i;
+    has[i] = 1;
+    start[i] = s;
+    end[i] = e;
+    duration[i] = d;
+  };
+
+  for (let i = 0; i < n; i++) {
+    if (!leaf[i]) continue;
+    const own = itemDaySpan(at[i], cal);
+    if (own) set(i, own.start, own.end, own.duration);
+  }
+
+  // Placement. A leaf's span before its turn is its own span; parents have none yet.
+  const deps = resolveDeps(n, (i) => depsOf(at[i]), position);
+  const { dependents, inDegree } = reverse(n, leaf, deps);
+  for (const i of kahn(n, leaf, dependents, inDegree)) {
+    let after = Number.NaN;
+    for (let e = deps.start[i]; e < deps.start[i + 1]; e++) {
+      const j = deps.list[e];
+      if (!has[j]) continue;
+      const next = addWorkdaysIndex(cal, end[j], 1);
+      if (!(next <= after)) after = next;
+    }
+    if (Number.isNaN(after)) continue;
+    const d = has[i] ? duration[i] : wholeDuration(at[i].meta?.duration) || 1;
+    const s = has[i] && start[i] > after ? start[i] : after;
+    set(i, s, addWorkdaysIndex(cal, s, d - 1), d);
+  }
+
+  // Roll-up, deepest parents first so that nested parents see their children's spans.
+  const childStart = new Int32Array(n + 1);
+  for (let i = 0; i < n; i++) childStart[i + 1] = childStart[i] + childCount[i + 1];
+  const fill = childStart.slice(0, n);
+  const children = new Int32Array(childStart[n]);
+  for (let i = 0; i < n; i++) if (parent[i] >= 0) children[fill[parent[i]]++] = i;
+  const depth = depthsOf(parent, parents);
+  parents.sort((a, b) => depth[b] - depth[a]);
+  for (const p of parents) {
+    let s = Infinity;
+    let e = -Infinity;
+    for (let k = childStart[p]; k < childStart[p + 1]; k++) {
+      const c = children[k];
+      if (!has[c]) continue;
+      if (start[c] < s) s = start[c];
+      if (end[c] > e) e = end[c];
+    }
+    if (s !== Infinity) set(p, s, e, Math.max(1, Math.abs(countWorkdaysIndex(cal, s, e))));
+  }
+
   const schedule: Schedule = new Map();
-  for (const [id, span] of daySchedule(items, compileCalendar(calendar))) schedule.set(id, toPlanSpan(span));
+  for (let k = 0; k < spans; k++) {
+    const i = firstSpan[k];
+    schedule.set(ids[i], { start: formatDayIndex(start[i]), end: formatDayIndex(end[i]), duration: duration[i] });
+  }
   return schedule;
 }
 
@@ -241,50 +320,47 @@ export function schedulePlan(items: readonly (SchedulableItem | null | undefined
  * critical when at most one work day lies between its start and its latest
  * start. Parents take part with their own dependencies. Result in list order.
  */
-export function findCriticalPath(items: readonly (SchedulableItem | null | undefined)[], schedule: ReadonlyMap<string, PlanSpan>, calendar?: CalendarInput): Set<string> {
+export function findCriticalPath(items: ItemList, schedule: ReadonlyMap<string, PlanSpan>, calendar?: CalendarInput): Set<string> {
   const cal = compileCalendar(calendar);
-  const { byId, ids: indexed } = indexItems(items);
-  const ids: string[] = [];
-  const starts: number[] = [];
-  const ends: number[] = [];
-  const durations: number[] = [];
-  for (const id of indexed) {
-    const span = schedule.get(id);
-    const start = dayIndexOf(span?.start);
-    const end = dayIndexOf(span?.end);
-    if (start === undefined || end === undefined) continue; // no span, or one that is no plan date
-    ids.push(id);
-    starts.push(start);
-    ends.push(end);
-    durations.push(span!.duration);
+  const { ids, items: at, position } = indexItems(items);
+  const n = ids.length;
+  const member = new Uint8Array(n);
+  const start = new Float64Array(n);
+  const duration = new Float64Array(n);
+  let projectEnd = -Infinity;
+  for (let i = 0; i < n; i++) {
+    const span = schedule.get(ids[i]);
+    if (span === undefined) continue;
+    const s = dayIndexOf(span.start);
+    const e = dayIndexOf(span.end);
+    if (s === undefined || e === undefined) continue; // not a span of plan dates
+    member[i] = 1;
+    start[i] = s;
+    duration[i] = span.duration;
+    if (e > projectEnd) projectEnd = e;
   }
   const critical = new Set<string>();
-  if (ids.length === 0) return critical;
-  let projectEnd = ends[0];
-  for (const end of ends) if (end > projectEnd) projectEnd = end;
+  if (projectEnd === -Infinity) return critical;
 
-  const deps = positionsOf(ids, (id) => depsOf(byId.get(id)!));
-  const dependents: number[][] = ids.map(() => []);
-  deps.forEach((list, i) => {
-    for (const d of list) dependents[d].push(i);
-  });
-
-  const order = kahn(deps);
-  const latestStart: (number | undefined)[] = new Array(ids.length);
+  const { dependents, inDegree } = reverse(n, member, resolveDeps(n, (i) => (member[i] ? depsOf(at[i]) : []), position));
+  const order = kahn(n, member, dependents, inDegree);
+  const latestStart = new Float64Array(n);
+  const reached = new Uint8Array(n);
   for (let k = order.length - 1; k >= 0; k--) {
     const i = order[k];
-    let finish: number | undefined;
-    for (const j of dependents[i]) {
-      const ls = latestStart[j];
-      if (ls === undefined) continue; // inside a cycle, not reached yet
-      const candidate = addWorkdaysIndex(cal, ls, -1);
-      if (finish === undefined || candidate < finish) finish = candidate;
+    let finish = Number.NaN;
+    for (let e = dependents.start[i]; e < dependents.start[i + 1]; e++) {
+      const j = dependents.list[e];
+      if (!reached[j]) continue; // inside a cycle, not given a latest start yet
+      const candidate = addWorkdaysIndex(cal, latestStart[j], -1);
+      if (!(candidate >= finish)) finish = candidate;
     }
-    latestStart[i] = addWorkdaysIndex(cal, finish ?? projectEnd, -(durations[i] - 1));
+    latestStart[i] = addWorkdaysIndex(cal, Number.isNaN(finish) ? projectEnd : finish, -(duration[i] - 1));
+    reached[i] = 1;
   }
-  // Slack is counted arithmetically, never by walking the days between.
-  ids.forEach((id, i) => {
-    if (exclusiveCount(countWorkdaysIndex(cal, starts[i], latestStart[i]!)) === 0) critical.add(id);
-  });
+  // Slack is counted arithmetically, never by walking the days in between.
+  for (let i = 0; i < n; i++) {
+    if (member[i] && exclusiveCount(countWorkdaysIndex(cal, start[i], latestStart[i])) === 0) critical.add(ids[i]);
+  }
   return critical;
 }
