@@ -27,15 +27,21 @@ public:
     const std::string& text() const { return text_; }
 
     struct Token {
-        enum Kind { Literal, Any, Star, Recursive, Set } kind;
+        enum Kind { Literal, Any, Star, Recursive, Set } kind = Literal;
         char ch = 0;
         bool negated = false;
         std::vector<std::pair<char, char>> ranges;
+
+        static Token of(Kind k, char c = 0) {
+            Token t;
+            t.kind = k;
+            t.ch = c;
+            return t;
+        }
     };
 
 private:
     GlobPattern() = default;
-    bool match_from(std::size_t ti, std::string_view s) const;
 
     std::string text_;
     Options options_;

@@ -45,7 +45,7 @@ struct PermissionManifest {
     std::map<std::string, PermissionGroup> groups;  // further groups (file system only)
 };
 
-using ManifestMap = std::map<std::string, PermissionManifest>;  // by namespace
+using ManifestMap = std::map<std::string, PermissionManifest, std::less<>>;  // by namespace
 
 // The seventeen manifests, "core" first, "updater" last.
 ManifestMap builtin_manifests();
@@ -70,10 +70,10 @@ struct ScopeRules {
 struct ResolvedPermissions {
     // Keys "plugin:<namespace>|<command>" (namespace without "core:"), in
     // ascending byte order.
-    std::map<std::string, std::vector<CommandGrant>> allowed;
-    std::map<std::string, std::vector<CommandGrant>> denied;
+    std::map<std::string, std::vector<CommandGrant>, std::less<>> allowed;
+    std::map<std::string, std::vector<CommandGrant>, std::less<>> denied;
     std::map<std::uint64_t, ScopeRules> command_scopes;
-    std::map<std::string, ScopeRules> global_scopes;  // by namespace
+    std::map<std::string, ScopeRules, std::less<>> global_scopes;  // by namespace
 
     std::size_t allowed_grant_count() const;
 };
@@ -92,8 +92,9 @@ struct Capability {
     std::vector<CapabilityPermission> permissions;
 };
 
-// The program's one capability.
-Capability main_capability();
+// The program's one capability: every grant for windows matching
+// `window_pattern` ("main"), local pages only.
+Capability main_capability(std::string_view window_pattern = "main");
 
 // Resolves a capability against the manifests. Fails on an unknown permission
 // or group, or a label pattern that is not a valid glob.
