@@ -11,3 +11,4 @@ export * as offlineQueue from '../../web/foundation/offline-queue';
 export * as orgs from '../../web/foundation/orgs';
 export * as routing from '../../web/foundation/routing';
 export * as secureStore from '../../web/foundation/secure-store';
+export * as workspace from './workspace-probe';
