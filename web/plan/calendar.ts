@@ -96,13 +96,17 @@ export function workdaysBetween(cal: DayCalendar, lo: number, hi: number): numbe
   return weekdays - holidaysBetween(cal, lo, hi);
 }
 
+/** Work days among the days at distances first..t from `origin` in direction `dir`. */
+function workdaysAlong(cal: DayCalendar, origin: number, dir: 1 | -1, first: number, t: number): number {
+  return dir > 0 ? workdaysBetween(cal, origin + first, origin + t) : workdaysBetween(cal, origin - t, origin - first);
+}
+
 /**
  * Walking from `origin` in direction `dir`, the distance t at which the days
  * at distances first..t hold k work days, or `limit` when they do not by then.
  */
 function seek(cal: DayCalendar, origin: number, dir: 1 | -1, first: number, k: number, limit: number): number {
   if (cal.perWeek === 0) return limit;
-  const count = (t: number) => (dir > 0 ? workdaysBetween(cal, origin + first, origin + t) : workdaysBetween(cal, origin - t, origin - first));
   // The k-th work weekday, ignoring holidays: a lower bound of the answer.
   const weeks = Math.floor((k - 1) / cal.perWeek);
   if (!(weeks * 7 < limit)) return limit;
@@ -116,14 +120,14 @@ function seek(cal: DayCalendar, origin: number, dir: 1 | -1, first: number, k: n
     }
   }
   if (t >= limit) return limit;
-  if (holidaysBetween(cal, dir > 0 ? origin + first : origin - t, dir > 0 ? origin + t : origin - first) === 0) return t;
+  if (cal.holidays.length === 0 || workdaysAlong(cal, origin, dir, first, t) >= k) return t;
   // Holidays in the way: the smallest distance that reaches k, by bisection.
-  if (count(limit) < k) return limit;
+  if (workdaysAlong(cal, origin, dir, first, limit) < k) return limit;
   let lo = t + 1;
   let hi = limit;
   while (lo < hi) {
     const mid = Math.floor((lo + hi) / 2);
-    if (count(mid) >= k) hi = mid;
+    if (workdaysAlong(cal, origin, dir, first, mid) >= k) hi = mid;
     else lo = mid + 1;
   }
   return lo;

@@ -137,7 +137,10 @@ export function referenceSchedule(items: readonly SchedulableItem[], calendar: R
   const childrenOf = new Map<string, string[]>();
   for (const id of ids) {
     const p = parentOf(id);
-    if (p !== undefined) childrenOf.set(p, [...(childrenOf.get(p) ?? []), id]);
+    if (p === undefined) continue;
+    const list = childrenOf.get(p);
+    if (list) list.push(id);
+    else childrenOf.set(p, [id]);
   }
   const isLeaf = (id: string) => !childrenOf.has(id);
   const depsOf = (id: string) => (byId.get(id)!.meta?.deps ?? []).filter((d) => d !== id && byId.has(d));
@@ -200,7 +203,14 @@ export function referenceSchedule(items: readonly SchedulableItem[], calendar: R
   // Backward pass over every scheduled item, parents with their own dependencies.
   const scheduled = ids.filter((id) => spans.get(id));
   const dependents = new Map<string, string[]>();
-  for (const id of scheduled) for (const dep of depsOf(id)) if (spans.get(dep)) dependents.set(dep, [...(dependents.get(dep) ?? []), id]);
+  for (const id of scheduled) {
+    for (const dep of depsOf(id)) {
+      if (!spans.get(dep)) continue;
+      const list = dependents.get(dep);
+      if (list) list.push(id);
+      else dependents.set(dep, [id]);
+    }
+  }
   const critical = new Set<string>();
   if (scheduled.length === 0) return { schedule, critical };
   const projectEnd = scheduled.reduce((end, id) => Math.max(end, spans.get(id)!.e), -Infinity);

@@ -2,7 +2,7 @@
 // effective due date the views sort and flag by.
 
 import { addWorkdays, addWorkdaysIndex, compileCalendar, countWorkdaysIndex, defaultWorkCalendar, type CalendarInput, type DayCalendar } from './calendar';
-import { dayIndexOf, formatDayIndex, isDayString } from './dates';
+import { dayIndexOf, formatDayIndex } from './dates';
 import type { SchedulableItem } from './plan-item';
 
 export interface PlanSpan {
@@ -31,8 +31,8 @@ export function wholeDuration(value: unknown): number {
 
 export function itemDaySpan(item: SchedulableItem, cal: DayCalendar): DaySpan | undefined {
   const meta = item.meta ?? {};
-  const start = isDayString(meta.start) ? dayIndexOf(meta.start) : undefined;
-  const due = isDayString(meta.due) ? dayIndexOf(meta.due) : undefined;
+  const start = typeof meta.start === 'string' ? dayIndexOf(meta.start) : undefined;
+  const due = typeof meta.due === 'string' ? dayIndexOf(meta.due) : undefined;
   const duration = wholeDuration(meta.duration);
   if (start !== undefined) {
     const s = addWorkdaysIndex(cal, start, 0);

@@ -1,0 +1,147 @@
+// Scheduling and critical path over large plans, each result checked against
+// the independent work-day reference on every timed run.
+//
+//   npx vite-node bench/plan/scheduler.bench.ts
+//
+// Targets: 50,000 items under 300 ms, the 10,000-deep parent chain under
+// 100 ms, and time at 50,000 at most 6 times the time at 10,000.
+
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { performance } from 'node:perf_hooks';
+import type { SchedulableItem } from '../../web/plan/plan-item';
+import { findCriticalPath, schedulePlan, type Schedule } from '../../web/plan/scheduler';
+import { referenceSchedule, type ReferenceResult } from '../../web/plan/scheduler.reference';
+
+const CALENDAR = { workdays: [1, 2, 3, 4, 5], holidays: [] as string[] };
+const DAY = 86_400_000;
+const BASE = Date.UTC(2000, 0, 3) / DAY;
+const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
+
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
+  };
+}
+
+type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; parent?: string };
+
+/**
+ * Items over forty years with spans of up to four years, up to three
+ * dependencies on items made earlier, a fifth of them under a parent; then
+ * shuffled, so the list order is not the dependency order.
+ */
+function randomPlan(n: number, seed: number): SchedulableItem[] {
+  const rnd = random(seed);
+  const pick = (i: number) => `t${Math.floor(rnd() * i)}`;
+  const items: SchedulableItem[] = [];
+  for (let i = 0; i < n; i++) {
+    const meta: Meta = {};
+    const form = rnd();
+    const long = rnd() < 0.3;
+    const duration = long ? 60 + Math.floor(rnd() * 1000) : 1 + Math.floor(rnd() * 20);
+    if (form < 0.5) {
+      meta.start = dateText(Math.floor(rnd() * 14_600));
+      meta.duration = duration;
+    } else if (form < 0.65) {
+      const start = Math.floor(rnd() * 14_600);
+      meta.start = dateText(start);
+      meta.due = dateText(start + Math.floor(rnd() * (long ? 1400 : 30)));
+    } else if (form < 0.8) {
+      meta.due = dateText(Math.floor(rnd() * 14_600));
+      meta.duration = duration;
+    } else if (form < 0.9) {
+      meta.duration = duration; // placed only through its dependencies
+    }
+    if (i > 0) {
+      const deps = Math.floor(rnd() * 4);
+      if (deps > 0) meta.deps = Array.from({ length: deps }, () => pick(i));
+      if (rnd() < 0.2) meta.parent = pick(i);
+    }
+    items.push({ id: `t${i}`, meta });
+  }
+  for (let i = items.length - 1; i > 0; i--) {
+    const j = Math.floor(rnd() * (i + 1));
+    [items[i], items[j]] = [items[j], items[i]];
+  }
+  return items;
+}
+
+/** A chain of parents `depth` deep, each level with one dated leaf, listed from the bottom up. */
+function parentChain(depth: number, seed: number): SchedulableItem[] {
+  const rnd = random(seed);
+  const items: SchedulableItem[] = [];
+  for (let i = depth - 1; i >= 0; i--) {
+    items.push({ id: `c${i}`, meta: i > 0 ? { parent: `c${i - 1}` } : {} });
+    items.push({ id: `l${i}`, meta: { parent: `c${i}`, start: dateText(Math.floor(rnd() * 14_600)), duration: 1 + Math.floor(rnd() * 400) } });
+  }
+  return items;
+}
+
+function mismatch(schedule: Schedule, critical: Set<string>, reference: ReferenceResult): string | undefined {
+  if (schedule.size !== reference.schedule.size) return `schedule has ${schedule.size} spans, reference ${reference.schedule.size}`;
+  for (const [id, want] of reference.schedule) {
+    const got = schedule.get(id);
+    if (!got || got.start !== want.start || got.end !== want.end || got.duration !== want.duration) return `span of ${id}: ${JSON.stringify(got)} instead of ${JSON.stringify(want)}`;
+  }
+  if (critical.size !== reference.critical.size) return `${critical.size} critical items, reference ${reference.critical.size}`;
+  for (const id of reference.critical) if (!critical.has(id)) return `${id} should be critical`;
+  return undefined;
+}
+
+interface Figure {
+  name: string;
+  items: number;
+  medianMs: number;
+  minMs: number;
+  scheduled: number;
+  critical: number;
+}
+
+function measure(name: string, items: SchedulableItem[], runs: number): Figure {
+  const reference = referenceSchedule(items, CALENDAR);
+  const times: number[] = [];
+  let last: { schedule: Schedule; critical: Set<string> } | undefined;
+  for (let run = -3; run < runs; run++) {
+    const t0 = performance.now();
+    const schedule = schedulePlan(items, CALENDAR);
+    const critical = findCriticalPath(items, schedule, CALENDAR);
+    const elapsed = performance.now() - t0;
+    const wrong = mismatch(schedule, critical, reference);
+    if (wrong) {
+      console.error(`${name}: result differs from the reference: ${wrong}`);
+      process.exit(1);
+    }
+    if (run >= 0) times.push(elapsed);
+    last = { schedule, critical };
+  }
+  times.sort((a, b) => a - b);
+  return { name, items: items.length, medianMs: times[times.length >> 1], minMs: times[0], scheduled: last!.schedule.size, critical: last!.critical.size };
+}
+
+const figures = [
+  measure('random plan, 1,000 items', randomPlan(1_000, 1), 15),
+  measure('random plan, 10,000 items', randomPlan(10_000, 2), 9),
+  measure('random plan, 50,000 items', randomPlan(50_000, 3), 7),
+  measure('parent chain, 10,000 deep', parentChain(10_000, 4), 9),
+];
+
+const ms = (v: number) => v.toFixed(1).padStart(8);
+console.log('case                           items   median ms   min ms   spans  critical');
+for (const f of figures) console.log(`${f.name.padEnd(28)} ${String(f.items).padStart(7)} ${ms(f.medianMs)}    ${ms(f.minMs)} ${String(f.scheduled).padStart(7)} ${String(f.critical).padStart(9)}`);
+
+const [, tenK, fiftyK, deepChain] = figures;
+const growth = fiftyK.medianMs / tenK.medianMs;
+const targets = [
+  { target: '50,000 items under 300 ms', met: fiftyK.medianMs < 300, value: `${fiftyK.medianMs.toFixed(1)} ms` },
+  { target: '10,000-deep chain under 100 ms', met: deepChain.medianMs < 100, value: `${deepChain.medianMs.toFixed(1)} ms` },
+  { target: 'time(50,000) at most 6 × time(10,000)', met: growth <= 6, value: `${growth.toFixed(2)} ×` },
+];
+for (const t of targets) console.log(`${t.met ? 'ok    ' : 'MISSED'} ${t.target}: ${t.value}`);
+
+mkdirSync('bench/results', { recursive: true });
+writeFileSync('bench/results/plan-scheduler.json', JSON.stringify({ figures, targets }, null, 2) + '\n');
