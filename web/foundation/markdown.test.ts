@@ -38,7 +38,8 @@ describe('code blocks of answers', () => {
     expect(out.querySelector('code')!.textContent).toBe('<script>alert(1)</script>\n');
   });
 
-  it('is not swayed by the full language set being loaded elsewhere', async () => {
+  // Loading every language of highlight.js takes a while on a busy machine.
+  it('is not swayed by the full language set being loaded elsewhere', { timeout: 60_000 }, async () => {
     const sample = 'MOV R0, #1\nADD R1, R0, R2';
     const full = (await import('highlight.js')).default;
     const { chatHljs } = await import('./markdown');

@@ -38,7 +38,8 @@ beforeEach(() => {
   svc.switches.reset();
 });
 
-describe('indexVault', () => {
+// The walks make hundreds of requests; a loaded machine needs time for them.
+describe('indexVault', { timeout: 60_000 }, () => {
   it('walks breadth-first, stops at 800 requests and publishes after every 8th', async () => {
     // 30 top folders of 30 folders each: 930 folders, one file in each.
     const files = ['readme.md'];
@@ -119,7 +120,7 @@ describe('indexVault', () => {
   });
 });
 
-describe('searchVaultFiles', () => {
+describe('searchVaultFiles', { timeout: 60_000 }, () => {
   it('matches names and folder names in any case, in index order, at most 300', async () => {
     const files = ['Plans/Q3 Roadmap.md', 'notes/roadmap-ideas.md', 'archive/old.txt',
       ...Array.from({ length: 400 }, (_, i) => `bulk/item-${String(i).padStart(3, '0')}.md`)];

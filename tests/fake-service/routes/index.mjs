@@ -10,5 +10,10 @@ import vault from './vault.mjs';
 import work from './work.mjs';
 import ingest from './ingest.mjs';
 import scopes from './scopes.mjs';
+import chat from './chat.mjs';
+import projects from './projects.mjs';
+import meetings from './meetings.mjs';
+import models from './models.mjs';
+import workRecords from './work-records.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords];
