@@ -135,6 +135,69 @@ describe('splash and login screen', () => {
   });
 });
 
+describe('style sheet in the browser', () => {
+  it('gives the shared kit its sizes, draws hairlines in the theme colour and stills motion when asked', async () => {
+    const page = await openTab('dark');
+    await page.waitForSelector('.login-card');
+    await startTheme(page);
+    const got = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.innerHTML = `
+        <div class="surface" id="surface"></div>
+        <div class="w3-panehead" id="panehead"><h3>Pane</h3></div>
+        <button class="w3-btn" id="btn">Go</button>
+        <button class="w3-btn w3-btn--sm" id="btnsm">Go</button>
+        <input class="w3-input" id="input">
+        <div class="w3-search" id="search"></div>
+        <div class="w3-chip" id="chip">chip</div>
+        <span class="w3-spin" id="spin"></span>
+        <div class="w3-toast" id="toast">saved</div>
+        <span class="tag" id="tag">tag</span>
+        <div class="w3-card" id="card"></div>
+        <div id="pop" style="animation: lyvdPop .16s ease">pop</div>`;
+      document.body.appendChild(probe);
+      const cs = (id: string) => getComputedStyle(document.getElementById(id)!);
+      const pick = (id: string, props: string[]) => Object.fromEntries(props.map((p) => [p, cs(id).getPropertyValue(p)]));
+      return {
+        surface: pick('surface', ['padding-top', 'padding-left', 'max-width']),
+        panehead: pick('panehead', ['min-height', 'padding-top', 'padding-left', 'column-gap']),
+        paneheading: getComputedStyle(document.querySelector('#panehead h3')!).getPropertyValue('font-size'),
+        btn: pick('btn', ['padding-top', 'padding-left', 'font-size', 'font-weight', 'border-top-left-radius']),
+        btnsm: pick('btnsm', ['padding-top', 'padding-left', 'font-size']),
+        input: pick('input', ['padding-top', 'padding-left', 'font-size', 'border-top-left-radius']),
+        search: pick('search', ['min-width']),
+        chip: pick('chip', ['padding-top', 'padding-left', 'border-top-left-radius', 'font-size']),
+        spin: pick('spin', ['width', 'height', 'border-top-width']),
+        toast: pick('toast', ['bottom', 'z-index', 'border-top-left-radius', 'position']),
+        tag: pick('tag', ['padding-top', 'padding-left', 'font-size']),
+        card: pick('card', ['border-top-width', 'border-top-style', 'border-top-color']),
+        hair: getComputedStyle(document.documentElement).getPropertyValue('--hair'),
+        pop: pick('pop', ['animation-name']),
+        spinMotion: pick('spin', ['animation-duration']),
+      };
+    });
+    expect(got).toEqual({
+      surface: { 'padding-top': '32px', 'padding-left': '40px', 'max-width': '1200px' },
+      panehead: { 'min-height': '44px', 'padding-top': '10px', 'padding-left': '12px', 'column-gap': '8px' },
+      paneheading: '13px',
+      btn: { 'padding-top': '8px', 'padding-left': '14px', 'font-size': '13.5px', 'font-weight': '600', 'border-top-left-radius': '8px' },
+      btnsm: { 'padding-top': '5px', 'padding-left': '9px', 'font-size': '12px' },
+      input: { 'padding-top': '8px', 'padding-left': '10px', 'font-size': '14px', 'border-top-left-radius': '8px' },
+      search: { 'min-width': '180px' },
+      chip: { 'padding-top': '5px', 'padding-left': '12px', 'border-top-left-radius': '999px', 'font-size': '12.5px' },
+      spin: { width: '12px', height: '12px', 'border-top-width': '2px' },
+      toast: { bottom: '24px', 'z-index': '900', 'border-top-left-radius': '10px', position: 'fixed' },
+      tag: { 'padding-top': '2px', 'padding-left': '8px', 'font-size': '12px' },
+      card: { 'border-top-width': '1px', 'border-top-style': 'solid', 'border-top-color': 'rgba(255, 255, 255, 0.1)' },
+      hair: 'rgba(255,255,255,0.10)',
+      // Reduced motion: inline animations are removed, the rest run in no time.
+      pop: { 'animation-name': 'none' },
+      spinMotion: { 'animation-duration': '1e-06s' },
+    });
+    await page.close();
+  });
+});
+
 describe('capability gating against the local service', () => {
   async function signedInTab() {
     const page = await openTab('dark', { signedIn: true });
