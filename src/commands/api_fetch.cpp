@@ -63,10 +63,32 @@ std::string scheme_prefix(const std::string& text) {
     return {};
 }
 
-Result<Target> parse_target(const std::string& text) {
+// What URL parsers of the web platform do before parsing: leading and
+// trailing blanks and C0 controls go, tabs and line breaks inside are dropped,
+// and a space is sent as %20 wherever it stands.
+std::string prepare_url_text(const std::string& raw) {
+    std::size_t begin = 0, end = raw.size();
+    while (begin < end && static_cast<unsigned char>(raw[begin]) <= 0x20) ++begin;
+    while (end > begin && static_cast<unsigned char>(raw[end - 1]) <= 0x20) --end;
+    std::string out;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = raw[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == ' ') {
+            out += "%20";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Result<Target> parse_target(const std::string& raw) {
     Target t;
     t.handle.reset(curl_url());
-    if (!t.handle) return make_error("builder error");
+    // A NUL would cut the text short: some other URL.
+    if (!t.handle || raw.find('\0') != std::string::npos) return make_error("builder error");
+    const std::string text = prepare_url_text(raw);
     if (curl_url_set(t.handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         const std::string scheme = scheme_prefix(text);
         if (!scheme.empty() && !is_special_scheme(scheme)) return url_error("builder error", text);

@@ -133,7 +133,8 @@ Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path) {
 }
 
 Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const fs::path& app_data_dir) {
-    if (!path_exists(path)) return make_error("no such file: " + path);
+    // A NUL would cut the name short at the system call: some other file.
+    if (path.find('\0') != std::string::npos || !path_exists(path)) return make_error("no such file: " + path);
 
     auto bytes = read_whole_file(path);
     if (!bytes) return make_error(bytes.error());

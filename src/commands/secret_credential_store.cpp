@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 #include "commands/kv_commands.h"
 
@@ -91,6 +92,13 @@ bool is_access_error(const GError* e) {
     return false;
 }
 
+// D-Bus strings cannot hold NUL; a key with one would silently share the
+// record of its prefix.
+std::optional<Error> check_attribute(const std::string& value) {
+    if (value.find('\0') != std::string::npos) return storage_failure_error("the key contains a NUL character");
+    return std::nullopt;
+}
+
 Error to_error(const GError* e) {
     const std::string detail = e->message ? e->message : "unknown error";
     return is_access_error(e) ? storage_access_error(detail) : storage_failure_error(detail);
@@ -109,6 +117,7 @@ Result<ServicePtr> open_service() {
 }  // namespace
 
 Result<std::optional<std::string>> SecretCredentialStore::read(const std::string& target) {
+    if (auto e = check_attribute(target)) return *e;
     auto service = open_service();
     if (!service) return make_error(service.error());
     auto attrs = attributes({{"target", &target}});
@@ -123,6 +132,7 @@ Result<std::optional<std::string>> SecretCredentialStore::read(const std::string
 }
 
 Status SecretCredentialStore::write(const CredentialRecord& record, const std::string& secret) {
+    if (auto e = check_attribute(record.target)) return *e;
     auto service = open_service();
     if (!service) return make_error(service.error());
     const std::string kv_service = KV_SERVICE;
@@ -162,6 +172,7 @@ Status SecretCredentialStore::write(const CredentialRecord& record, const std::s
 }
 
 Status SecretCredentialStore::remove(const std::string& target) {
+    if (auto e = check_attribute(target)) return *e;
     auto service = open_service();
     if (!service) return make_error(service.error());
     auto attrs = attributes({{"target", &target}});

@@ -97,6 +97,7 @@ TEST(ApiFetch, RefusedBeforeAnythingIsSent) {
         {get("not a url"), "builder error"},
         {get("http://"), "builder error"},
         {get("/relative"), "builder error"},
+        {get(server.url("/x") + std::string("\0", 1) + "y"), "builder error"},
         {FetchReq{server.url("/x"), std::nullopt, {{{"x-a", "line\nfeed"}}}, std::nullopt}, "builder error"},
         {FetchReq{server.url("/x"), std::nullopt, {{{"x-a", "cr\r"}}}, std::nullopt}, "builder error"},
         {FetchReq{server.url("/x"), std::nullopt, {{{"bad name", "v"}}}, std::nullopt}, "builder error"},
@@ -114,6 +115,14 @@ TEST(ApiFetch, RefusedBeforeAnythingIsSent) {
         EXPECT_EQ(r.error(), c.error) << c.req.url;
     }
     EXPECT_TRUE(server.requests().empty()) << "nothing may reach the server";
+}
+
+// As the web platform reads URLs: outer blanks trimmed, tabs and line breaks
+// dropped, inner spaces encoded; a raw blank never reaches the request line.
+TEST(ApiFetch, UrlTextIsCleanedAsBrowsersDo) {
+    LoopbackServer server(route);
+    ASSERT_TRUE(api_fetch(get("  " + server.url("/a b?q=c d\n&e\t=f") + " "), kPolicy).ok());
+    EXPECT_EQ(server.requests().at(0).target, "/a%20b?q=c%20d&e=f");
 }
 
 TEST(ApiFetch, BodyDecodedWithReplacementPerMaximalSubpart) {

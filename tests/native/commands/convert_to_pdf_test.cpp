@@ -178,6 +178,10 @@ TEST_F(Conversion, PathsThatCannotBeConverted) {
     EXPECT_EQ(missing.error(), "no such file: no/such/file.docx");
     EXPECT_FALSE(fs::exists(data_)) << "no folder is created for a missing source";
 
+    write_file(root_ / "real", "x");
+    const std::string with_nul = (root_ / "real").native() + std::string("\0.docx", 6);
+    EXPECT_EQ(convert_to_pdf(with_nul, data_).error(), "no such file: " + with_nul);
+
     fs::create_directories(root_ / "folder.docx");
     EXPECT_EQ(convert(root_ / "folder.docx").error(), "Is a directory");
 }

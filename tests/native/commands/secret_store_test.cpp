@@ -132,6 +132,19 @@ TEST_F(Keyring, ItemPlantedByAnotherProgram) {
     ASSERT_TRUE(kv_delete(store, key).ok());
 }
 
+// D-Bus cannot carry a NUL: such a key is refused rather than stored under
+// the record of its prefix.
+TEST_F(Keyring, KeyWithNulIsRefused) {
+    const std::string key("test.nul\0tail", 13);
+    ASSERT_TRUE(kv_set(store, "test.nul", "prefix").ok());
+    for (const auto& r : {kv_set(store, key, "v"), kv_get(store, key), kv_delete(store, key)}) {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Platform secure storage failure: the key contains a NUL character");
+    }
+    EXPECT_EQ(kv_get(store, "test.nul").value(), Json("prefix"));
+    ASSERT_TRUE(kv_delete(store, "test.nul").ok());
+}
+
 TEST_F(Keyring, NoSessionBusIsAnAccessError) {
     char runtime[] = "/tmp/lyrvan-nobus-XXXXXX";
     ASSERT_NE(mkdtemp(runtime), nullptr);
