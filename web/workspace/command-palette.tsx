@@ -32,9 +32,13 @@ export function CommandPalette() {
   const input = useRef<HTMLInputElement>(null);
   const open = paletteOpen.value;
 
-  // The input keeps the focus after every redraw while the palette is open.
+  // The input keeps the focus after every redraw while the palette is open,
+  // and the highlighted row stays in view when the keys move past the edge.
   useLayoutEffect(() => {
-    if (open) input.current?.focus();
+    if (!open) return;
+    input.current?.focus();
+    const row = document.getElementById(`cmdk-opt-${paletteActive.peek()}`);
+    if (row && typeof row.scrollIntoView === 'function') row.scrollIntoView({ block: 'nearest' });
   });
 
   if (!open) return null;
