@@ -12,3 +12,7 @@ export * as orgs from '../../web/foundation/orgs';
 export * as routing from '../../web/foundation/routing';
 export * as secureStore from '../../web/foundation/secure-store';
 export * as workspace from './workspace-probe';
+export * as markdown from '../../web/foundation/markdown';
+export * as vaultLinks from '../../web/foundation/vault-links';
+export * as icons from '../../web/foundation/icons';
+export { h as preactH, render as preactRender } from 'preact';
