@@ -9,7 +9,7 @@ function SignedIn() {
   const user = currentUser.value;
   const org = orgList.value.find((o) => o.id === activeOrgId.value);
   return (
-    <main class="plx-signed-in" data-route={currentRoute.value}>
+    <main class="plx-signed-in" data-route={currentRoute.value} style={{ padding: '32px 40px' }}>
       <h1>Hello, {user.name || 'there'}</h1>
       <p class="muted">
         {org ? `Organisation: ${org.name ?? org.id}` : 'No organisation'} · {routePath()}

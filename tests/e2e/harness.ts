@@ -2,7 +2,7 @@
 // the local service on another, Debian's Chromium driven by playwright-core,
 // and a fake desktop-shell bridge for the shell branch.
 //
-//   const page = await buildPage();                 // once per run, cached in tests/e2e/out/
+//   const page = await buildPage();                 // cached in tests/e2e/out/ per state of the sources
 //   const site = await servePage(page);             // http://127.0.0.1:<a>
 //   const svc = await startFakeService();           // http://127.0.0.1:<b>
 //   const browser = await launchBrowser();          // fresh profile
@@ -16,7 +16,7 @@
 // test can reach the page's live modules (see probe.ts).
 
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -27,7 +27,7 @@ export { startFakeService } from '../fake-service/server.mjs';
 export type { FakeService } from '../fake-service/server.mjs';
 
 export const REPO = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const OUT = join(REPO, 'tests/e2e/out/page');
+const OUT_ROOT = join(REPO, 'tests/e2e/out');
 
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
@@ -60,15 +60,19 @@ let built: Promise<string> | null = null;
 
 /**
  * Builds the page with Vite (loopback admitted, no API base: tests point the
- * page at the service through pointPageAt) into tests/e2e/out/page, reusing
- * the last build while no source changed. Answers the folder.
+ * page at the service through pointPageAt) and answers the folder. A build is
+ * kept per state of the sources under tests/e2e/out/page-<stamp> and reused
+ * while nothing changed; builds of runs that overlap do not disturb each other
+ * (each builds into its own folder and renames it into place).
  */
 export function buildPage(): Promise<string> {
   if (!built) {
     built = (async () => {
-      const stamp = sourceStamp();
-      const stampFile = join(OUT, '.stamp');
-      if (existsSync(stampFile) && readFileSync(stampFile, 'utf8') === stamp) return OUT;
+      const stamp = sourceStamp().slice(0, 16);
+      const target = join(OUT_ROOT, `page-${stamp}`);
+      if (existsSync(join(target, 'index.html'))) return target;
+      mkdirSync(OUT_ROOT, { recursive: true });
+      const scratch = mkdtempSync(join(OUT_ROOT, 'building-'));
       process.env.LYRVAN_LOOPBACK = '1';
       process.env.LYRVAN_API_BASE = '';
       const { build } = await import('vite');
@@ -76,7 +80,7 @@ export function buildPage(): Promise<string> {
         configFile: join(REPO, 'vite.config.ts'),
         logLevel: 'warn',
         build: {
-          outDir: OUT,
+          outDir: scratch,
           emptyOutDir: true,
           rollupOptions: {
             input: { index: join(REPO, 'web/index.html'), probe: join(REPO, 'tests/e2e/probe.ts') },
@@ -87,8 +91,17 @@ export function buildPage(): Promise<string> {
           },
         },
       });
-      writeFileSync(stampFile, stamp);
-      return OUT;
+      try {
+        renameSync(scratch, target);
+      } catch {
+        rmSync(scratch, { recursive: true, force: true }); // another run finished the same build first
+      }
+      // Builds of older sources are of no further use.
+      for (const name of readdirSync(OUT_ROOT)) {
+        const p = join(OUT_ROOT, name);
+        if (p !== target && Date.now() - statSync(p).mtimeMs > 3_600_000) rmSync(p, { recursive: true, force: true });
+      }
+      return target;
     })();
   }
   return built;
@@ -381,4 +394,13 @@ export async function waitFor(check: () => boolean | Promise<boolean>, timeoutMs
 export function withProbe<T, A = null>(page: Page, fn: (probe: any, arg: A) => T | Promise<T>, arg?: A): Promise<T> { // eslint-disable-line @typescript-eslint/no-explicit-any
   const source = `(async () => { const probe = await import('/assets/probe.js'); return (${fn.toString()})(probe, ${JSON.stringify(arg ?? null)}); })()`;
   return page.evaluate(source) as Promise<T>;
+}
+
+/** Waits until the page's authentication state is `state` ("authed" once signed in). */
+export async function waitForAuthState(page: Page, state: 'booting' | 'authed' | 'anon', timeoutMs = 15_000): Promise<void> {
+  await waitFor(
+    async () => (await withProbe(page, (p) => p.authState.authState.value).catch(() => null)) === state,
+    timeoutMs,
+    `the authentication state "${state}"`,
+  );
 }
