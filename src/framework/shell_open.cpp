@@ -1,0 +1,27 @@
+#include "shell_open.h"
+
+#include <glib.h>
+
+#include "gobject_ptr.h"
+#include "link_policy.h"
+
+namespace lyrvan::fw {
+
+std::string refused_address_text(const std::string& address) {
+    return "refused to open `" + address + "`: only http, https, mailto and tel addresses are opened";
+}
+
+Status open_with_default_app(const std::string& address) {
+    if (!is_external_address(address)) return make_error(refused_address_text(address));
+    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(address.c_str()), nullptr};
+    GError* raw = nullptr;
+    gboolean ok = g_spawn_async(nullptr, argv, nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, nullptr, &raw);
+    GErrorPtr err(raw);
+    if (!ok) return make_error(std::string("failed to open the address: ") + (err ? err->message : "unknown error"));
+    return ok_status();
+}
+
+}  // namespace lyrvan::fw

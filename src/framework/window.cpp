@@ -1,0 +1,391 @@
+#include "window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "bridge_script.h"
+#include "download_name.h"
+#include "gobject_ptr.h"
+#include "link_policy.h"
+#include "responder.h"
+#include "shell_open.h"
+#include "url.h"
+
+namespace lyrvan::fw {
+
+namespace {
+
+// Replies of calls that came without the key. They are never answered;
+// dropping a reply would answer it (with undefined), so they are kept, up to
+// a bound that a misbehaving frame cannot push memory past.
+struct ReplyUnref {
+    void operator()(WebKitScriptMessageReply* r) const { webkit_script_message_reply_unref(r); }
+};
+using HeldReply = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+
+std::deque<HeldReply>& held_replies() {
+    static std::deque<HeldReply> q;
+    return q;
+}
+
+void hold_reply(WebKitScriptMessageReply* reply) {
+    auto& q = held_replies();
+    q.emplace_back(webkit_script_message_reply_ref(reply));
+    if (q.size() > 10000) q.pop_front();
+}
+
+bool is_scheme(std::string_view uri, std::string_view scheme) {
+    auto u = parse_url(uri);
+    return u && u->scheme == scheme;
+}
+
+}  // namespace
+
+struct WindowSignals {
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        App& app = self->app_;
+        std::optional<BridgeMessage> msg;
+        if (jsc_value_is_string(value)) {
+            GCharPtr text(jsc_value_to_string(value));
+            msg = parse_bridge_message(text.get() ? text.get() : "");
+        }
+        if (!msg) {
+            std::fprintf(stderr, "dropped a malformed command bridge message\n");
+            hold_reply(reply);
+            return TRUE;
+        }
+        if (msg->key != app.bridge_key()) {
+            // Only the command is named: the arguments may carry secrets.
+            std::fprintf(stderr, "dropped a call of `%s` without the bridge key\n",
+                         printable_command(msg->command).c_str());
+            hold_reply(reply);
+            return TRUE;
+        }
+        CommandCall call;
+        call.name = std::move(msg->command);
+        call.payload = std::move(msg->payload);
+        call.window_label = self->label();
+        call.webview_label = self->label();
+        call.local = self->shows_own_page();
+        call.app = &app;
+        call.responder = std::make_shared<ScriptReplyResponder>(app, reply, jsc_value_get_context(value));
+        app.handle_call(std::move(call));
+        return TRUE;
+    }
+
+    static void open_external(Window* self, const std::string& uri) {
+        if (!is_external_address(uri)) return;
+        auto st = open_with_default_app(uri);
+        if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().c_str());
+        (void)self;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                auto* nav = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+                // Frames may show http(s), data and blob pages (the policy's
+                // frame-src decides); the main frame is held to its origin
+                // when the response arrives, where frames can be told apart.
+                if (is_scheme(uri, "http") || is_scheme(uri, "https") || is_scheme(uri, "data") ||
+                    is_scheme(uri, "blob") || is_scheme(uri, "about") || origin_of(uri) == self->page_origin_)
+                    return FALSE;
+                if (webkit_navigation_action_is_user_gesture(nav)) open_external(self, uri);
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+                auto* nav = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+                if (is_external_address(uri)) {
+                    open_external(self, uri);
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                // A blank window that the page writes and prints.
+                if (uri.empty() || uri == "about:blank") return FALSE;
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                if (webkit_response_policy_decision_is_main_frame_main_resource(rd)) {
+                    std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(rd));
+                    if (origin_of(uri) != self->page_origin_) {
+                        std::fprintf(stderr, "kept the main frame on its own origin\n");
+                        webkit_policy_decision_ignore(decision);
+                        return TRUE;
+                    }
+                }
+                if (!webkit_response_policy_decision_is_mime_type_supported(rd)) {
+                    webkit_policy_decision_download(decision);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            default:
+                return FALSE;
+        }
+    }
+
+    static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        bool own = self->shows_own_page();
+        if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+            auto* um = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+            // The microphone, for the program's own page only; no camera,
+            // no screen.
+            if (own && webkit_user_media_permission_is_for_audio_device(um) &&
+                !webkit_user_media_permission_is_for_video_device(um) &&
+                !webkit_user_media_permission_is_for_display_device(um)) {
+                webkit_permission_request_allow(request);
+                return TRUE;
+            }
+        } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) && own) {
+            webkit_permission_request_allow(request);
+            return TRUE;
+        }
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        const auto kind = webkit_script_dialog_get_dialog_type(dialog);
+        const bool question = kind != WEBKIT_SCRIPT_DIALOG_ALERT;
+        GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(self->window_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                              question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                              question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                              webkit_script_dialog_get_message(dialog));
+        gtk_window_set_title(GTK_WINDOW(d), self->spec_.title.c_str());
+        GtkWidget* entry = nullptr;
+        if (kind == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+            entry = gtk_entry_new();
+            gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(dialog));
+            gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+            gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(d))), entry);
+            gtk_widget_show(entry);
+        }
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        gtk_widget_show(d);
+        App::drive_dialog(GTK_DIALOG(d));
+        // The page waits for the answer: a deletion acts only on a yes.
+        const int response = gtk_dialog_run(GTK_DIALOG(d));
+        const bool yes = response == GTK_RESPONSE_OK;
+        if (kind == WEBKIT_SCRIPT_DIALOG_CONFIRM || kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, yes);
+        if (kind == WEBKIT_SCRIPT_DIALOG_PROMPT && yes)
+            webkit_script_dialog_prompt_set_text(dialog, gtk_entry_get_text(GTK_ENTRY(entry)));
+        gtk_widget_destroy(d);
+        return TRUE;
+    }
+
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer) {
+        // A navigation the policy stopped is no failure to show the user.
+        return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+               g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    }
+
+    static void on_popup_ready(WebKitWebView* view, gpointer) {
+        GtkWidget* w = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        gtk_widget_show_all(w);
+    }
+
+    static void on_popup_close(WebKitWebView* view, gpointer) {
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    }
+
+    static void on_popup_destroy(GtkWidget*, gpointer data) { static_cast<App*>(data)->popup_closed(); }
+
+    // window.open("") from the page: a plain window for a page it writes
+    // (printing); it carries no bridge.
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(top), 900, 700);
+        gtk_window_set_transient_for(GTK_WINDOW(top), GTK_WINDOW(self->window_));
+        GtkWidget* popup = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
+        gtk_container_add(GTK_CONTAINER(top), popup);
+        g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
+        g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), nullptr);
+        g_signal_connect(popup, "decide-policy", G_CALLBACK(on_popup_policy), nullptr);
+        self->app_.popup_opened();
+        g_signal_connect(top, "destroy", G_CALLBACK(on_popup_destroy), &self->app_);
+        return popup;
+    }
+
+    // A written popup page stays blank-origin; links in it open outside.
+    static gboolean on_popup_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+        if (uri == "about:blank" || is_scheme(uri, "data") || is_scheme(uri, "blob")) return FALSE;
+        if (is_external_address(uri) && webkit_navigation_action_is_user_gesture(nav)) open_external(nullptr, uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
+
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        self->window_ = nullptr;
+        self->view_ = nullptr;
+        std::string label = self->label();
+        // The App deletes the Window; nothing of it is touched after this.
+        self->app_.window_closed(label);
+    }
+};
+
+Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
+    ucm_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, std::string(kBridgeHandlerName).c_str(),
+                                                                            nullptr);
+    std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);
+    g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(WindowSignals::on_message), this);
+
+    const std::string own = app_.origin();
+    const std::string allow_pattern = own + "/*";
+    const char* allow[] = {allow_pattern.c_str(), nullptr};
+    std::string script = bridge_script(app_.bridge_key(), app_.deliver_name(), own);
+    for (const auto& p : app_.plugins().items()) script += "\n" + p->page_script();
+    if (!app_.spec().extra_page_script.empty()) script += "\n" + app_.spec().extra_page_script;
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm_, us);
+    webkit_user_script_unref(us);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                         "user-content-manager", ucm_, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, app_.spec().console_to_stdout);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(WindowSignals::on_decide_policy), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(WindowSignals::on_permission), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(WindowSignals::on_script_dialog), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
+    g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* w = GTK_WINDOW(window_);
+    gtk_window_set_title(w, spec_.title.c_str());
+    gtk_window_set_default_size(w, static_cast<int>(spec_.width), static_cast<int>(spec_.height));
+    GdkGeometry geo{};
+    int hints = 0;
+    if (spec_.min_width || spec_.min_height) {
+        geo.min_width = static_cast<int>(spec_.min_width.value_or(0));
+        geo.min_height = static_cast<int>(spec_.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (spec_.max_width || spec_.max_height) {
+        geo.max_width = static_cast<int>(spec_.max_width.value_or(G_MAXSHORT));
+        geo.max_height = static_cast<int>(spec_.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints) gtk_window_set_geometry_hints(w, nullptr, &geo, static_cast<GdkWindowHints>(hints));
+    gtk_window_set_resizable(w, spec_.resizable);
+    gtk_window_set_decorated(w, spec_.decorations);
+    gtk_window_set_keep_above(w, spec_.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w, spec_.skip_taskbar);
+    if (spec_.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    if (spec_.x && spec_.y) gtk_window_move(w, static_cast<int>(*spec_.x), static_cast<int>(*spec_.y));
+    if (spec_.maximized) gtk_window_maximize(w);
+    if (spec_.fullscreen) gtk_window_fullscreen(w);
+    const auto& spec_app = app_.spec();
+    if (spec_app.icon_width > 0 && spec_app.icon_rgba.size() >= size_t(spec_app.icon_width) * spec_app.icon_height * 4) {
+        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(spec_app.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                            spec_app.icon_width, spec_app.icon_height,
+                                                            spec_app.icon_width * 4, nullptr, nullptr));
+        gtk_window_set_icon(w, icon.get());
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(WindowSignals::on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(WindowSignals::on_destroy), this);
+
+    std::string uri;
+    if (spec_.external_url) {
+        uri = spec_.url;
+    } else {
+        std::string path = spec_.url;
+        while (!path.empty() && path.front() == '/') path.erase(path.begin());
+        uri = own + "/" + path;
+    }
+    page_origin_ = origin_of(uri);
+    webkit_web_view_load_uri(view_, uri.c_str());
+    if (spec_.visible) {
+        gtk_widget_show_all(window_);
+        if (!spec_.focus) gtk_window_set_focus_on_map(w, FALSE);
+    } else {
+        gtk_widget_show(GTK_WIDGET(view_));
+    }
+}
+
+Window::~Window() {
+    if (ucm_) {
+        g_signal_handlers_disconnect_by_data(ucm_, this);
+        g_object_unref(ucm_);
+    }
+    if (window_) {
+        // Disconnect handlers so destruction does not re-enter them.
+        g_signal_handlers_disconnect_by_data(window_, this);
+        if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(window_);
+    }
+}
+
+void Window::eval(const std::string& script) {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void Window::request_focus() {
+    if (!window_ || !gtk_widget_get_visible(window_)) return;
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    if (!gw) return;
+    if (gdk_window_get_state(gw) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) return;
+    if (gtk_window_is_active(GTK_WINDOW(window_))) return;
+    gdk_window_raise(gw);
+    gdk_window_focus(gw, gtk_get_current_event_time());
+}
+
+void Window::close() {
+    if (window_ && !closing_) {
+        closing_ = true;
+        gtk_window_close(GTK_WINDOW(window_));
+    }
+}
+
+void Window::minimize() {
+    if (window_) gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void Window::toggle_maximize() {
+    if (!window_) return;
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) gtk_window_unmaximize(GTK_WINDOW(window_));
+    else gtk_window_maximize(GTK_WINDOW(window_));
+}
+
+std::string Window::current_uri() const {
+    const char* u = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return u ? u : "";
+}
+
+bool Window::shows_own_page() const { return origin_of(current_uri()) == app_.origin(); }
+
+}  // namespace lyrvan::fw

@@ -1,0 +1,23 @@
+// The program's start: plug-ins, the command handler, the application
+// context on its own thread, then the event loop.
+#pragma once
+
+#include "framework/app.h"
+
+namespace lyrvan {
+
+class CredentialStore;
+
+// Extras of test and benchmark builds; the program uses none.
+struct RunOptions {
+    bool console_to_stdout = false;
+    fw::DialogDriver dialog_driver;
+    CredentialStore* credential_store = nullptr;
+    std::string extra_page_script;
+};
+
+// Does not return: ends the process with the event loop's exit code (0 when
+// the last window closed), or 101 after a start-up failure.
+[[noreturn]] void run_app(int argc, char** argv, RunOptions options = {});
+
+}  // namespace lyrvan
