@@ -29,7 +29,10 @@ g.window.__LYRVAN_IPC__ = {
       kv.set(args.key, args.value ?? '');
       return null;
     }
-    if (cmd === 'kv_delete') return void kv.delete(args.key) ?? null;
+    if (cmd === 'kv_delete') {
+      kv.delete(args.key);
+      return null;
+    }
     throw `unknown command ${cmd}`;
   },
   callback: () => 0,
