@@ -25,6 +25,8 @@ public:
     T&& value() && { return std::get<0>(std::move(v_)); }
     const T* operator->() const { return &value(); }
     T* operator->() { return &value(); }
+    const T& operator*() const& { return value(); }
+    T& operator*() & { return value(); }
     const std::string& error() const { return std::get<1>(v_).message; }
 
 private:

@@ -83,7 +83,7 @@ std::strong_ordering SemVer::operator<=>(const SemVer& o) const {
     if (auto c = minor <=> o.minor; c != 0) return c;
     if (auto c = patch <=> o.patch; c != 0) return c;
     // A version with a pre-release ranks below the same version without.
-    if (pre.empty() || o.pre.empty()) return o.pre.empty() <=> pre.empty();
+    if (pre.empty() || o.pre.empty()) return pre.empty() <=> o.pre.empty();
     for (std::size_t i = 0; i < pre.size() && i < o.pre.size(); ++i) {
         const bool an = is_numeric(pre[i]), bn = is_numeric(o.pre[i]);
         if (an && bn) {

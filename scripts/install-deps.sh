@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git curl ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
-  nlohmann-json3-dev libbrotli-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libbrotli-dev zlib1g-dev libpng-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools
   chromium libreoffice-writer-nogui poppler-utils

@@ -57,7 +57,8 @@ void write_if_changed(const fs::path& p, std::string_view content) {
     std::error_code ec;
     if (fs::exists(p, ec) && fs::file_size(p, ec) == content.size()) {
         auto old = read_file(p);
-        if (std::equal(old.begin(), old.end(), content.begin(), content.end())) return;
+        if (old.size() == content.size() && (old.empty() || std::memcmp(old.data(), content.data(), old.size()) == 0))
+            return;
     }
     fs::path tmp = p;
     tmp += ".tmp";

@@ -1,0 +1,4 @@
+import { helper } from './chunk.js';
+export function start() {
+  return helper('fixture');
+}
