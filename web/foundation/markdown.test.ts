@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { renderMarkdown, renderVaultMarkdown } from './markdown';
+import { renderMarkdown, renderVaultMarkdown, sanitizeAnswerHtml } from './markdown';
 
 function dom(html: string): HTMLElement {
   const div = document.createElement('div');
@@ -48,6 +48,33 @@ describe('code blocks of answers', () => {
     expect(full.highlightAuto(sample).language).not.toBe(commonPick);
     const code = dom(renderMarkdown('```\n' + sample + '\n```')).querySelector('code')!;
     expect(code.className).toBe(`hljs language-${commonPick}`);
+  });
+});
+
+describe('code blocks put back after sanitising', () => {
+  const answer = [
+    'Intro <img src=x onerror="window.x=1">',
+    '```\n</code></pre><script>window.x=2</script>\n```',
+    '- in a list\n\n  ```py\n  print("<b>")\n  ```',
+    '<pre data-ask-block="guess-0"></pre>',
+    '```js\nlet a = "<style>";\n```',
+  ].join('\n\n');
+
+  it('gives output that the sanitiser leaves unchanged, the same on every render', () => {
+    const first = renderMarkdown(answer);
+    expect(sanitizeAnswerHtml(first)).toBe(first);
+    expect(renderMarkdown(answer)).toBe(first);
+    const out = dom(first);
+    expect(out.querySelectorAll('pre.ask-code').length).toBe(3);
+    expect(out.querySelector('script, style, [onerror]')).toBeNull();
+    expect(out.querySelector('li pre.ask-code code')!.textContent).toBe('print("<b>")\n');
+  });
+
+  it('leaves a placeholder written into the answer as an empty element', () => {
+    const out = dom(renderMarkdown('<pre data-ask-block="guess-0"></pre>\n\n```\nx\n```'));
+    const pres = [...out.querySelectorAll('pre')];
+    expect(pres.map((p) => p.className)).toEqual(['', 'ask-code']);
+    expect(pres[0].textContent).toBe('');
   });
 });
 

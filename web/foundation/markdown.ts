@@ -86,8 +86,11 @@ function escapeAttr(text: string): string {
 }
 
 // An answer is re-rendered on every streamed piece; its finished code blocks do
-// not change, so their highlighted HTML is kept (automatic detection runs every
-// language of the set over the block and is by far the dearest step).
+// not change. Each block is highlighted and sanitised once and kept: automatic
+// detection runs every language of the set over the block, and sanitising the
+// thousands of highlight spans costs more than the rest of the answer. The
+// answer itself is sanitised with a placeholder element where each block goes,
+// and the already sanitised blocks are put in their places afterwards.
 const CODE_CACHE_LIMIT = 256;
 const codeCache = new Map<string, string>();
 
@@ -113,11 +116,16 @@ function highlightBlock(text: string, info: string | undefined): string {
     body = escapeText(text);
     cls = 'plaintext';
   }
-  const html = `<pre class="ask-code"><code class="hljs language-${escapeAttr(cls)}">${body}\n</code></pre>\n`;
+  const html = sanitizeAnswerHtml(`<pre class="ask-code"><code class="hljs language-${escapeAttr(cls)}">${body}\n</code></pre>\n`);
   if (codeCache.size >= CODE_CACHE_LIMIT) codeCache.delete(codeCache.keys().next().value as string);
   codeCache.set(key, html);
   return html;
 }
+
+// The blocks of the answer being rendered (rendering is synchronous) and the
+// render's own placeholder mark, which answer text cannot guess.
+let blocks: string[] = [];
+let mark = '';
 
 const chatMarked = new Marked({
   gfm: true,
@@ -125,10 +133,17 @@ const chatMarked = new Marked({
   async: false,
   renderer: {
     code({ text, lang }: Tokens.Code): string {
-      return highlightBlock(text.replace(/\n$/, ''), lang);
+      blocks.push(highlightBlock(text.replace(/\n$/, ''), lang));
+      return `<pre data-ask-block="${mark}-${blocks.length - 1}"></pre>\n`;
     },
   },
 });
+
+function newMark(): string {
+  const bytes = new Uint8Array(9);
+  globalThis.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
 
 const vaultMarked = new Marked({ gfm: true, breaks: true, async: false });
 
@@ -195,18 +210,29 @@ function purifier(allowVault: boolean): Purifier {
 const CHAT_CONFIG: Config = { ADD_ATTR: ['target', 'rel'], FORBID_TAGS, FORBID_ATTR };
 const VAULT_CONFIG: Config = { ADD_ATTR: ['target'], FORBID_TAGS, FORBID_ATTR, ALLOWED_URI_REGEXP: VAULT_URI };
 
+/** HTML sanitised by the answers' rules (the renderer's own sanitiser). */
+export function sanitizeAnswerHtml(html: string): string {
+  return purifier(false).sanitize(html, CHAT_CONFIG) as string;
+}
+
 /** An assistant answer as sanitised HTML, code highlighted; never throws. */
 export function renderMarkdown(text: string | null | undefined): string {
   const src = text ?? '';
   try {
-    const html = chatMarked.parse(src) as string;
-    return purifier(false).sanitize(html, CHAT_CONFIG) as string;
+    blocks = [];
+    mark = newMark();
+    const html = sanitizeAnswerHtml(chatMarked.parse(src) as string);
+    const done = blocks;
+    const placeholder = new RegExp(`<pre data-ask-block="${mark}-(\\d+)"></pre>`, 'g');
+    return html.replace(placeholder, (_, i: string) => done[Number(i)] ?? '');
   } catch {
     try {
-      return purifier(false).sanitize(escapeText(src), CHAT_CONFIG) as string;
+      return sanitizeAnswerHtml(escapeText(src));
     } catch {
       return escapeText(src);
     }
+  } finally {
+    blocks = [];
   }
 }
 
