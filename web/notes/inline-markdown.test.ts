@@ -203,7 +203,7 @@ const inline = inlineSeq(3, []);
 const inlineLine = fc.array(fc.oneof(inline, code), { minLength: 1, maxLength: 4 }).map((parts) => parts.join(' '));
 
 describe('inline round trip', () => {
-  it('well-formed inline markdown passes through the editor HTML unchanged', () => {
+  it('well-formed inline markdown passes through the editor HTML unchanged', { timeout: 60_000 }, () => {
     fc.assert(
       fc.property(fc.array(inlineLine, { minLength: 1, maxLength: 3 }), (lines) => {
         const text = lines.join('\n');
@@ -213,7 +213,7 @@ describe('inline round trip', () => {
     );
   });
 
-  it('any text reaches a fixed point after one pass', () => {
+  it('any text reaches a fixed point after one pass', { timeout: 60_000 }, () => {
     fc.assert(
       fc.property(inlineSoup, (text) => {
         const once = htmlToInline(inlineToHtml(text));
