@@ -1,6 +1,10 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { renderMarkdown, renderVaultMarkdown, sanitizeAnswerHtml } from './markdown';
+
+// Automatic detection runs every language of the set over a block; on a busy
+// machine the first runs in a fresh process take seconds.
+vi.setConfig({ testTimeout: 60_000 });
 
 function dom(html: string): HTMLElement {
   const div = document.createElement('div');
@@ -38,8 +42,7 @@ describe('code blocks of answers', () => {
     expect(out.querySelector('code')!.textContent).toBe('<script>alert(1)</script>\n');
   });
 
-  // Loading every language of highlight.js takes a while on a busy machine.
-  it('is not swayed by the full language set being loaded elsewhere', { timeout: 60_000 }, async () => {
+  it('is not swayed by the full language set being loaded elsewhere', async () => {
     const sample = 'MOV R0, #1\nADD R1, R0, R2';
     const full = (await import('highlight.js')).default;
     const { chatHljs } = await import('./markdown');
