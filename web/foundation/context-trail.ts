@@ -83,21 +83,19 @@ export function clearContext(): void {
   store([]);
 }
 
-function text(v: unknown): v is string {
-  return typeof v === 'string';
-}
+const str = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 /** A stored element as a trail entry, or null when it is not one. */
 function asEntry(v: unknown): ContextEntry | null {
   if (!v || typeof v !== 'object') return null;
   const o = v as Record<string, unknown>;
-  const path = text(o.path) && o.path ? o.path : text(o.id) ? o.id : '';
+  const path = str(o.path) || str(o.id);
   if (!path) return null;
   return {
     id: path,
-    label: text(o.label) && o.label ? o.label : lastSegment(path),
-    kind: text(o.kind) && o.kind ? o.kind : classifyPath(path),
-    via: text(o.via) && o.via ? o.via : 'you',
+    label: str(o.label) || lastSegment(path),
+    kind: str(o.kind) || classifyPath(path),
+    via: str(o.via) || 'you',
     path,
     seq: seqOf(o),
   };
