@@ -9,7 +9,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import type { SchedulableItem } from '../../web/plan/plan-item';
-import { findCriticalPath, schedulePlan, type Schedule } from '../../web/plan/scheduler';
+import { findCriticalPath, schedulePlan, scheduleWithCriticalPath, type Schedule } from '../../web/plan/scheduler';
 import { referenceSchedule, type ReferenceResult } from '../../web/plan/scheduler.reference';
 
 const CALENDAR = { workdays: [1, 2, 3, 4, 5], holidays: [] as string[] };
@@ -96,51 +96,69 @@ function mismatch(schedule: Schedule, critical: Set<string>, reference: Referenc
 interface Figure {
   name: string;
   items: number;
-  medianMs: number;
-  minMs: number;
+  /** schedulePlan, then findCriticalPath of its schedule. */
+  pairMs: number;
+  /** scheduleWithCriticalPath. */
+  combinedMs: number;
   scheduled: number;
   critical: number;
 }
 
+type Run = (items: SchedulableItem[]) => { schedule: Schedule; critical: Set<string> };
+const pair: Run = (items) => {
+  const schedule = schedulePlan(items, CALENDAR);
+  return { schedule, critical: findCriticalPath(items, schedule, CALENDAR) };
+};
+const combined: Run = (items) => scheduleWithCriticalPath(items, CALENDAR);
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
 function measure(name: string, items: SchedulableItem[], runs: number): Figure {
   const reference = referenceSchedule(items, CALENDAR);
-  const times: number[] = [];
+  const times = new Map<Run, number[]>([
+    [pair, []],
+    [combined, []],
+  ]);
   let last: { schedule: Schedule; critical: Set<string> } | undefined;
   for (let run = -3; run < runs; run++) {
-    const t0 = performance.now();
-    const schedule = schedulePlan(items, CALENDAR);
-    const critical = findCriticalPath(items, schedule, CALENDAR);
-    const elapsed = performance.now() - t0;
-    const wrong = mismatch(schedule, critical, reference);
-    if (wrong) {
-      console.error(`${name}: result differs from the reference: ${wrong}`);
-      process.exit(1);
+    for (const [fn, list] of times) {
+      last = undefined;
+      const t0 = performance.now();
+      const result = fn(items);
+      const elapsed = performance.now() - t0;
+      const wrong = mismatch(result.schedule, result.critical, reference);
+      if (wrong) {
+        console.error(`${name}: result differs from the reference: ${wrong}`);
+        process.exit(1);
+      }
+      if (run >= 0) list.push(elapsed);
+      last = result;
     }
-    if (run >= 0) times.push(elapsed);
-    last = { schedule, critical };
   }
-  times.sort((a, b) => a - b);
-  return { name, items: items.length, medianMs: times[times.length >> 1], minMs: times[0], scheduled: last!.schedule.size, critical: last!.critical.size };
+  return { name, items: items.length, pairMs: median(times.get(pair)!), combinedMs: median(times.get(combined)!), scheduled: last!.schedule.size, critical: last!.critical.size };
 }
 
 const figures = [
-  measure('random plan, 1,000 items', randomPlan(1_000, 1), 15),
-  measure('random plan, 10,000 items', randomPlan(10_000, 2), 9),
-  measure('random plan, 50,000 items', randomPlan(50_000, 3), 7),
-  measure('parent chain, 10,000 deep', parentChain(10_000, 4), 9),
+  measure('random plan, 1,000 items', randomPlan(1_000, 1), 21),
+  measure('random plan, 10,000 items', randomPlan(10_000, 2), 15),
+  measure('random plan, 50,000 items', randomPlan(50_000, 3), 11),
+  measure('parent chain, 10,000 deep', parentChain(10_000, 4), 15),
 ];
 
-const ms = (v: number) => v.toFixed(1).padStart(8);
-console.log('case                           items   median ms   min ms   spans  critical');
-for (const f of figures) console.log(`${f.name.padEnd(28)} ${String(f.items).padStart(7)} ${ms(f.medianMs)}    ${ms(f.minMs)} ${String(f.scheduled).padStart(7)} ${String(f.critical).padStart(9)}`);
+const ms = (v: number) => v.toFixed(1).padStart(9);
+console.log('median ms                      items  schedule+critical   in one pass    spans  critical');
+for (const f of figures) console.log(`${f.name.padEnd(28)} ${String(f.items).padStart(7)} ${ms(f.pairMs)}          ${ms(f.combinedMs)}   ${String(f.scheduled).padStart(7)} ${String(f.critical).padStart(9)}`);
 
 const [, tenK, fiftyK, deepChain] = figures;
-const growth = fiftyK.medianMs / tenK.medianMs;
-const targets = [
-  { target: '50,000 items under 300 ms', met: fiftyK.medianMs < 300, value: `${fiftyK.medianMs.toFixed(1)} ms` },
-  { target: '10,000-deep chain under 100 ms', met: deepChain.medianMs < 100, value: `${deepChain.medianMs.toFixed(1)} ms` },
-  { target: 'time(50,000) at most 6 × time(10,000)', met: growth <= 6, value: `${growth.toFixed(2)} ×` },
-];
+const targets = (['pairMs', 'combinedMs'] as const).flatMap((key) => {
+  const label = key === 'pairMs' ? 'schedulePlan + findCriticalPath' : 'scheduleWithCriticalPath';
+  const growth = fiftyK[key] / tenK[key];
+  return [
+    { target: `${label}: 50,000 items under 300 ms`, met: fiftyK[key] < 300, value: `${fiftyK[key].toFixed(1)} ms` },
+    { target: `${label}: 10,000-deep chain under 100 ms`, met: deepChain[key] < 100, value: `${deepChain[key].toFixed(1)} ms` },
+    { target: `${label}: time(50,000) at most 6 × time(10,000)`, met: growth <= 6, value: `${growth.toFixed(2)} ×` },
+  ];
+});
 for (const t of targets) console.log(`${t.met ? 'ok    ' : 'MISSED'} ${t.target}: ${t.value}`);
 
 mkdirSync('bench/results', { recursive: true });

@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { SchedulableItem } from './plan-item';
-import { findCriticalPath, parentDepth, parentDepths, schedulePlan, type Schedule } from './scheduler';
+import { findCriticalPath, parentDepth, parentDepths, schedulePlan, scheduleWithCriticalPath, type Schedule } from './scheduler';
 import { referenceSchedule, type ReferenceCalendar } from './scheduler.reference';
 
 const DAY = 86_400_000;
@@ -87,6 +87,38 @@ describe('schedulePlan and findCriticalPath on acyclic plans', () => {
       { numRuns: 150 },
     );
   }, 60_000); // the reference is slow on a busy machine
+});
+
+describe('scheduleWithCriticalPath', () => {
+  it('equals schedulePlan and findCriticalPath on any plan: cycles, repeated ids, dates at the ends of the calendar', () => {
+    const id = fc.integer({ min: 0, max: 12 }).map(String);
+    const anyDate = fc.oneof(date, fc.constantFrom('9999-12-20', '9999-12-31', '0000-01-03', 'soon', ''));
+    const anyItem = fc.record(
+      {
+        id: fc.oneof(id, fc.constantFrom(undefined, '')),
+        meta: fc.record(
+          {
+            start: anyDate,
+            due: anyDate,
+            duration: fc.oneof(duration, fc.constant(1e300)),
+            deps: fc.array(fc.oneof(id, fc.constant('ghost')), { maxLength: 4 }),
+            parent: fc.oneof(id, fc.constantFrom('', 'ghost')),
+          },
+          { requiredKeys: [] },
+        ),
+      },
+      { requiredKeys: ['meta'] },
+    );
+    fc.assert(
+      fc.property(fc.array(anyItem, { maxLength: 30 }), calendars, (items, calendar) => {
+        const schedule = schedulePlan(items, calendar);
+        const both = scheduleWithCriticalPath(items, calendar);
+        expect([...both.schedule]).toEqual([...schedule]);
+        expect([...both.critical]).toEqual([...findCriticalPath(items, schedule, calendar)]);
+      }),
+      { numRuns: 300 },
+    );
+  }, 60_000);
 });
 
 describe('parentDepths', () => {

@@ -47,6 +47,21 @@ function indexItems(items: ItemList): Indexed {
   for (const item of items) {
     const id = item?.id;
     if (typeof id !== 'string' || id === '') continue;
+    position.set(id, ids.length);
+    if (position.size === ids.length) return indexRepeatedIds(items); // one lookup per item while ids are distinct
+    ids.push(id);
+    byPosition.push(item!);
+  }
+  return { ids, items: byPosition, position };
+}
+
+function indexRepeatedIds(items: ItemList): Indexed {
+  const position = new Map<string, number>();
+  const ids: string[] = [];
+  const byPosition: SchedulableItem[] = [];
+  for (const item of items) {
+    const id = item?.id;
+    if (typeof id !== 'string' || id === '') continue;
     const at = position.get(id);
     if (at === undefined) {
       position.set(id, ids.length);
@@ -227,13 +242,20 @@ export function parentDepths(byId: ReadonlyMap<string, SchedulableItem>): Map<st
   return new Map(ids.map((id, i) => [id, depth[i]]));
 }
 
-/**
- * Schedules a plan: every leaf starts on the work day after the latest end
- * among its dependencies that have a span, unless its own start is later, and
- * keeps its own duration; parents span their children.
- */
-export function schedulePlan(items: ItemList, calendar?: CalendarInput): Schedule {
-  const cal: DayCalendar = compileCalendar(calendar);
+/** A schedule on positions: what both the schedule and the critical path are made from. */
+interface DaySchedule {
+  ids: string[];
+  at: SchedulableItem[];
+  deps: Lists;
+  has: Uint8Array;
+  start: Float64Array;
+  end: Float64Array;
+  duration: Float64Array;
+  /** Positions in the order in which they first got a span. */
+  firstSpan: Int32Array;
+}
+
+function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
   const { ids, items: at, position } = indexItems(items);
   const n = ids.length;
 
@@ -253,7 +275,7 @@ export function schedulePlan(items: ItemList, calendar?: CalendarInput): Schedul
   const end = new Float64Array(n);
   const duration = new Float64Array(n);
   const has = new Uint8Array(n);
-  const firstSpan = new Int32Array(n); // positions in the order they first got a span
+  const firstSpan = new Int32Array(n);
   let spans = 0;
   const set = (i: number, s: number, e: number, d: number) => {
     if (!has[i]) firstSpan[spans++] = i;
@@ -305,13 +327,54 @@ export function schedulePlan(items: ItemList, calendar?: CalendarInput): Schedul
     }
     if (s !== Infinity) set(p, s, e, Math.max(1, Math.abs(countWorkdaysIndex(cal, s, e))));
   }
+  return { ids, at, deps, has, start, end, duration, firstSpan: firstSpan.subarray(0, spans) };
+}
 
+function toSchedule(day: DaySchedule): Schedule {
   const schedule: Schedule = new Map();
-  for (let k = 0; k < spans; k++) {
-    const i = firstSpan[k];
-    schedule.set(ids[i], { start: formatDayIndex(start[i]), end: formatDayIndex(end[i]), duration: duration[i] });
+  for (const i of day.firstSpan) {
+    schedule.set(day.ids[i], { start: formatDayIndex(day.start[i]), end: formatDayIndex(day.end[i]), duration: day.duration[i] });
   }
   return schedule;
+}
+
+/**
+ * Latest starts by a backward pass over the members, in reverse dependency
+ * order, and the critical ones among them, in list order.
+ */
+function criticalOf(ids: readonly string[], member: Uint8Array, start: Float64Array, duration: Float64Array, projectEnd: number, deps: Lists, cal: DayCalendar): Set<string> {
+  const n = ids.length;
+  const { dependents, inDegree } = reverse(n, member, deps);
+  const order = kahn(n, member, dependents, inDegree);
+  const latestStart = new Float64Array(n);
+  const reached = new Uint8Array(n);
+  for (let k = order.length - 1; k >= 0; k--) {
+    const i = order[k];
+    let finish = Number.NaN;
+    for (let e = dependents.start[i]; e < dependents.start[i + 1]; e++) {
+      const j = dependents.list[e];
+      if (!reached[j]) continue; // inside a cycle, not given a latest start yet
+      const candidate = addWorkdaysIndex(cal, latestStart[j], -1);
+      if (!(candidate >= finish)) finish = candidate;
+    }
+    latestStart[i] = addWorkdaysIndex(cal, Number.isNaN(finish) ? projectEnd : finish, -(duration[i] - 1));
+    reached[i] = 1;
+  }
+  // Slack is counted arithmetically, never by walking the days in between.
+  const critical = new Set<string>();
+  for (let i = 0; i < n; i++) {
+    if (member[i] && exclusiveCount(countWorkdaysIndex(cal, start[i], latestStart[i])) === 0) critical.add(ids[i]);
+  }
+  return critical;
+}
+
+/**
+ * Schedules a plan: every leaf starts on the work day after the latest end
+ * among its dependencies that have a span, unless its own start is later, and
+ * keeps its own duration; parents span their children.
+ */
+export function schedulePlan(items: ItemList, calendar?: CalendarInput): Schedule {
+  return toSchedule(daySchedule(items, compileCalendar(calendar)));
 }
 
 /**
@@ -339,28 +402,28 @@ export function findCriticalPath(items: ItemList, schedule: ReadonlyMap<string, 
     duration[i] = span.duration;
     if (e > projectEnd) projectEnd = e;
   }
-  const critical = new Set<string>();
-  if (projectEnd === -Infinity) return critical;
+  if (projectEnd === -Infinity) return new Set();
+  return criticalOf(ids, member, start, duration, projectEnd, resolveDeps(n, (i) => (member[i] ? depsOf(at[i]) : []), position), cal);
+}
 
-  const { dependents, inDegree } = reverse(n, member, resolveDeps(n, (i) => (member[i] ? depsOf(at[i]) : []), position));
-  const order = kahn(n, member, dependents, inDegree);
-  const latestStart = new Float64Array(n);
-  const reached = new Uint8Array(n);
-  for (let k = order.length - 1; k >= 0; k--) {
-    const i = order[k];
-    let finish = Number.NaN;
-    for (let e = dependents.start[i]; e < dependents.start[i + 1]; e++) {
-      const j = dependents.list[e];
-      if (!reached[j]) continue; // inside a cycle, not given a latest start yet
-      const candidate = addWorkdaysIndex(cal, latestStart[j], -1);
-      if (!(candidate >= finish)) finish = candidate;
-    }
-    latestStart[i] = addWorkdaysIndex(cal, Number.isNaN(finish) ? projectEnd : finish, -(duration[i] - 1));
-    reached[i] = 1;
+// Spans that format to a four-digit year, the ones a plan date can carry.
+const FIRST_DAY = -719_528; // 0000-01-01
+const LAST_DAY = 2_932_896; // 9999-12-31
+
+/**
+ * `schedulePlan` and `findCriticalPath` of its schedule in one pass, for views
+ * that show both: the items are indexed and their dependencies resolved once.
+ */
+export function scheduleWithCriticalPath(items: ItemList, calendar?: CalendarInput): { schedule: Schedule; critical: Set<string> } {
+  const cal = compileCalendar(calendar);
+  const day = daySchedule(items, cal);
+  const member = new Uint8Array(day.ids.length);
+  let projectEnd = -Infinity;
+  for (const i of day.firstSpan) {
+    if (day.start[i] < FIRST_DAY || day.end[i] > LAST_DAY) continue; // as findCriticalPath, which cannot read them back
+    member[i] = 1;
+    if (day.end[i] > projectEnd) projectEnd = day.end[i];
   }
-  // Slack is counted arithmetically, never by walking the days in between.
-  for (let i = 0; i < n; i++) {
-    if (member[i] && exclusiveCount(countWorkdaysIndex(cal, start[i], latestStart[i])) === 0) critical.add(ids[i]);
-  }
-  return critical;
+  const critical = projectEnd === -Infinity ? new Set<string>() : criticalOf(day.ids, member, day.start, day.duration, projectEnd, day.deps, cal);
+  return { schedule: toSchedule(day), critical };
 }
