@@ -61,7 +61,9 @@ export function normalizeColumnType(text: string): ColumnType {
  * ends), then trimmed.
  */
 export function escapeCell(text: string | undefined): string {
-  return (text ?? '')
+  const value = text ?? '';
+  if (!/[\\|\r\n]/.test(value)) return value.trim();
+  return value
     .replace(/\\/g, '\\\\')
     .replace(/\|/g, '\\|')
     .replace(/\r?\n+|\r/g, ' ')
