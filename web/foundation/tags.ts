@@ -23,8 +23,11 @@ function storageKey(): string {
   return TAGS_KEY_PREFIX + (activeOrgId.peek() || '_');
 }
 
+// The locale's text order, as localeCompare gives it, without its per-call set-up.
+const collator = new Intl.Collator();
+
 function publish(): string[] {
-  const list = [...known].sort((a, b) => a.localeCompare(b));
+  const list = [...known].sort(collator.compare);
   lowered = list.map((t) => t.toLowerCase());
   tagList.value = list;
   return list;
