@@ -39,35 +39,29 @@ interface Indexed {
   position: Map<string, number>;
 }
 
-/** Items with an id; a later item with the same id replaces an earlier one at the earlier one's place. */
-function indexItems(items: ItemList): Indexed {
+/**
+ * Items with an id; a later item with the same id replaces an earlier one at
+ * the earlier one's place. While ids are distinct each costs one map write;
+ * at the first repeated id the index starts again, looking every id up.
+ */
+function indexItems(items: ItemList, repeated = false): Indexed {
   const position = new Map<string, number>();
   const ids: string[] = [];
   const byPosition: SchedulableItem[] = [];
   for (const item of items) {
     const id = item?.id;
     if (typeof id !== 'string' || id === '') continue;
+    if (repeated) {
+      const at = position.get(id);
+      if (at !== undefined) {
+        byPosition[at] = item!;
+        continue;
+      }
+    }
     position.set(id, ids.length);
-    if (position.size === ids.length) return indexRepeatedIds(items); // one lookup per item while ids are distinct
+    if (position.size === ids.length) return indexItems(items, true);
     ids.push(id);
     byPosition.push(item!);
-  }
-  return { ids, items: byPosition, position };
-}
-
-function indexRepeatedIds(items: ItemList): Indexed {
-  const position = new Map<string, number>();
-  const ids: string[] = [];
-  const byPosition: SchedulableItem[] = [];
-  for (const item of items) {
-    const id = item?.id;
-    if (typeof id !== 'string' || id === '') continue;
-    const at = position.get(id);
-    if (at === undefined) {
-      position.set(id, ids.length);
-      ids.push(id);
-      byPosition.push(item!);
-    } else byPosition[at] = item!;
   }
   return { ids, items: byPosition, position };
 }
@@ -235,19 +229,14 @@ function parentPositions(n: number, itemAt: (i: number) => SchedulableItem | und
 export function parentDepths(byId: ReadonlyMap<string, SchedulableItem>): Map<string, number> {
   const ids = [...byId.keys()];
   const position = new Map(ids.map((id, i) => [id, i]));
-  const depth = depthsOf(
-    parentPositions(ids.length, (i) => byId.get(ids[i]), position),
-    ids.keys(),
-  );
+  const depth = depthsOf(parentPositions(ids.length, (i) => byId.get(ids[i]), position), ids.keys());
   return new Map(ids.map((id, i) => [id, depth[i]]));
 }
 
 /** A schedule on positions: what both the schedule and the critical path are made from. */
 interface DaySchedule {
   ids: string[];
-  at: SchedulableItem[];
   deps: Lists;
-  has: Uint8Array;
   start: Float64Array;
   end: Float64Array;
   duration: Float64Array;
@@ -327,7 +316,7 @@ function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
     }
     if (s !== Infinity) set(p, s, e, Math.max(1, Math.abs(countWorkdaysIndex(cal, s, e))));
   }
-  return { ids, at, deps, has, start, end, duration, firstSpan: firstSpan.subarray(0, spans) };
+  return { ids, deps, start, end, duration, firstSpan: firstSpan.subarray(0, spans) };
 }
 
 function toSchedule(day: DaySchedule): Schedule {
