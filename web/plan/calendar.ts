@@ -45,27 +45,40 @@ export interface DayCalendar {
   /** `runs[weekday * 8 + length]`: work weekdays among `length` days from `weekday` on. */
   readonly runs: Uint8Array;
   /** Holidays that fall on a work weekday, as sorted distinct day indices. */
-  readonly holidays: Int32Array | number[];
+  readonly holidays: readonly number[];
   readonly holidaySet: ReadonlySet<number>;
 }
 
-export function compileCalendar(calendar?: CalendarInput): DayCalendar {
+// Calendars without holidays, by their weekday bits: every caller's default is one of them.
+const withoutHolidays: (DayCalendar | undefined)[] = [];
+
+function buildCalendar(bits: number, holidaySet: ReadonlySet<number>): DayCalendar {
   const mask = new Uint8Array(7);
-  for (const w of calendarWorkdays(calendar)) if (Number.isInteger(w) && w >= 0 && w <= 6) mask[w] = 1;
   let perWeek = 0;
-  for (const bit of mask) perWeek += bit;
+  for (let w = 0; w < 7; w++) {
+    mask[w] = (bits >> w) & 1;
+    perWeek += mask[w];
+  }
   const runs = new Uint8Array(56);
   for (let w = 0; w < 7; w++) for (let len = 1; len <= 7; len++) runs[w * 8 + len] = runs[w * 8 + len - 1] + mask[(w + len - 1) % 7];
+  return { mask, perWeek, runs, holidays: [...holidaySet].sort((a, b) => a - b), holidaySet };
+}
+
+export function compileCalendar(calendar?: CalendarInput): DayCalendar {
+  const given: unknown = calendar?.workdays;
+  const workdays: readonly unknown[] = Array.isArray(given) && given.length > 0 ? given : MONDAY_TO_FRIDAY;
+  let bits = 0;
+  for (const w of workdays) if (typeof w === 'number' && Number.isInteger(w) && w >= 0 && w <= 6) bits |= 1 << w;
   const holidaySet = new Set<number>();
-  const list = calendar?.holidays;
+  const list: unknown = calendar?.holidays;
   if (Array.isArray(list)) {
     for (const text of list) {
       const index = typeof text === 'string' ? dayIndexOf(text) : undefined;
-      if (index !== undefined && mask[weekdayOfIndex(index)]) holidaySet.add(index);
+      if (index !== undefined && bits & (1 << weekdayOfIndex(index))) holidaySet.add(index);
     }
   }
-  const holidays = [...holidaySet].sort((a, b) => a - b);
-  return { mask, perWeek, runs, holidays, holidaySet };
+  if (holidaySet.size > 0) return buildCalendar(bits, holidaySet);
+  return (withoutHolidays[bits] ??= buildCalendar(bits, holidaySet));
 }
 
 export function isWorkdayIndex(cal: DayCalendar, index: number): boolean {
