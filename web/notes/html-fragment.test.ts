@@ -35,29 +35,30 @@ describe('parseHtmlFragment', () => {
     ]);
   });
 
-  it('marks self-closing tags and keeps raw tag text', () => {
+  it('marks self-closing tags and keeps the attribute text', () => {
     expect(lexHtml('<br/><x-y a="1">')).toEqual([
-      { kind: 'tag', raw: '<br/>', name: 'br', closing: false, selfClosing: true, attrText: '' },
-      { kind: 'tag', raw: '<x-y a="1">', name: 'x', closing: false, selfClosing: false, attrText: '-y a="1"' },
+      { kind: 'tag', name: 'br', closing: false, selfClosing: true, attrText: '' },
+      { kind: 'tag', name: 'x', closing: false, selfClosing: false, attrText: '-y a="1"' },
     ]);
   });
 
   // Each of these shapes makes a naive tag pattern rescan the rest of the text
-  // from every "<"; at these sizes that would not end within the test timeout.
+  // from every "<". Quadratic over 1 MB takes minutes; linear a second or two
+  // even on a busy machine, so the generous timeout cannot hide one.
   it.each<[string, string, (nodes: HtmlNode[]) => void]>([
-    ['many unclosed quotes', '<a "'.repeat(100_000), (nodes) => expect(shape(nodes)).toBe(JSON.stringify('<a "'.repeat(100_000)))],
-    ['many tag starts', '<a '.repeat(130_000), (nodes) => expect(nodes).toHaveLength(1)],
-    ['quote chains', '<a \'"'.repeat(80_000), (nodes) => expect(nodes[0].kind).toBe('text')],
+    ['many unclosed quotes', '<a "'.repeat(250_000), (nodes) => expect(shape(nodes)).toBe(JSON.stringify('<a "'.repeat(250_000)))],
+    ['many tag starts', '<a '.repeat(330_000), (nodes) => expect(nodes).toHaveLength(1)],
+    ['quote chains', '<a \'"'.repeat(200_000), (nodes) => expect(nodes[0].kind).toBe('text')],
     [
       'deep unclosed nesting',
-      '<div>x'.repeat(60_000),
+      '<div>x'.repeat(170_000),
       (nodes) => {
         let depth = 0;
         for (let el = nodes[0]; el?.kind === 'element'; el = el.children[1] ?? el.children[0]) depth++;
-        expect(depth).toBe(60_000);
+        expect(depth).toBe(170_000);
       },
     ],
-  ])('stays linear on %s (hundreds of KB)', (_, html, check) => {
+  ])('stays linear on %s (about 1 MB)', { timeout: 30_000 }, (_, html, check) => {
     check(parseHtmlFragment(html));
   });
 });

@@ -7,7 +7,7 @@
 /** One piece of HTML text as the lexer sees it. */
 export type HtmlToken =
   | { kind: 'text'; raw: string }
-  | { kind: 'tag'; raw: string; name: string; closing: boolean; selfClosing: boolean; attrText: string }
+  | { kind: 'tag'; name: string; closing: boolean; selfClosing: boolean; attrText: string }
   // Markdown made by an earlier conversion step: taken literally, never decoded.
   | { kind: 'markdown'; raw: string };
 
@@ -126,7 +126,6 @@ export function lexHtml(html: string): HtmlToken[] {
     if (selfClosing) attrText = attrText.slice(0, -1);
     tokens.push({
       kind: 'tag',
-      raw: html.slice(lt, end + 1),
       name: html.slice(nameStart, p).toLowerCase(),
       closing,
       selfClosing,

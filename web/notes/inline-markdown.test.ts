@@ -41,6 +41,7 @@ describe('inlineToHtml', () => {
     ['[[==x== **y**]]', WIKI('==x== **y**')],
     ['[l](https://x.io/a_b_c~~d~~e==f==)', A('https://x.io/a_b_c~~d~~e==f==', 'l')],
     ['[l](https://x.io/[[n]])', A('https://x.io/[[n]]', 'l')],
+    ['[l](https://x.io/[[\ue000]])', A('https://x.io/[[\ue000]]', 'l')],
     ['**a [b**](https://x.io)', `**a ${A('https://x.io', 'b**')}`],
     ['[x](http://a" onclick="b)', A('http://a&quot; onclick=&quot;b', 'x')],
     ['\ue000\ue001\ue002 **b**', '\ue000\ue001\ue002 <strong>b</strong>'],

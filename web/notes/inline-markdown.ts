@@ -67,11 +67,25 @@ class Pieces {
   html: string[] = [];
   source: string[] = [];
 
-  add(html: string, source: string): string {
+  /**
+   * A placeholder for made markup. `sourceWork`, the working text it replaces,
+   * is kept only where a later rule reads it back: a wiki link inside a link
+   * target is part of the address.
+   */
+  add(html: string, sourceWork = ''): string {
+    return this.push(html, sourceWork === '' ? '' : this.toSource(sourceWork));
+  }
+
+  /** A placeholder for a private-use character of the text itself. */
+  addLiteral(ch: string): string {
+    return this.push(ch, ch);
+  }
+
+  private push(html: string, source: string): string {
     const index = this.html.length;
     this.html.push(html);
     this.source.push(source);
-    return String.fromCharCode(MARK, DIGIT0 + Math.floor(index / BASE) % BASE, DIGIT0 + (index % BASE));
+    return String.fromCharCode(MARK, DIGIT0 + (Math.floor(index / BASE) % BASE), DIGIT0 + (index % BASE));
   }
 
   /** The working text as HTML: placeholders by their markup, the rest escaped, LF as <br>. */
@@ -79,7 +93,7 @@ class Pieces {
     return this.expand(work, (i) => this.html[i], (run) => escapeHtml(run).replace(/\n/g, '<br>'));
   }
 
-  /** The working text as the markdown it came from. */
+  /** The working text as the markdown it came from (sources are stored expanded). */
   toSource(work: string): string {
     return this.expand(work, (i) => this.source[i], (run) => run);
   }
@@ -144,7 +158,7 @@ function pairRule(mark: string, tag: string): Rule {
         continue;
       }
       const content = work.slice(open + len, close);
-      out += work.slice(copied, open) + pieces.add(`<${tag}>${next(content)}</${tag}>`, work.slice(open, close + len));
+      out += work.slice(copied, open) + pieces.add(`<${tag}>${next(content)}</${tag}>`);
       copied = from = close + len;
     }
     return copied === 0 ? work : out + work.slice(copied);
@@ -214,7 +228,7 @@ const linkRule: Rule = (work, pieces, next) => {
     if (href !== undefined) {
       const label = next(work.slice(open + 1, labelEnd));
       const html = `<a href="${escapeHtml(href)}" target="_blank" rel="noreferrer">${label}</a>`;
-      out += work.slice(copied, open) + pieces.add(html, work.slice(open, targetEnd + 1));
+      out += work.slice(copied, open) + pieces.add(html);
       copied = targetEnd + 1;
     }
     // A refused link stays as typed; no other link starts inside it.
@@ -238,7 +252,7 @@ const starItalicRule: Rule = (work, pieces, next) => {
     let close = open + 1;
     while (close < work.length && work[close] !== '*' && work.charCodeAt(close) !== LF) close++;
     if (close > open + 1 && work[close] === '*') {
-      out += work.slice(copied, open) + pieces.add(`<em>${next(work.slice(open + 1, close))}</em>`, work.slice(open, close + 1));
+      out += work.slice(copied, open) + pieces.add(`<em>${next(work.slice(open + 1, close))}</em>`);
       copied = from = close + 1;
     } else {
       from = Math.max(close, open + 1);
@@ -262,7 +276,7 @@ const underscoreItalicRule: Rule = (work, pieces, next) => {
     let close = open + 1;
     while (close < work.length && work[close] !== '_' && work.charCodeAt(close) !== LF) close++;
     if (close > open + 1 && work[close] === '_' && !isWordChar(charAt(work, close + 1))) {
-      out += work.slice(copied, open) + pieces.add(`<em>${next(work.slice(open + 1, close))}</em>`, work.slice(open, close + 1));
+      out += work.slice(copied, open) + pieces.add(`<em>${next(work.slice(open + 1, close))}</em>`);
       copied = from = close + 1;
     } else {
       from = Math.max(close, open + 1);
@@ -292,7 +306,7 @@ function formatFrom(work: string, first: number, pieces: Pieces): string {
 function formatInline(text: string): string {
   const pieces = new Pieces();
   let work = text;
-  if (PRIVATE_CHARS.test(text)) work = text.replace(PRIVATE_CHARS_ALL, (c) => pieces.add(c, c));
+  if (PRIVATE_CHARS.test(text)) work = text.replace(PRIVATE_CHARS_ALL, (c) => pieces.addLiteral(c));
   return formatFrom(work, 0, pieces);
 }
 

@@ -60,7 +60,9 @@ describe('htmlToMarkdown', () => {
   });
 });
 
-describe('malformed HTML stays linear', () => {
+// A quadratic pass over 1 MB takes minutes; a linear one a second or two even
+// on a busy machine, so the generous timeout cannot hide one.
+describe('malformed HTML stays linear', { timeout: 30_000 }, () => {
   const items = 20_000;
   const item = (i: number) => `<li class="entry">Item number ${String(i).padStart(5, '0')} with some text</li>`.slice(0, -5);
 
@@ -77,17 +79,16 @@ describe('malformed HTML stays linear', () => {
   });
 
   // Shapes on which a search from every opening tag to a closing one that
-  // never comes would rescan the rest of the text each time: at these sizes
-  // a quadratic pass would not end within the test timeout.
+  // never comes would rescan the rest of the text each time.
   it.each<[string, string, (markdown: string) => void]>([
-    ['unclosed headings', '<h2>x'.repeat(60_000), (md) => expect(md).toBe('x'.repeat(60_000))],
-    ['unclosed quotes', '<blockquote>x'.repeat(25_000), (md) => expect(md).toBe('x'.repeat(25_000))],
-    ['unclosed scripts', '<script>x'.repeat(35_000), (md) => expect(md).toBe('x'.repeat(35_000))],
-    ['unclosed comments', '<!--x'.repeat(60_000), (md) => expect(md).toBe('<!--x'.repeat(60_000))],
-    ['script openings without ">"', '<script '.repeat(40_000), (md) => expect(md).toBe('<script '.repeat(40_000).trimEnd())],
+    ['unclosed headings', '<h2>x'.repeat(200_000), (md) => expect(md).toBe('x'.repeat(200_000))],
+    ['unclosed quotes', '<blockquote>x'.repeat(80_000), (md) => expect(md).toBe('x'.repeat(80_000))],
+    ['unclosed scripts', '<script>x'.repeat(110_000), (md) => expect(md).toBe('x'.repeat(110_000))],
+    ['unclosed comments', '<!--x'.repeat(200_000), (md) => expect(md).toBe('<!--x'.repeat(200_000))],
+    ['script openings without ">"', '<script '.repeat(125_000), (md) => expect(md).toBe('<script '.repeat(125_000).trimEnd())],
     ['blanks before a non-line-end', 'a' + ' '.repeat(1_000_000) + 'b', (md) => expect(md).toBe('a' + ' '.repeat(1_000_000) + 'b')],
-    ['stray closing tags in deep nesting', '<b>'.repeat(40_000) + '</p>'.repeat(40_000), (md) => expect(md).toBe('')],
-  ])('%s (hundreds of KB)', (_, html, check) => {
+    ['stray closing tags in deep nesting', '<b>'.repeat(150_000) + '</p>'.repeat(100_000), (md) => expect(md).toBe('')],
+  ])('%s (about 1 MB)', (_, html, check) => {
     check(htmlToMarkdown(html));
   });
 });

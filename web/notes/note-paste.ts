@@ -85,6 +85,7 @@ function replaceElements(
   names: ReadonlySet<string>,
   render: (name: string, content: readonly HtmlToken[]) => string,
 ): HtmlToken[] {
+  if (!tokens.some((t) => t.kind === 'tag' && !t.closing && names.has(t.name))) return tokens as HtmlToken[];
   const out: HtmlToken[] = [];
   const nextClose = new Map<string, number>();
   for (let i = 0; i < tokens.length; i++) {
@@ -138,9 +139,10 @@ export function htmlToMarkdown(html: string): string {
     return '\n\n' + '#'.repeat(level) + ' ' + oneLine(tokensToInline(content)) + '\n\n';
   });
   tokens = replaceElements(tokens, LIST_ITEM, (_, content) => '\n- ' + oneLine(tokensToInline(content)));
-  tokens = tokens.map((token) =>
-    token.kind === 'tag' && (token.name === 'ul' || token.name === 'ol') ? markdown(token.closing ? '\n\n' : '\n') : token,
-  );
+  for (let i = 0; i < tokens.length; i++) {
+    const token = tokens[i];
+    if (token.kind === 'tag' && (token.name === 'ul' || token.name === 'ol')) tokens[i] = markdown(token.closing ? '\n\n' : '\n');
+  }
   tokens = replaceElements(tokens, BLOCKQUOTE, (_, content) => {
     const quoted = tokensToInline(content)
       .split('\n')

@@ -57,10 +57,13 @@ describe('serializeTypedList', () => {
     );
   });
 
-  it('an empty title is written as "list: " and reads back empty', () => {
-    const text = serializeTypedList({ ...newLibraryList(''), title: '' });
-    expect(text.split('\n')[1]).toBe('list: ');
-    expect(parseTypedList(text, 'Fallback').title).toBe('');
+  it('titles are written as held and read back trimmed; an empty one as "list: "', () => {
+    const spaced = serializeTypedList({ ...newLibraryList(''), title: '  Q3  ' });
+    expect(spaced.split('\n')[1]).toBe('list:   Q3  ');
+    expect(parseTypedList(spaced, 'Fallback').title).toBe('Q3');
+    const empty = serializeTypedList({ ...newLibraryList(''), title: '' });
+    expect(empty.split('\n')[1]).toBe('list: ');
+    expect(parseTypedList(empty, 'Fallback').title).toBe('');
   });
 
   // A header of no cells does not read back as a table; written, it moved
