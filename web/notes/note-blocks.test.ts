@@ -181,6 +181,31 @@ describe('note files', () => {
   });
 });
 
+describe('reading back: the stated exceptions', () => {
+  it.each<[string, Plain[], Plain[]]>([
+    ['empty paragraphs disappear', [{ type: 'paragraph', text: '' }, { type: 'h1', text: 'a' }], [{ type: 'h1', text: 'a' }]],
+    ['a line end ends a heading or list item', [{ type: 'h2', text: 'a\nb' }, { type: 'bullet', text: 'c\n- d' }], [
+      { type: 'h2', text: 'a' }, { type: 'paragraph', text: 'b' }, { type: 'bullet', text: 'c' }, { type: 'bullet', text: 'd' },
+    ]],
+    ['text that begins like another block', [{ type: 'paragraph', text: '# not a heading' }, { type: 'quote', text: '[!TIP] x' }], [
+      { type: 'h1', text: 'not a heading' }, { type: 'callout', text: '', emoji: 'x' },
+    ]],
+    ['outer whitespace of headings, languages, toggle bodies and cells', [
+      { type: 'h3', text: ' t ' }, { type: 'code', text: 'c', lang: ' js ' }, { type: 'toggle', text: 's', rows: [['\n body \n']] },
+      { type: 'table', text: '', rows: [[' a ', 'b'], ['c']] },
+    ], [
+      { type: 'h3', text: 't' }, { type: 'code', text: 'c', lang: 'js' }, { type: 'toggle', text: 's', collapsed: false, rows: [['body']] },
+      { type: 'table', text: '', rows: [['a', 'b'], ['c', '']] },
+    ]],
+    ['a code block holding a closing fence ends there', [{ type: 'code', text: 'a\n```\nb' }], [
+      { type: 'code', text: 'a' }, { type: 'paragraph', text: 'b' }, { type: 'code', text: '' },
+    ]],
+    ['fields of other types do not come back', [{ type: 'paragraph', text: 'p', depth: 2, rows: [['x']] }], [{ type: 'paragraph', text: 'p' }]],
+  ])('%s', (_, blocks, back) => {
+    expect(read(write(blocks))).toEqual(back);
+  });
+});
+
 describe('mended round trips', () => {
   const again = (blocks: Plain[]) => read(write(blocks));
 
