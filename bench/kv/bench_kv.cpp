@@ -1,19 +1,26 @@
-// Latency of the key-value commands, call by call (p50/p95), with the
-// in-memory store and with the session's Secret Service (gnome-keyring under
-// scripts/with-desktop-session.sh). This measures the command layer as the
-// dispatcher calls it; the page-to-native round trip adds the bridge's own
-// cost on top.
+// Latency of "kv_get", call by call (p50/p95), with the in-memory store and
+// with the session's Secret Service (gnome-keyring under
+// scripts/with-desktop-session.sh): first the command layer as the
+// dispatcher calls it, then the whole round trip from the program's own page
+// through the bridge (the command probe program, when built and a display is
+// there).
+// The page's clock ticks in whole milliseconds, so its figures are those of
+// batches of ten sequential calls (per call), not of single calls.
 //   bench_kv [--benchmark_out=FILE.json] [--calls=N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "commands/kv_commands.h"
 #include "commands/memory_credential_store.h"
+#ifdef PROBE
+#include "bridge/probe_runner.h"
+#endif
 
 namespace {
 
@@ -70,8 +77,29 @@ int main(int argc, char** argv) {
         std::printf("no session bus: keyring figures left out (run under scripts/with-desktop-session.sh)\n");
     }
 
-    std::printf("%-16s %8s %12s %12s\n", "command/store", "calls", "p50 (us)", "p95 (us)");
-    for (const auto& f : all) std::printf("%-16s %8d %12.2f %12.2f\n", f.name.c_str(), f.calls, f.p50_us, f.p95_us);
+#ifdef PROBE
+    if (std::getenv("DISPLAY")) {
+        for (const char* store : {"memory", "keyring"}) {
+            if (std::string(store) == "keyring" && !std::getenv("DBUS_SESSION_BUS_ADDRESS")) continue;
+            const int n = std::string(store) == "memory" ? calls : calls / 2;
+            const std::string out = lyrvan::testing::run_probe(
+                PROBE, {"LYRVAN_PROBE_MODE=kvbench", std::string("LYRVAN_PROBE_STORE=") + store,
+                        "LYRVAN_PROBE_CALLS=" + std::to_string(n)});
+            std::smatch m;
+            if (std::regex_search(out, m, std::regex("KVBENCH calls=(\\d+) p50=([0-9.]+) p95=([0-9.]+)"))) {
+                all.push_back(Figures{std::string("bridge kv_get/") + store, std::stoi(m[1]),
+                                      std::stod(m[2]) * 1000, std::stod(m[3]) * 1000});
+            } else {
+                std::printf("bridge probe (%s) gave no figures:\n%s\n", store, out.c_str());
+            }
+        }
+    } else {
+        std::printf("no display: bridge round trips left out (run under scripts/with-desktop-session.sh)\n");
+    }
+#endif
+
+    std::printf("%-22s %8s %12s %12s\n", "command/store", "calls", "p50 (us)", "p95 (us)");
+    for (const auto& f : all) std::printf("%-22s %8d %12.2f %12.2f\n", f.name.c_str(), f.calls, f.p50_us, f.p95_us);
 
     if (!out_file.empty()) {
         std::ofstream out(out_file);

@@ -1,0 +1,41 @@
+// The request proxy through the real bridge, from the program's own page:
+// calls run at once on worker threads while the event loop keeps answering.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/probe_runner.h"
+#include "loopback_server.h"
+
+namespace {
+
+using lyrvan::testing::LoopbackServer;
+using lyrvan::testing::RecordedRequest;
+using lyrvan::testing::Reply;
+using lyrvan::testing::run_probe;
+
+TEST(Bridge, FiftyFetchesAtOnceWhileTheEventLoopAnswers) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/with-desktop-session.sh)";
+    LoopbackServer server([](const RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return Reply{200, {}, "slow"};
+    });
+    const std::string out = run_probe(PROBE, {"LYRVAN_PROBE_MODE=fetch50", "LYRVAN_PROBE_URL=" + server.url("")});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("FETCH50 ok=(\\d+) elapsed=(\\d+) pings=(\\d+) maxPing=([0-9.]+)")))
+        << out;
+    EXPECT_EQ(m[1], "50") << out;
+    EXPECT_EQ(server.max_in_flight(), 50) << "every call was in flight at the same time";
+    // platform_info kept being answered while all fifty waited on the server.
+    EXPECT_GE(std::stoi(m[3]), 10) << out;
+    std::printf("fifty 2 s fetches: %s ms in all, %s platform_info answers meanwhile, slowest %s ms\n",
+                m[2].str().c_str(), m[3].str().c_str(), m[4].str().c_str());
+}
+
+}  // namespace
