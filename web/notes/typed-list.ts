@@ -73,6 +73,12 @@ export function escapeCell(text: string | undefined): string {
 /** Cells of one table line. "\\" and "\|" stand for "\" and "|"; every other bar is a border. */
 export function splitListRow(line: string): string[] {
   const t = (line ?? '').trim();
+  if (!t.includes('\\')) {
+    // Without backslashes every bar is a border.
+    let inner = t.startsWith('|') ? t.slice(1) : t;
+    if (inner.endsWith('|')) inner = inner.slice(0, -1);
+    return inner.split('|').map((cell) => cell.trim());
+  }
   const cells: string[] = [];
   let cell = '';
   let pieceStart = t.startsWith('|') ? 1 : 0;
@@ -280,11 +286,14 @@ export function serializeTypedList(list: TypedList): string {
   if (body !== '') out.push(body, '');
   out.push('| ' + columns.map((column) => escapeCell(column.name || 'Column')).join(' | ') + ' |');
   out.push('| ' + columns.map(() => '---').join(' | ') + ' |');
+  let text = out.join('\n') + '\n';
+  const width = columns.length;
   for (const row of list.rows ?? []) {
-    out.push('| ' + columns.map((_, c) => escapeCell(row[c])).join(' | ') + ' |');
+    let line = '|';
+    for (let c = 0; c < width; c++) line += ' ' + escapeCell(row[c]) + ' |';
+    text += line + '\n';
   }
-  if (footer !== '') out.push('', footer);
-  return out.join('\n') + '\n';
+  return footer !== '' ? text + '\n' + footer + '\n' : text;
 }
 
 // ---------------------------------------------------------------------------
