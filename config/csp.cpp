@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <stdexcept>
 
 namespace lyrvan::config {
 
@@ -133,7 +132,7 @@ std::uint64_t os_random_u64() {
 
 std::optional<std::string> serve(std::string_view policy_text, std::string_view path, std::vector<std::uint8_t>& body,
                                  std::span<const ScriptHash> hashes, const NonceSource& nonce) {
-    if (path.size() < 5 || path.substr(path.size() - 5) != ".html") return std::nullopt;
+    if (!path.ends_with(".html")) return std::nullopt;
     Policy policy = Policy::parse(policy_text);
     std::vector<std::string_view> scripts, styles;
     for (const ScriptHash& h : hashes) (h.kind == HashKind::Script ? scripts : styles).push_back(h.source);
@@ -146,6 +145,7 @@ std::optional<std::string> serve(std::string_view policy_text, std::string_view 
 
 std::optional<std::string> serve(std::string_view policy, std::string_view path, std::vector<std::uint8_t>& body,
                                  const AssetStore& store, const NonceSource& nonce) {
+    if (!path.ends_with(".html")) return std::nullopt;
     auto hashes = store.csp_hashes(path);
     return serve(policy, path, body, hashes, nonce);
 }

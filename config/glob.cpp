@@ -1,13 +1,6 @@
 #include "glob.h"
 
 namespace lyrvan::config {
-namespace {
-
-// Tokens beyond the public kinds: "**/" (nothing, or whole components) and a
-// trailing "**" (anything at all).
-constexpr auto kRecursiveDir = GlobPattern::Token::Recursive;
-
-}  // namespace
 
 Checked<GlobPattern> GlobPattern::compile(std::string_view text, Options options) {
     GlobPattern g;
@@ -35,9 +28,9 @@ Checked<GlobPattern> GlobPattern::compile(std::string_view text, Options options
                 if (run != 2 || !starts_component || !ends_component)
                     return fail("recursive wildcards must form a single path component");
                 if (at_end) {
-                    g.tokens_.push_back(Token::of(Token::Star, 1));  // ch = 1: crosses separators
+                    g.tokens_.push_back(Token::of(Token::AnyPath));
                 } else {
-                    g.tokens_.push_back(Token::of(kRecursiveDir));
+                    g.tokens_.push_back(Token::of(Token::Components));
                     ++run;  // the "/" belongs to the token
                 }
             }
@@ -105,8 +98,11 @@ bool GlobPattern::matches(std::string_view subject) const {
                         r = in != t.negated && self(self, ti + 1, si + 1);
                     }
                     break;
+                case Token::AnyPath:
+                    r = true;  // always last
+                    break;
                 case Token::Star: {
-                    const bool crosses = !sep_literal || t.ch == 1;
+                    const bool crosses = !sep_literal;
                     for (std::size_t k = si;; ++k) {
                         if (self(self, ti + 1, k)) {
                             r = true;
@@ -116,7 +112,7 @@ bool GlobPattern::matches(std::string_view subject) const {
                     }
                     break;
                 }
-                case Token::Recursive:
+                case Token::Components:
                     // Nothing, or any run of whole components each ending in "/".
                     r = self(self, ti + 1, si);
                     for (std::size_t k = si; !r && k < subject.size(); ++k)

@@ -27,7 +27,14 @@ public:
     const std::string& text() const { return text_; }
 
     struct Token {
-        enum Kind { Literal, Any, Star, Recursive, Set } kind = Literal;
+        enum Kind {
+            Literal,     // ch
+            Any,         // ?
+            Star,        // *
+            AnyPath,     // a trailing "**" with literal separators: anything at all
+            Components,  // "**/": nothing, or whole components each ending in "/"
+            Set,         // [...]
+        } kind = Literal;
         char ch = 0;
         bool negated = false;
         std::vector<std::pair<char, char>> ranges;
