@@ -152,7 +152,13 @@ int main(int argc, char** argv) {
         }
         for (auto* b : added) b->Arg(n)->Repetitions(5)->MinTime(size > (64u << 20) ? 0.5 : 0.2);
     }
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the variants and of OpenSSL take turns in random order,
+    // so a busy neighbour slows all of them alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int args_count = static_cast<int>(args.size());
+    benchmark::Initialize(&args_count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (masked) {
