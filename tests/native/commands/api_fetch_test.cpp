@@ -82,6 +82,15 @@ TEST(ApiFetch, MethodHeadersAndBodyGoOutAsGiven) {
     }
 }
 
+// HEAD answers carry a length but no body; the call must not wait for one.
+TEST(ApiFetch, HeadReturnsTheStatusAndAnEmptyBody) {
+    LoopbackServer server(route);
+    FetchReq head = get(server.url("/status/200"));
+    head.method = "HEAD";
+    EXPECT_EQ(api_fetch(head, kPolicy)->dump(), R"({"status":200,"body":""})");
+    EXPECT_EQ(server.requests().at(0).method, "HEAD");
+}
+
 TEST(ApiFetch, RefusedBeforeAnythingIsSent) {
     LoopbackServer server(route);
     const std::string port = std::to_string(server.port());
