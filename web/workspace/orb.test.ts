@@ -1,0 +1,106 @@
+import { describe, expect, it } from 'vitest';
+import { drawOrb, fibonacciSphere, initialMotion, orbHue, stepMotion, targetEnergy, type OrbContext } from './orb';
+
+/** A 2D context that records what the orb draws. */
+function recorder() {
+  const calls: Array<[string, ...unknown[]]> = [];
+  const gradients: Array<{ args: number[]; stops: Array<[number, string]> }> = [];
+  const ctx = {
+    fillStyle: '' as unknown,
+    strokeStyle: '' as unknown,
+    lineWidth: 1,
+    setTransform: (...a: number[]) => calls.push(['setTransform', ...a]),
+    clearRect: (...a: number[]) => calls.push(['clearRect', ...a]),
+    beginPath: () => {},
+    arc: (...a: number[]) => calls.push(['arc', ...a]),
+    fill: () => calls.push(['fill', ctx.fillStyle]),
+    stroke: () => calls.push(['stroke', ctx.strokeStyle, ctx.lineWidth]),
+    createRadialGradient: (...args: number[]) => {
+      const g = { args, stops: [] as Array<[number, string]>, addColorStop: (o: number, c: string) => g.stops.push([o, c]) };
+      gradients.push(g);
+      return g as unknown as CanvasGradient;
+    },
+  };
+  return { ctx: ctx as unknown as OrbContext, calls, gradients };
+}
+
+const still = { value: 0, active: false };
+
+describe('presence orb', () => {
+  it('spreads 150 points over the unit sphere from pole to pole', () => {
+    const pts = fibonacciSphere(150);
+    expect(pts).toHaveLength(150);
+    expect(pts[0]).toEqual([0, 1, 0]);
+    expect(pts[149][1]).toBeCloseTo(-1, 12);
+    for (const [x, y, z] of pts) expect(Math.hypot(x, y, z)).toBeCloseTo(1, 12);
+    // n = 1: y = 1 − 2/149, θ = the golden angle.
+    const y = 1 - 2 / 149;
+    const r = Math.sqrt(1 - y * y);
+    const g = Math.PI * (3 - Math.sqrt(5));
+    expect(pts[1][0]).toBeCloseTo(r * Math.cos(g), 12);
+    expect(pts[1][2]).toBeCloseTo(r * Math.sin(g), 12);
+  });
+
+  it.each([
+    ['idle', 0.5, still, 0.12 + 0.05 * Math.sin(0.65)],
+    ['thinking', 0.5, still, 0.22 + 0.1 * Math.sin(1.5)],
+    ['speaking', 0.5, still, 0.4 + 0.45 * Math.abs(Math.sin(3.65))],
+    ['listening', 0.5, still, 0.35 + 0.4 * Math.abs(Math.sin(2.75)) + 0.12 * Math.sin(6.85)],
+    ['listening', 0.5, { value: 0.5, active: true }, 0.16 + 0.46],
+    ['speaking', 0.5, { value: 3, active: true }, 0.22 + 0.92],
+    // The voice level only drives listening and speaking.
+    ['thinking', 0.5, { value: 1, active: true }, 0.22 + 0.1 * Math.sin(1.5)],
+  ] as const)('aims %s at t=%d with level %j at the target energy', (state, t, level, target) => {
+    expect(targetEnergy(state, t, level)).toBeCloseTo(target, 12);
+  });
+
+  it('eases the energy faster while the voice level is live, and turns by state', () => {
+    const slow = initialMotion();
+    stepMotion(slow, 'thinking', 0, still);
+    expect(slow.energy).toBeCloseTo(0.12 + (0.22 - 0.12) * 0.12, 12);
+    const fast = initialMotion();
+    stepMotion(fast, 'speaking', 0, { value: 0.5, active: true });
+    expect(fast.energy).toBeCloseTo(0.12 + (0.22 + 0.46 - 0.12) * 0.28, 12);
+    const turns = (['idle', 'listening', 'thinking', 'speaking'] as const).map((s) => {
+      const m = initialMotion();
+      stepMotion(m, s, 0, still);
+      return m.angle;
+    });
+    expect(turns).toEqual([0.003, 0.007, 0.007, 0.011]);
+  });
+
+  it('draws halo, ripples only while listening or speaking, 150 dots and the core', () => {
+    const motion = { energy: 0.5, angle: 0 };
+    const points = fibonacciSphere(150);
+    const frame = (state: 'idle' | 'listening') => {
+      const r = recorder();
+      drawOrb(r.ctx, { size: 184, ratio: 2, state, t: 0.25, hue: 288, motion, points });
+      return r;
+    };
+    const idle = frame('idle');
+    const R = 184 * 0.29 * (1 + 0.16 * 0.5);
+    expect(idle.calls.slice(0, 2)).toEqual([['setTransform', 2, 0, 0, 2, 0, 0], ['clearRect', 0, 0, 184, 184]]);
+    expect(idle.gradients[0].args).toEqual([92, 92, 4, 92, 92, 1.7 * R]);
+    expect(idle.gradients[0].stops).toEqual([[0, 'oklch(0.8 0.16 288 / 0.42000000000000004)'], [1, 'oklch(0.8 0.16 288 / 0)']]);
+    expect(idle.calls.filter((c) => c[0] === 'stroke')).toEqual([]);
+    expect(idle.calls.filter((c) => c[0] === 'fill')).toHaveLength(1 + 150 + 1);
+    // The first point sits on the pole at the front-back middle (depth 0.5).
+    expect(idle.calls.find((c) => c[0] === 'arc' && c[1] === 92 && c[2] === 92 + R)).toEqual(['arc', 92, 92 + R, 0.5 + 2.1 * 0.5, 0, Math.PI * 2]);
+    const core = idle.calls.filter((c) => c[0] === 'arc').at(-1);
+    expect(core).toEqual(['arc', 92, 92, 5, 0, Math.PI * 2]);
+    expect(idle.calls.at(-1)).toEqual(['fill', 'oklch(0.92 0.08 288 / 0.75)']);
+
+    const rings = frame('listening').calls.filter((c) => c[0] === 'stroke');
+    const alpha = (k: number) => (1 - ((0.6 * 0.25 + 0.5 * k) % 1)) * 0.35;
+    expect(rings).toEqual([
+      ['stroke', `oklch(0.8 0.15 288 / ${alpha(0)})`, 1.2],
+      ['stroke', `oklch(0.8 0.15 288 / ${alpha(1)})`, 1.2],
+    ]);
+    expect([alpha(0), alpha(1)].map((a) => +a.toFixed(4))).toEqual([0.2975, 0.1225]);
+  });
+
+  it('takes the accent hue, and 205 for an accent without one', () => {
+    const hues = { cyan: 205, violet: 288 };
+    expect([orbHue('violet', hues), orbHue('mauve', hues), orbHue('toString', hues)]).toEqual([288, 205, 205]);
+  });
+});

@@ -1,0 +1,137 @@
+// The presence orb's drawing: a turning sphere of 150 dots with a halo, two
+// ripples while listening or speaking, and a core, all breathing with an
+// energy that follows the panel's state and the shared voice level.
+
+export type PresenceState = 'idle' | 'listening' | 'thinking' | 'speaking';
+
+export type Point3 = readonly [x: number, y: number, z: number];
+
+const GOLDEN_ANGLE = Math.PI * (3 - Math.sqrt(5));
+
+/** The points of a Fibonacci sphere of `n` points (150 for the orb). */
+export function fibonacciSphere(n = 150): Point3[] {
+  const points: Point3[] = [];
+  for (let i = 0; i < n; i++) {
+    const y = 1 - (2 * i) / (n - 1);
+    const r = Math.sqrt(Math.max(0, 1 - y * y));
+    const theta = i * GOLDEN_ANGLE;
+    points.push([r * Math.cos(theta), y, r * Math.sin(theta)]);
+  }
+  return points;
+}
+
+export interface LevelReading {
+  value: number;
+  active: boolean;
+}
+
+/** The energy the orb moves towards at time `t` (seconds). */
+export function targetEnergy(state: PresenceState, t: number, level: LevelReading): number {
+  if (level.active && (state === 'listening' || state === 'speaking')) {
+    return (state === 'speaking' ? 0.22 : 0.16) + Math.min(1, level.value) * 0.92;
+  }
+  switch (state) {
+    case 'listening':
+      return 0.35 + 0.4 * Math.abs(Math.sin(5.5 * t)) + 0.12 * Math.sin(13.7 * t);
+    case 'speaking':
+      return 0.4 + 0.45 * Math.abs(Math.sin(7.3 * t));
+    case 'thinking':
+      return 0.22 + 0.1 * Math.sin(3 * t);
+    default:
+      return 0.12 + 0.05 * Math.sin(1.3 * t);
+  }
+}
+
+export interface OrbMotion {
+  energy: number;
+  angle: number;
+}
+
+export const initialMotion = (): OrbMotion => ({ energy: 0.12, angle: 0 });
+
+/** One frame's step of the energy and the turning angle. */
+export function stepMotion(m: OrbMotion, state: PresenceState, t: number, level: LevelReading): void {
+  const target = targetEnergy(state, t, level);
+  m.energy += (target - m.energy) * (level.active ? 0.28 : 0.12);
+  m.angle += state === 'idle' ? 0.003 : state === 'speaking' ? 0.011 : 0.007;
+}
+
+export const DEFAULT_HUE = 205;
+
+/** The accent's hue from the table, 205 for an accent the table has no hue for. */
+export function orbHue(accent: string, hues: Readonly<Record<string, number | undefined>>): number {
+  const h = Object.prototype.hasOwnProperty.call(hues, accent) ? hues[accent] : undefined;
+  return typeof h === 'number' && Number.isFinite(h) ? h : DEFAULT_HUE;
+}
+
+export const oklch = (l: number, c: number, h: number, a: number) => `oklch(${l} ${c} ${h} / ${a})`;
+
+/** The drawing calls the orb makes; a subset of the canvas 2D context. */
+export interface OrbContext {
+  fillStyle: string | CanvasGradient | CanvasPattern;
+  strokeStyle: string | CanvasGradient | CanvasPattern;
+  lineWidth: number;
+  setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
+  clearRect(x: number, y: number, w: number, h: number): void;
+  beginPath(): void;
+  arc(x: number, y: number, r: number, start: number, end: number): void;
+  fill(): void;
+  stroke(): void;
+  createRadialGradient(x0: number, y0: number, r0: number, x1: number, y1: number, r1: number): CanvasGradient;
+}
+
+export interface OrbFrame {
+  size: number;
+  ratio: number;
+  state: PresenceState;
+  t: number;
+  hue: number;
+  motion: OrbMotion;
+  points: readonly Point3[];
+}
+
+const TAU = Math.PI * 2;
+
+function dot(ctx: OrbContext, x: number, y: number, r: number, fill: string | CanvasGradient): void {
+  ctx.fillStyle = fill;
+  ctx.beginPath();
+  ctx.arc(x, y, r, 0, TAU);
+  ctx.fill();
+}
+
+/** Draws one frame with the motion already stepped. */
+export function drawOrb(ctx: OrbContext, f: OrbFrame): void {
+  const { size, state, t, hue: H, motion, points } = f;
+  const e = motion.energy;
+  ctx.setTransform(f.ratio, 0, 0, f.ratio, 0, 0);
+  ctx.clearRect(0, 0, size, size);
+  const c = size / 2;
+  const R = size * 0.29 * (1 + 0.16 * e);
+
+  const halo = ctx.createRadialGradient(c, c, 4, c, c, 1.7 * R);
+  halo.addColorStop(0, oklch(0.8, 0.16, H, 0.22 + 0.4 * e));
+  halo.addColorStop(1, oklch(0.8, 0.16, H, 0));
+  dot(ctx, c, c, 1.7 * R, halo);
+
+  if (state === 'listening' || state === 'speaking') {
+    ctx.lineWidth = 1.2;
+    for (let k = 0; k < 2; k++) {
+      const p = (0.6 * t + 0.5 * k) % 1;
+      ctx.strokeStyle = oklch(0.8, 0.15, H, (1 - p) * 0.35);
+      ctx.beginPath();
+      ctx.arc(c, c, R * (1 + 0.9 * p), 0, TAU);
+      ctx.stroke();
+    }
+  }
+
+  const cos = Math.cos(motion.angle);
+  const sin = Math.sin(motion.angle);
+  for (const [x, y, z] of points) {
+    const xr = x * cos - z * sin;
+    const zr = x * sin + z * cos;
+    const depth = (zr + 1) / 2;
+    dot(ctx, c + xr * R, c + y * R, 0.5 + 2.1 * depth, oklch(0.72 + 0.16 * depth, 0.15, H, 0.12 + 0.82 * depth));
+  }
+
+  dot(ctx, c, c, 3 + 4 * e, oklch(0.92, 0.08, H, 0.5 + 0.5 * e));
+}
