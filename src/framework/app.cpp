@@ -165,11 +165,14 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
     app->deliver_ = "__lyrvan_event_" + random_token();
 
     if (!gtk_init_check(nullptr, nullptr)) return make_error("Failed to initialize GTK: cannot open a display");
-    if (auto st = app->init_web_context(); !st) return make_error(st.error());
-
+    app->data_dir_ = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + app->spec_.identifier;
+    app->cache_dir_ = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + app->spec_.identifier;
+    // Plug-ins first: a second copy ends in the first of them, before the
+    // web engine is started for nothing.
     for (const auto& p : app->plugins_.items()) {
         if (auto st = p->setup(*app); !st) return make_error("plug-in " + p->name() + ": " + st.error());
     }
+    if (auto st = app->init_web_context(); !st) return make_error(st.error());
     return app;
 }
 
@@ -179,8 +182,6 @@ App::~App() {
 }
 
 Status App::init_web_context() {
-    data_dir_ = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + spec_.identifier;
-    cache_dir_ = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + spec_.identifier;
     if (g_mkdir_with_parents(data_dir_.c_str(), 0700) != 0 || g_mkdir_with_parents(cache_dir_.c_str(), 0700) != 0)
         return make_error("cannot create the folders " + data_dir_ + " and " + cache_dir_);
 
