@@ -51,25 +51,26 @@ export function lexHtml(html: string): HtmlToken[] {
   const tokens: HtmlToken[] = [];
   const n = html.length;
   // tagEnd[p]: where a tag's attribute text that is outside quotes at p ends
-  // (the index of its ">"), -1 when it cannot end, 0 when not yet known. The
-  // answer from p does not depend on where the tag began, so each position is
-  // walked once however many "<" point into it.
+  // (the index of its ">" plus one), -1 when it cannot end, 0 when not yet
+  // known. The answer from p does not depend on where the tag began, so each
+  // position is walked once however many "<" point into it.
   let tagEnd: Int32Array | undefined;
-  const UNKNOWN = 0;
   const FAIL = -1;
-  const visited: number[] = [];
+  // Stretches walked outside quotes by the current walk: [start, end).
+  const runStart: number[] = [];
+  const runEnd: number[] = [];
 
   const findTagEnd = (from: number): number => {
-    tagEnd ??= new Int32Array(n + 1);
     let p = from;
+    let run = from;
+    let runs = 0;
     let result: number;
     for (;;) {
-      const memo = tagEnd[p];
-      if (memo !== UNKNOWN) {
+      const memo = tagEnd === undefined ? 0 : tagEnd[p];
+      if (memo !== 0) {
         result = memo === FAIL ? FAIL : memo - 1;
         break;
       }
-      visited.push(p);
       if (p >= n) {
         result = FAIL;
         break;
@@ -84,19 +85,24 @@ export function lexHtml(html: string): HtmlToken[] {
         break;
       }
       if (c === DQ || c === SQ) {
+        runStart[runs] = run;
+        runEnd[runs] = p + 1;
+        runs++;
         const close = html.indexOf(c === DQ ? '"' : "'", p + 1);
         if (close < 0) {
           result = FAIL;
+          run = -1;
           break;
         }
-        p = close + 1;
+        p = run = close + 1;
         continue;
       }
       p++;
     }
+    tagEnd ??= new Int32Array(n + 1);
     const stored = result === FAIL ? FAIL : result + 1;
-    for (const v of visited) tagEnd[v] = stored;
-    visited.length = 0;
+    if (run >= 0) tagEnd.fill(stored, run, Math.min(p, n) + 1);
+    for (let k = 0; k < runs; k++) tagEnd.fill(stored, runStart[k], runEnd[k]);
     return result;
   };
 
