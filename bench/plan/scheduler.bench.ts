@@ -145,6 +145,25 @@ const figures = [
   measure('parent chain, 10,000 deep', parentChain(10_000, 4), 15),
 ];
 
+// How fast this machine is right now: a map of 50,000 ids built once and
+// probed 150,000 times, the bare minimum of lookups such a plan needs.
+function baseline(): number {
+  const ids = Array.from({ length: 50_000 }, (_, i) => `t${i}`);
+  const probes = Array.from({ length: 150_000 }, (_, i) => `t${(i * 7919) % 50_000}`);
+  const times: number[] = [];
+  for (let run = 0; run < 9; run++) {
+    const t0 = performance.now();
+    const map = new Map<string, number>();
+    ids.forEach((id, i) => map.set(id, i));
+    let found = 0;
+    for (const id of probes) if (map.get(id) !== undefined) found++;
+    times.push(performance.now() - t0);
+    if (found !== probes.length) throw new Error('baseline lost ids');
+  }
+  return median(times);
+}
+const baselineMs = baseline();
+
 const ms = (v: number) => v.toFixed(1).padStart(9);
 console.log('median ms                      items  schedule+critical   in one pass    spans  critical');
 for (const f of figures) console.log(`${f.name.padEnd(28)} ${String(f.items).padStart(7)} ${ms(f.pairMs)}          ${ms(f.combinedMs)}   ${String(f.scheduled).padStart(7)} ${String(f.critical).padStart(9)}`);
@@ -160,6 +179,7 @@ const targets = (['pairMs', 'combinedMs'] as const).flatMap((key) => {
   ];
 });
 for (const t of targets) console.log(`${t.met ? 'ok    ' : 'MISSED'} ${t.target}: ${t.value}`);
+console.log(`machine baseline (50,000-id map built and probed 150,000 times): ${baselineMs.toFixed(1)} ms`);
 
 mkdirSync('bench/results', { recursive: true });
-writeFileSync('bench/results/plan-scheduler.json', JSON.stringify({ figures, targets }, null, 2) + '\n');
+writeFileSync('bench/results/plan-scheduler.json', JSON.stringify({ figures, targets, baselineMs }, null, 2) + '\n');

@@ -248,8 +248,26 @@ function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
   const { ids, items: at, position } = indexItems(items);
   const n = ids.length;
 
+  // One pass over the items for parents and dependencies; own spans once leaves are known.
+  const parent = new Int32Array(n);
+  const depStart = new Int32Array(n + 1);
+  const depList: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const meta = at[i].meta;
+    const parentId = meta?.parent;
+    parent[i] = typeof parentId === 'string' && parentId !== '' ? (position.get(parentId) ?? MISSING_PARENT) : NO_PARENT;
+    const list = meta?.deps;
+    if (Array.isArray(list)) {
+      for (const dep of list) {
+        const p = typeof dep === 'string' ? position.get(dep) : undefined;
+        if (p !== undefined && p !== i) depList.push(p);
+      }
+    }
+    depStart[i + 1] = depList.length;
+  }
+  const deps: Lists = { start: depStart, list: Int32Array.from(depList) };
+
   // Parents in order of first mention, each with its children in list order.
-  const parent = parentPositions(n, (i) => at[i], position);
   const childCount = new Int32Array(n + 1);
   const parents: number[] = [];
   for (let i = 0; i < n; i++) {
@@ -281,7 +299,6 @@ function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
   }
 
   // Placement. A leaf's span before its turn is its own span; parents have none yet.
-  const deps = resolveDeps(n, (i) => depsOf(at[i]), position);
   const { dependents, inDegree } = reverse(n, leaf, deps);
   for (const i of kahn(n, leaf, dependents, inDegree)) {
     let after = Number.NaN;
@@ -320,10 +337,17 @@ function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
 }
 
 function toSchedule(day: DaySchedule): Schedule {
-  const schedule: Schedule = new Map();
+  // Spans share most of their dates: each distinct day is formatted once.
+  let first = day.firstSpan.length > 0 ? day.start[day.firstSpan[0]] : 0;
+  let last = day.firstSpan.length > 0 ? day.end[day.firstSpan[0]] : -1;
   for (const i of day.firstSpan) {
-    schedule.set(day.ids[i], { start: formatDayIndex(day.start[i]), end: formatDayIndex(day.end[i]), duration: day.duration[i] });
+    if (day.start[i] < first) first = day.start[i];
+    if (day.end[i] > last) last = day.end[i];
   }
+  const texts: (string | undefined)[] = last - first < 4 * day.firstSpan.length ? new Array(last - first + 1) : []; // none when the spans lie far apart
+  const text = (d: number) => (texts.length > 0 ? (texts[d - first] ??= formatDayIndex(d)) : formatDayIndex(d));
+  const schedule: Schedule = new Map();
+  for (const i of day.firstSpan) schedule.set(day.ids[i], { start: text(day.start[i]), end: text(day.end[i]), duration: day.duration[i] });
   return schedule;
 }
 
