@@ -27,6 +27,10 @@ export type Schedule = Map<string, PlanSpan>;
 
 type ItemList = readonly (SchedulableItem | null | undefined)[];
 
+/** Parent positions for an item without a parent, and for one whose parent is no item. */
+const NO_PARENT = -2;
+const MISSING_PARENT = -1;
+
 /** Position lists: the entries of position i are `list[start[i]]` to `list[start[i + 1] - 1]`. */
 interface Lists {
   start: Int32Array;
@@ -71,23 +75,31 @@ function parentOf(item: SchedulableItem | undefined): string | undefined {
   return typeof parent === 'string' && parent !== '' ? parent : undefined;
 }
 
-function depsOf(item: SchedulableItem): readonly unknown[] {
-  const deps = item.meta?.deps;
-  return Array.isArray(deps) ? deps : [];
-}
-
-/** For each position, the positions of its dependencies that are known, other than itself, in order, duplicates kept. */
-function resolveDeps(n: number, depsAt: (i: number) => readonly unknown[], position: ReadonlyMap<string, number>): Lists {
+/**
+ * In one pass over the items: for each position the positions of its known
+ * dependencies other than itself, in order, duplicates kept (for every
+ * position, none, or the members of a set), and its parent's position when asked.
+ */
+function relations(at: readonly (SchedulableItem | undefined)[], position: ReadonlyMap<string, number>, depsFor: 'all' | 'none' | Uint8Array, withParents: boolean): { deps: Lists; parent: Int32Array } {
+  const n = at.length;
   const start = new Int32Array(n + 1);
   const found: number[] = [];
+  const parent = new Int32Array(withParents ? n : 0);
   for (let i = 0; i < n; i++) {
-    for (const dep of depsAt(i)) {
-      const p = typeof dep === 'string' ? position.get(dep) : undefined;
-      if (p !== undefined && p !== i) found.push(p);
+    if (withParents) {
+      const id = parentOf(at[i]);
+      parent[i] = id === undefined ? NO_PARENT : (position.get(id) ?? MISSING_PARENT);
+    }
+    const list = at[i]?.meta?.deps;
+    if (Array.isArray(list) && (depsFor === 'all' || (depsFor !== 'none' && depsFor[i]))) {
+      for (const dep of list) {
+        const p = typeof dep === 'string' ? position.get(dep) : undefined;
+        if (p !== undefined && p !== i) found.push(p);
+      }
     }
     start[i + 1] = found.length;
   }
-  return { start, list: Int32Array.from(found) };
+  return { deps: { start, list: Int32Array.from(found) }, parent };
 }
 
 /** The reverse of `deps` among members, dependents in list order, together with each member's in-degree. */
@@ -154,7 +166,8 @@ export function dependencyOrder(ids: readonly string[], deps: ReadonlyMap<string
   const n = distinct.length;
   const position = new Map(distinct.map((id, i) => [id, i]));
   const member = new Uint8Array(n).fill(1);
-  const { dependents, inDegree } = reverse(n, member, resolveDeps(n, (i) => deps.get(distinct[i]) ?? [], position));
+  const at = distinct.map((id): SchedulableItem => ({ id, meta: { deps: deps.get(id) as string[] | undefined } }));
+  const { dependents, inDegree } = reverse(n, member, relations(at, position, 'all', false).deps);
   return Array.from(kahn(n, member, dependents, inDegree), (i) => distinct[i]);
 }
 
@@ -174,9 +187,6 @@ export function parentDepth(id: string, byId: ReadonlyMap<string, SchedulableIte
   }
   return steps;
 }
-
-const NO_PARENT = -2;
-const MISSING_PARENT = -1;
 
 /**
  * `parentDepth` of the positions asked for, each position visited once: an
@@ -216,20 +226,11 @@ function depthsOf(parent: Int32Array, wanted: Iterable<number>): Int32Array {
   return depth;
 }
 
-function parentPositions(n: number, itemAt: (i: number) => SchedulableItem | undefined, position: ReadonlyMap<string, number>): Int32Array {
-  const parent = new Int32Array(n);
-  for (let i = 0; i < n; i++) {
-    const id = parentOf(itemAt(i));
-    parent[i] = id === undefined ? NO_PARENT : (position.get(id) ?? MISSING_PARENT);
-  }
-  return parent;
-}
-
 /** `parentDepth` of every id of an index at once. */
 export function parentDepths(byId: ReadonlyMap<string, SchedulableItem>): Map<string, number> {
   const ids = [...byId.keys()];
   const position = new Map(ids.map((id, i) => [id, i]));
-  const depth = depthsOf(parentPositions(ids.length, (i) => byId.get(ids[i]), position), ids.keys());
+  const depth = depthsOf(relations(ids.map((id) => byId.get(id)), position, 'none', true).parent, ids.keys());
   return new Map(ids.map((id, i) => [id, depth[i]]));
 }
 
@@ -248,24 +249,7 @@ function daySchedule(items: ItemList, cal: DayCalendar): DaySchedule {
   const { ids, items: at, position } = indexItems(items);
   const n = ids.length;
 
-  // One pass over the items for parents and dependencies; own spans once leaves are known.
-  const parent = new Int32Array(n);
-  const depStart = new Int32Array(n + 1);
-  const depList: number[] = [];
-  for (let i = 0; i < n; i++) {
-    const meta = at[i].meta;
-    const parentId = meta?.parent;
-    parent[i] = typeof parentId === 'string' && parentId !== '' ? (position.get(parentId) ?? MISSING_PARENT) : NO_PARENT;
-    const list = meta?.deps;
-    if (Array.isArray(list)) {
-      for (const dep of list) {
-        const p = typeof dep === 'string' ? position.get(dep) : undefined;
-        if (p !== undefined && p !== i) depList.push(p);
-      }
-    }
-    depStart[i + 1] = depList.length;
-  }
-  const deps: Lists = { start: depStart, list: Int32Array.from(depList) };
+  const { deps, parent } = relations(at, position, 'all', true);
 
   // Parents in order of first mention, each with its children in list order.
   const childCount = new Int32Array(n + 1);
@@ -416,7 +400,7 @@ export function findCriticalPath(items: ItemList, schedule: ReadonlyMap<string, 
     if (e > projectEnd) projectEnd = e;
   }
   if (projectEnd === -Infinity) return new Set();
-  return criticalOf(ids, member, start, duration, projectEnd, resolveDeps(n, (i) => (member[i] ? depsOf(at[i]) : []), position), cal);
+  return criticalOf(ids, member, start, duration, projectEnd, relations(at, position, member, false).deps, cal);
 }
 
 // Spans that format to a four-digit year, the ones a plan date can carry.
