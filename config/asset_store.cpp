@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include <memory>
+
 namespace lyrvan::config {
 
 const EmbeddedFile* AssetStore::find(std::string_view path) const noexcept {
@@ -10,19 +12,32 @@ const EmbeddedFile* AssetStore::find(std::string_view path) const noexcept {
     return row.path == path ? &row : nullptr;
 }
 
+namespace {
+
+struct DecoderDeleter {
+    void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
+};
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> AssetStore::get(std::string_view path) const {
     const EmbeddedFile* row = find(path);
-    if (!row) return std::nullopt;
+    if (!row || row->stored.empty()) return std::nullopt;
     // The decoded length is known from the build, so the stream is decoded in
-    // one pass straight into a buffer of exactly that size: a stream that
-    // wants more room, ends early or decodes to other content is refused.
+    // one pass straight into a buffer of exactly that size (no work buffers,
+    // no growing). A stream that wants more room, ends early, carries bytes
+    // after its end or decodes to other content is refused.
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    if (!decoder) return std::nullopt;
     std::vector<std::uint8_t> out(row->decoded_size);
     std::uint8_t empty = 0;
-    std::size_t out_len = out.size();
-    if (row->stored.empty() ||
-        BrotliDecoderDecompress(row->stored.size(), row->stored.data(), &out_len, out.empty() ? &empty : out.data()) !=
+    std::size_t in_left = row->stored.size();
+    const std::uint8_t* in = row->stored.data();
+    std::size_t out_left = out.size();
+    std::uint8_t* next = out.empty() ? &empty : out.data();
+    if (BrotliDecoderDecompressStream(decoder.get(), &in_left, &in, &out_left, &next, nullptr) !=
             BROTLI_DECODER_RESULT_SUCCESS ||
-        out_len != out.size() || content_checksum(out) != row->checksum)
+        in_left != 0 || out_left != 0 || content_checksum(out) != row->checksum)
         return std::nullopt;
     return out;
 }

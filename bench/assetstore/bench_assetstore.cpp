@@ -119,11 +119,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            if (r.error_occurred) continue;
+            // With repetitions, the medians stand for the runs.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            const std::string name = r.benchmark_name();
-            const auto slash = name.find('/');
-            const std::string kind = name.substr(0, slash), size = name.substr(slash + 1);
+            const std::string name = r.run_name.function_name;
+            const std::string size = r.run_name.args;
+            const std::string kind = name;
             (kind == "BM_Get" ? get_ : floor_)[size] = seconds;
         }
     }
