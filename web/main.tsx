@@ -1,29 +1,15 @@
+// The page script: the theme first (before anything is drawn), the surfaces
+// this build carries, then the root component, which runs the sign-in check
+// and shows the splash, the login screen or the workspace.
 import { render } from 'preact';
-import { authState, initAuth } from './foundation/auth-state';
-import { LoginScreen } from './foundation/login-screen';
-import { activeOrgId, currentUser, orgList } from './foundation/orgs';
-import { currentRoute, routePath } from './foundation/routing';
+import { AppRoot } from './workspace/app-root';
+import { HomeSurface } from './workspace/home-surface';
+import { ProjectsSurface } from './workspace/projects-surface';
+import { registerSurfaces } from './workspace/routes';
+import { initTheme } from './workspace/theme';
 
-// Signed-in view until the workspace shell takes this place.
-function SignedIn() {
-  const user = currentUser.value;
-  const org = orgList.value.find((o) => o.id === activeOrgId.value);
-  return (
-    <main class="plx-signed-in" data-route={currentRoute.value} style={{ padding: '32px 40px' }}>
-      <h1>Hello, {user.name || 'there'}</h1>
-      <p class="muted">
-        {org ? `Organisation: ${org.name ?? org.id}` : 'No organisation'} · {routePath()}
-      </p>
-    </main>
-  );
-}
+initTheme();
 
-function App() {
-  const state = authState.value;
-  if (state === 'booting') return <div class="boot-splash" aria-busy="true" />;
-  if (state === 'anon') return <LoginScreen />;
-  return <SignedIn />;
-}
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface });
 
-void initAuth();
-render(<App />, document.getElementById('app')!);
+render(<AppRoot />, document.getElementById('app')!);

@@ -81,6 +81,8 @@ describe('vault markdown in the page', () => {
     await withProbe(page, (p) => {
       const box = document.createElement('div');
       box.id = 'link-box';
+      // Above the signed-in workspace, which fills the window.
+      box.style.cssText = 'position:fixed;top:0;left:0;z-index:2000';
       box.innerHTML = p.markdown.renderVaultMarkdown('Open [the kickoff notes](vault://notes/atlas/kickoff.md)');
       document.body.prepend(box);
       p.vaultLinks.hydrateVaultLinks(box);
@@ -95,6 +97,7 @@ describe('vault markdown in the page', () => {
     await withProbe(page, (p) => {
       const box = document.createElement('div');
       box.id = 'chat-box';
+      box.style.cssText = 'position:fixed;top:60px;left:0;z-index:2000';
       box.innerHTML = p.markdown.renderMarkdown('[Atlas site](https://atlas.example/) and [a note](notes/welcome.md)');
       document.body.prepend(box);
     });

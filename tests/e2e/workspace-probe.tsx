@@ -33,7 +33,10 @@ export function shownSurface(): { key: string; label: string | null } {
   const { key, surface: Surface } = resolveRoute(currentRoute.value);
   const host = document.createElement('div');
   render(<Surface />, host);
-  const label = host.querySelector('[data-surface-placeholder]')?.getAttribute('data-surface-placeholder') ?? null;
+  const label =
+    host.querySelector('[data-surface-placeholder]')?.getAttribute('data-surface-placeholder') ??
+    host.querySelector('[data-surface]')?.getAttribute('data-surface') ??
+    null;
   render(null, host);
   return { key, label };
 }
@@ -52,6 +55,8 @@ export function mountPalette(): void {
     ...(['dark', 'light', 'pastel', 'natural'] as const).map((t) => cmd(`theme:${t}`, `Theme · ${t}`, 'Theme', () => setTheme(t))),
     ...(['cyan', 'violet', 'amber', 'lime', 'red'] as const).map((a) => cmd(`accent:${a}`, `Accent · ${a}`, 'Theme', () => setAccent(a))),
   ]);
+  // The signed-in page's workspace already shows the palette and listens for its keys.
+  if (document.querySelector('.plx-shell')) return;
   const host = document.createElement('div');
   host.id = 'palette-host';
   document.body.appendChild(host);

@@ -2,7 +2,9 @@
 // {meetings: [...]} (no transcripts in the list), GET
 // "/api/mobile/meetings/:id" answers {meeting} in full. With
 // `service.data.wireNames = 'alternative'` note paths come written as
-// "vault://…" or with a leading slash, as older records have them.
+// "vault://…" or with a leading slash, as older records have them. List
+// entries also carry the meeting's start as `time` ("HH:MM", UTC) for the
+// agenda views, unless the record has a `time` of its own.
 
 import { error, json } from '../http.mjs';
 
@@ -25,6 +27,10 @@ export default function meetingRoutes(r, service) {
       .map((m, i) => {
         const out = Object.fromEntries(LIST_FIELDS.filter((k) => k in m).map((k) => [k, m[k]]));
         out.note_path = notePath(m.note_path, alternative, i);
+        // A record's own `time` wins (null: the meeting has no set time).
+        const start = Date.parse(m.date);
+        if ('time' in m) out.time = m.time;
+        else if (Number.isFinite(start)) out.time = new Date(start).toISOString().slice(11, 16);
         return out;
       });
     return json({ meetings });

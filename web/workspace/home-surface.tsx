@@ -1,0 +1,159 @@
+// Home: the morning brief (headline and chips) and four cards over the next
+// steps, meetings, risks and sessions. The lists load each time Home is shown.
+import { useEffect, useState } from 'preact/hooks';
+import { loadMeetings, loadNextSteps, loadRisks, loadSessions } from '../foundation/loaders';
+import { currentUser } from '../foundation/orgs';
+import { navigate } from '../foundation/routing';
+import {
+  LOADING_HEADLINE,
+  flattenNextSteps,
+  homeChips,
+  homeCounts,
+  headlineRuns,
+  meetingRow,
+  riskRow,
+  shortDate,
+  type HomeLists,
+} from './home-brief';
+import { Runs } from './text-runs-view';
+import type { ComponentChildren } from 'preact';
+
+const STEP_ROWS = 5;
+const MEETING_ROWS = 4;
+const RISK_ROWS = 4;
+
+function useHomeLists(): HomeLists {
+  const [lists, setLists] = useState<HomeLists>({ steps: null, risks: null, meetings: null, sessions: null });
+  useEffect(() => {
+    let live = true;
+    const put = <K extends keyof HomeLists>(key: K) => (value: HomeLists[K]) => {
+      if (live) setLists((prev) => ({ ...prev, [key]: value }));
+    };
+    loadNextSteps().then(flattenNextSteps, () => []).then(put('steps'));
+    loadRisks().catch(() => []).then(put('risks'));
+    loadMeetings().catch(() => []).then(put('meetings'));
+    loadSessions('user').catch(() => []).then(put('sessions'));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return lists;
+}
+
+function Card(props: { title: string; aside?: ComponentChildren; class?: string; children: ComponentChildren }) {
+  return (
+    <section class={`hm-card ${props.class ?? ''}`}>
+      <header class="hm-cardhead">
+        <span>{props.title}</span>
+        {props.aside}
+      </header>
+      {props.children}
+    </section>
+  );
+}
+
+function OpenLink({ route, label = 'Open' }: { route: string; label?: string }) {
+  return (
+    <button type="button" class="plx-linkbtn" onClick={() => navigate(route)}>
+      {label}
+    </button>
+  );
+}
+
+const Note = ({ text }: { text: string }) => <div class="hm-note">{text}</div>;
+
+export function HomeSurface() {
+  const lists = useHomeLists();
+  const counts = homeCounts(lists);
+  const now = new Date();
+  const user = currentUser.value;
+  return (
+    <div class="hm-root" data-surface="Home">
+      <section class="hm-brief">
+        <div class="hm-label">Morning brief · {shortDate(now)}</div>
+        <h1 class="hm-headline">
+          {lists.steps === null ? LOADING_HEADLINE : <Runs runs={headlineRuns(now, user.name, counts)} />}
+        </h1>
+        <div class="hm-chips">
+          {homeChips(counts).map((chip) => (
+            <button key={chip.label} type="button" class="hm-chip" onClick={() => navigate(chip.route)}>
+              <span class={`hm-dot is-${chip.dot}`} />
+              {chip.label}
+            </button>
+          ))}
+        </div>
+      </section>
+
+      <div class="hm-grid">
+        <Card title="Today's Plan" aside={<OpenLink route="/plan" />}>
+          {lists.steps === null ? (
+            <Note text="Loading your next steps…" />
+          ) : counts.open.length === 0 ? (
+            <Note text="Nothing open. Open Plan to block your day." />
+          ) : (
+            counts.open.slice(0, STEP_ROWS).map((s, i) => (
+              <button key={i} type="button" class="hm-row hm-step" onClick={() => navigate('/plan')}>
+                <span class="hm-check" />
+                <span class="hm-steptext">{s.text}</span>
+                {s.due && <span class="hm-due">{s.due}</span>}
+              </button>
+            ))
+          )}
+        </Card>
+
+        <Card title="Upcoming Meetings" aside={<OpenLink route="/meetings" />}>
+          {lists.meetings === null ? (
+            <Note text="Loading…" />
+          ) : lists.meetings.length === 0 ? (
+            <Note text="Capture a meeting with one click." />
+          ) : (
+            lists.meetings.slice(0, MEETING_ROWS).map((m, i) => {
+              const row = meetingRow(m);
+              return (
+                <button key={i} type="button" class="hm-row hm-meeting" onClick={() => navigate('/meetings')}>
+                  <span class="hm-time">{row.time}</span>
+                  <span class="hm-rowmain">
+                    <span class="hm-mtitle">{row.title}</span>
+                    <span class="hm-sub">{row.who}</span>
+                  </span>
+                </button>
+              );
+            })
+          )}
+        </Card>
+
+        <Card
+          title="Open Risks"
+          aside={counts.critical > 0 ? <span class="hm-crit">{counts.critical} critical</span> : undefined}
+        >
+          {lists.risks === null ? (
+            <Note text="Loading…" />
+          ) : lists.risks.length === 0 ? (
+            <Note text="No active risks logged." />
+          ) : (
+            lists.risks.slice(0, RISK_ROWS).map((r, i) => {
+              const row = riskRow(r);
+              return (
+                <button key={i} type="button" class="hm-row hm-risk" onClick={() => navigate('/plan')}>
+                  <span class={`hm-riskdot${row.critical ? ' is-crit' : ''}`} />
+                  <span class="hm-rowmain">
+                    <span class="hm-rtitle">{row.title}</span>
+                    <span class="hm-sub">{row.severity}</span>
+                  </span>
+                </button>
+              );
+            })
+          )}
+        </Card>
+
+        <Card title="This week" aside={<OpenLink route="/reports" label="Reports" />}>
+          <div class="hm-totals">
+            <div class="hm-total"><b>{counts.open.length}</b><span>open steps</span></div>
+            <div class="hm-total"><b>{counts.sessions}</b><span>sessions</span></div>
+            <div class="hm-total"><b>{counts.risks}</b><span>risks</span></div>
+          </div>
+        </Card>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,272 @@
+// The presence panel: the assistant beside every surface. Orb and status,
+// the input row, the short reply, the model picker, spoken replies, the
+// "In context" trail and the signed-in user.
+import { selectLlm, selectedLlmId } from '../foundation/assistant-prefs';
+import { clearContext, contextTrail, openContextEntry, type ContextEntry } from '../foundation/context-trail';
+import { currentUser } from '../foundation/orgs';
+import { navigate } from '../foundation/routing';
+import { hasSpeechSynthesis } from '../foundation/speech';
+import { closePopover, openPopover, togglePopover } from './popovers';
+import { PresenceOrb } from './presence-orb';
+import {
+  QUICK_PROMPTS,
+  modelList,
+  presenceInput,
+  presenceReply,
+  presenceState,
+  sendPresencePrompt,
+  setVoiceReplies,
+  toggleVoiceInput,
+  voiceReplies,
+  type PresenceState,
+} from './presence';
+import { ShellIcon } from './shell-icons';
+
+const STATUS: Record<PresenceState, { color: string; text: string }> = {
+  idle: { color: 'var(--succ)', text: 'Ready · grounded in your vault' },
+  listening: { color: 'var(--danger)', text: 'Listening…' },
+  thinking: { color: 'var(--acc)', text: 'Searching the vault…' },
+  speaking: { color: 'var(--acc)', text: 'Answering' },
+};
+
+/** Caption, caption colour and icon of a trail entry, by how it came in. */
+export function trailOrigin(entry: Pick<ContextEntry, 'via' | 'kind'>): { caption: string; color: string; icon: string } {
+  if (entry.via === 'Lyrvan') return { caption: 'cited by Lyrvan', color: 'var(--acc)', icon: 'spark' };
+  if (entry.via === 'search') return { caption: 'from search', color: 'var(--info)', icon: 'search' };
+  return { caption: 'you opened', color: 'var(--faint)', icon: kindIcon(entry.kind) };
+}
+
+export function kindIcon(kind: string): string {
+  switch (String(kind ?? '').toLowerCase()) {
+    case 'file':
+      return 'files';
+    case 'risk':
+    case 'decision':
+      return 'plan';
+    case 'session':
+      return 'memory';
+    case 'meeting':
+      return 'meetings';
+    default:
+      return 'notes';
+  }
+}
+
+function ReplyArea() {
+  const state = presenceState.value;
+  const reply = presenceReply.value;
+  if (state === 'idle' && !reply) {
+    return (
+      <div class="plx-pr-quick">
+        {QUICK_PROMPTS.map((q) => (
+          <button key={q} type="button" class="plx-pr-qp" onClick={() => void sendPresencePrompt(q)}>
+            {q}
+          </button>
+        ))}
+      </div>
+    );
+  }
+  if (state === 'thinking' && !reply) {
+    return (
+      <div class="plx-pr-scan" role="progressbar" aria-label="Searching the vault">
+        <div class="plx-pr-scanbar" />
+      </div>
+    );
+  }
+  return (
+    <p class="plx-pr-replytext">
+      {reply}
+      {state === 'idle' && (
+        <>
+          {' · '}
+          <button type="button" class="plx-linkbtn" onClick={() => navigate('/ask')}>
+            Open in Ask →
+          </button>
+        </>
+      )}
+    </p>
+  );
+}
+
+function ModelPicker() {
+  const models = modelList.value;
+  const selected = selectedLlmId.value;
+  const shown = models.find((m) => m.id === selected) ?? models[0];
+  const open = openPopover.value === 'model' && models.length > 0;
+  const name = shown ? String(shown.name || shown.id || '') || 'Default model' : 'Default model';
+  return (
+    <div class="plx-pr-model" data-plx-pop="">
+      <button
+        type="button"
+        class={`plx-pr-modelbtn${open ? ' is-open' : ''}`}
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        onClick={() => {
+          if (models.length > 0) togglePopover('model');
+        }}
+      >
+        <ShellIcon name="cpu" size={15} />
+        <span class="plx-pr-modelname">{name}</span>
+        <span class="plx-pr-modelcap">
+          LLM registry{shown && typeof shown.context === 'string' && shown.context ? ` · ${shown.context}` : ''}
+        </span>
+      </button>
+      {open && (
+        <div class="plx-pop plx-pr-modelpop plx-noscroll" role="listbox">
+          <div class="plx-sechead">Model registry</div>
+          {models.map((m, i) => {
+            const id = String(m.id ?? '');
+            const isSel = shown === m;
+            const sub = m.provider || m.note;
+            return (
+              <button
+                key={id || i}
+                type="button"
+                role="option"
+                aria-selected={isSel}
+                class={`plx-pop-row${isSel ? ' is-sel' : ''}`}
+                onClick={() => {
+                  selectLlm(id);
+                  closePopover();
+                }}
+              >
+                <span class="plx-pop-rowlabel">{String(m.name || id)}</span>
+                {sub ? <span class="plx-pop-rowsub">{String(sub)}</span> : null}
+              </button>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ContextCards() {
+  const trail = contextTrail.value;
+  return (
+    <section class="plx-pr-ctx plx-noscroll">
+      <div class="plx-pr-ctxhead">
+        <ShellIcon name="orbit" size={14} />
+        <span class="plx-sechead">In context</span>
+        {trail.length > 0 && (
+          <button type="button" class="plx-linkbtn plx-pr-clear" onClick={clearContext}>
+            Clear
+          </button>
+        )}
+      </div>
+      {trail.length === 0 ? (
+        <div class="plx-pr-ctxempty">
+          <div class="plx-pr-ctxtile">
+            <ShellIcon name="orbit" size={20} />
+          </div>
+          <p>Links you open and sources Lyrvan cites collect here — tap one to reopen it in the center.</p>
+        </div>
+      ) : (
+        trail.map((entry) => {
+          const origin = trailOrigin(entry);
+          const mine = entry.via !== 'Lyrvan' && entry.via !== 'search';
+          return (
+            <button
+              key={entry.id}
+              type="button"
+              class={`plx-pr-card${mine ? ' is-you' : ''}`}
+              onClick={() => openContextEntry(entry)}
+            >
+              <span class="plx-pr-cardtile">
+                <ShellIcon name={origin.icon} size={16} />
+              </span>
+              <span class="plx-pr-cardtext">
+                <span class="plx-pr-cardlabel">{entry.label}</span>
+                <span class="plx-pr-cardcap">
+                  {entry.kind} · <span style={{ color: origin.color }}>{origin.caption}</span>
+                </span>
+              </span>
+              <ShellIcon name="arrow" size={14} />
+            </button>
+          );
+        })
+      )}
+    </section>
+  );
+}
+
+export function PresencePanel() {
+  const state = presenceState.value;
+  const status = STATUS[state];
+  const user = currentUser.value;
+  const canSpeak = hasSpeechSynthesis();
+  return (
+    <aside class="plx-presence" aria-label="Presence">
+      <div class="plx-pr-head">
+        <div class="plx-sechead plx-pr-caption">Lyrvan Pallix · Presence</div>
+        <div class="plx-pr-orb" title="Tap to speak" role="button" tabIndex={0} onClick={() => void toggleVoiceInput()}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter' || e.key === ' ') {
+              e.preventDefault();
+              void toggleVoiceInput();
+            }
+          }}>
+          <PresenceOrb size={184} state={state} />
+        </div>
+        <div class="plx-pr-status" data-state={state}>
+          <span class="plx-pr-dot" style={{ background: status.color, boxShadow: `0 0 8px ${status.color}` }} />
+          <span>{status.text}</span>
+        </div>
+        <div class="plx-pr-input">
+          <input
+            class="plx-pr-field"
+            value={presenceInput.value}
+            placeholder="Talk or type to Lyrvan…"
+            aria-label="Talk or type to Lyrvan"
+            onInput={(e) => (presenceInput.value = (e.currentTarget as HTMLInputElement).value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && !e.isComposing) {
+                e.preventDefault();
+                void sendPresencePrompt();
+              }
+            }}
+          />
+          <button
+            type="button"
+            class={`plx-pr-mic${state === 'listening' ? ' is-on' : ''}`}
+            title="Voice"
+            aria-pressed={state === 'listening'}
+            onClick={() => void toggleVoiceInput()}
+          >
+            <ShellIcon name="mic" size={16} />
+          </button>
+          <button type="button" class="plx-pr-send" title="Send" onClick={() => void sendPresencePrompt()}>
+            <ShellIcon name="send" size={16} />
+          </button>
+        </div>
+        <div class="plx-pr-reply plx-noscroll" aria-live="polite">
+          <ReplyArea />
+        </div>
+        <ModelPicker />
+        {canSpeak && (
+          <button
+            type="button"
+            class={`plx-pr-voice${voiceReplies.value ? ' is-on' : ''}`}
+            aria-pressed={voiceReplies.value}
+            onClick={() => setVoiceReplies(!voiceReplies.value)}
+          >
+            <ShellIcon name={voiceReplies.value ? 'soundOn' : 'soundOff'} size={15} />
+            <span>Voice replies {voiceReplies.value ? 'on' : 'off'}</span>
+          </button>
+        )}
+      </div>
+      <ContextCards />
+      <footer class="plx-pr-foot">
+        <span class="plx-pr-badge">{user.initials || '·'}</span>
+        <span class="plx-pr-who">
+          <span class="plx-pr-name">{user.name || 'Your Lyrvan'}</span>
+          <span class="plx-pr-sub">Sovereign vault · synced</span>
+        </span>
+        <span class="plx-pr-live">
+          <ShellIcon name="saved" size={13} />
+          live
+        </span>
+      </footer>
+    </aside>
+  );
+}

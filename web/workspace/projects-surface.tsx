@@ -1,0 +1,86 @@
+// Projects: choose the focus of the whole workspace and see its figures,
+// with ways into the main surfaces.
+import { useEffect, useMemo, useState } from 'preact/hooks';
+import { navigate } from '../foundation/routing';
+import { projectKey, projectList, projectScope, refreshProjects } from '../foundation/work-scope';
+import { newestCounts, projectTitle, type ProjectCounts } from './project-counts';
+
+export const JUMP_IN: ReadonlyArray<readonly [label: string, route: string]> = [
+  ['Plan', '/plan'],
+  ['Memory', '/sessions'],
+  ['Ask', '/ask'],
+  ['Notes', '/notes'],
+  ['Files', '/files'],
+  ['Reports', '/reports'],
+];
+
+function Chip(props: { label: string; selected: boolean; project: boolean; onChoose: () => void }) {
+  return (
+    <button
+      type="button"
+      class={`pj-chip${props.selected ? ' is-sel' : ''}${props.project ? ' is-proj' : ''}`}
+      aria-pressed={props.selected}
+      onClick={props.onChoose}
+    >
+      <span class="pj-dot" />
+      {props.label}
+    </button>
+  );
+}
+
+export function ProjectsSurface() {
+  const focus = projectScope.value;
+  const projects = projectList.value;
+  const loader = useMemo(() => newestCounts(), []);
+  const [counts, setCounts] = useState<ProjectCounts | null>(null);
+
+  useEffect(() => {
+    void refreshProjects();
+    return () => loader.cancel();
+  }, []);
+
+  useEffect(() => {
+    setCounts(null);
+    void loader.load(focus, setCounts);
+  }, [focus]);
+
+  const figure = (n: number | undefined) => (counts === null || n === undefined ? '…' : String(n));
+
+  return (
+    <div class="pj-root" data-surface="Projects">
+      <div class="pj-chips">
+        <Chip label="All work" selected={focus === ''} project={false} onChoose={() => (projectScope.value = '')} />
+        {projects.map((p, i) => {
+          const key = projectKey(p);
+          return (
+            <Chip
+              key={key || i}
+              label={String(p.name || key)}
+              selected={key !== '' && focus === key}
+              project
+              onChoose={() => (projectScope.value = key)}
+            />
+          );
+        })}
+      </div>
+      <h1 class="pj-title">{projectTitle(focus, projects)}</h1>
+      <p class="pj-line">Everything is scoped to this project · Zuvova-DO-Devedir loaded</p>
+      <div class="pj-tiles">
+        <div class="pj-tile"><b>{figure(counts?.steps)}</b><span>Next Steps</span></div>
+        <div class="pj-tile"><b>{figure(counts?.risks)}</b><span>Open risks</span></div>
+        <div class="pj-tile"><b>{figure(counts?.sessions)}</b><span>Sessions</span></div>
+      </div>
+      <section class="pj-jump">
+        <div class="pj-jumptitle">Jump in</div>
+        <div class="pj-jumprow">
+          {JUMP_IN.map(([label, route]) => (
+            <button key={route} type="button" class="pj-jumpbtn" onClick={() => navigate(route)}>
+              {label}
+            </button>
+          ))}
+        </div>
+      </section>
+      {projects.length === 0 && <p class="pj-none">No projects yet — create one from the console Projects screen.</p>}
+    </div>
+  );
+}

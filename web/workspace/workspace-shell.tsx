@@ -1,0 +1,495 @@
+// The workspace frame around every surface: background, top bar with its
+// popovers, surface tabs, the surface area with the viewer canvas, the
+// presence panel, the situation drawer, the toast, the send-to-plan bar and
+// the command palette.
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
+import { initContextTrail } from '../foundation/context-trail';
+import { loadLlms } from '../foundation/loaders';
+import { activeOrgId, currentUser, orgList, switchOrg } from '../foundation/orgs';
+import { currentRoute, navigate } from '../foundation/routing';
+import { toast, toastText } from '../foundation/toast';
+import {
+  isPersonScoped,
+  personScope,
+  projectKey,
+  projectList,
+  projectScope,
+  refreshProjects,
+  scopeLabel,
+  setPersonScope,
+} from '../foundation/work-scope';
+import { CommandPalette } from './command-palette';
+import { extensionNavItems, loadGrantedScopes, navItemByKey, navItems } from './navigation';
+import { installPaletteShortcut, openPalette, registerCommands, type PaletteCommand } from './palette';
+import { closePopover, openPopover, togglePopover, watchPopoverDismissal } from './popovers';
+import { PresencePanel } from './presence-panel';
+import { modelList, resetPresence } from './presence';
+import { initRecents, recordRecentSurface } from './recents';
+import { resolveRoute } from './routes';
+import { shellParts } from './shell-parts';
+import { ShellIcon, ShellLogo, themeIcons } from './shell-icons';
+import { openSituation, resetSituation, situationOpen } from './situation';
+import { SituationPanel } from './situation-panel';
+import { closingTab, surfaceTabs, withTab } from './surface-tabs';
+import {
+  ZOOM_MAX,
+  ZOOM_MIN,
+  applyTextSize,
+  largerText,
+  resetTextSize,
+  smallerText,
+  textSize,
+  zoomPercent,
+} from './text-size';
+import { accentHues, accentName, accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
+
+export interface NewMenuEntry {
+  label: string;
+  icon: string;
+  route: string;
+}
+
+export const newMenuEntries: readonly NewMenuEntry[] = [
+  { label: 'Document', icon: 'docs', route: '/documents?new=1' },
+  { label: 'Research', icon: 'beaker', route: '/research?new=1' },
+  { label: 'Note', icon: 'notes', route: '/notes' },
+  { label: 'Task', icon: 'plan', route: '/plan' },
+  { label: 'List', icon: 'lists', route: '/lists' },
+  { label: 'Meeting', icon: 'meetings', route: '/meetings' },
+  { label: 'File', icon: 'files', route: '/files' },
+  { label: 'Project', icon: 'projects', route: '/projects' },
+];
+
+/** The active organisation's name, else its id, else "Workspace". */
+export function activeOrgLabel(): string {
+  const org = orgList.value.find((o) => o.id === activeOrgId.value);
+  if (!org) return 'Workspace';
+  return typeof org.name === 'string' && org.name ? org.name : org.id;
+}
+
+const activeKey = () => resolveRoute(currentRoute.value).key;
+
+/** Removes a surface tab; closing the active one shows its neighbour, or Home. */
+export function closeTab(key: string): void {
+  const { tabs, next } = closingTab(surfaceTabs.peek(), key, activeKey());
+  surfaceTabs.value = tabs;
+  if (next === null) return;
+  navigate((next && navItemByKey(next)?.route) || '/home');
+}
+
+export function closeAllTabs(): void {
+  surfaceTabs.value = [];
+  navigate('/home');
+}
+
+/** The shell's palette commands: navigation, actions, themes and accents. */
+export function registerShellCommands(): void {
+  const go = (route: string) => () => navigate(route);
+  const action = (id: string, title: string, group: string, run: () => void): PaletteCommand => ({ id, title, kind: 'action', group, run });
+  registerCommands([
+    ...navItems.peek().map((item): PaletteCommand => ({
+      id: `nav:${item.key}`,
+      title: item.label,
+      kind: 'nav',
+      group: item.key.startsWith('ext:') ? 'Apps' : 'Navigate',
+      run: go(item.route),
+    })),
+    action('act:ask', 'Ask Lyrvan', 'AI', go('/ask')),
+    action('act:meeting', 'Start a meeting', 'Create', go('/meetings')),
+    action('act:note', 'New note', 'Create', () => {
+      navigate('/notes');
+      toast('New note · opening Notes');
+    }),
+    action('act:settings', 'Settings', 'App', go('/settings')),
+    ...themeNames.map((t) => action(`theme:${t}`, `Theme · ${t}`, 'Theme', () => setTheme(t))),
+    ...accentNames.map((a) => action(`accent:${a}`, `Accent · ${a}`, 'Theme', () => setAccent(a))),
+  ]);
+}
+
+/** A visit to a surface: its tab and its recent item (Home has neither). */
+function visitSurface(key: string): void {
+  if (key === 'home') return;
+  surfaceTabs.value = withTab(surfaceTabs.peek(), key);
+  const item = navItemByKey(key);
+  if (item) recordRecentSurface(key, item.label, item.route);
+}
+
+const capitalised = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
+
+function OrgSwitcher() {
+  const open = openPopover.value === 'org';
+  const orgs = orgList.value;
+  const active = activeOrgId.value;
+  return (
+    <div class="plx-popwrap is-scope" data-plx-pop="">
+      <button type="button" class="plx-tb-btn plx-tb-org" aria-expanded={open} onClick={() => togglePopover('org')}>
+        <span class="plx-tb-text">{activeOrgLabel()}</span>
+        <ShellIcon name="chevron" size={13} />
+      </button>
+      {open && (
+        <div class="plx-pop plx-pop-left plx-pop-org" role="menu">
+          <div class="plx-sechead">Organization</div>
+          {orgs.length === 0 ? (
+            <div class="plx-pop-empty">Only one workspace</div>
+          ) : (
+            orgs.map((o) => {
+              const isActive = o.id === active;
+              return (
+                <button
+                  key={o.id}
+                  type="button"
+                  role="menuitem"
+                  class={`plx-pop-row${isActive ? ' is-sel' : ''}`}
+                  onClick={() => {
+                    closePopover();
+                    switchOrg(o.id);
+                  }}
+                >
+                  <span class={`plx-pop-sq${isActive ? ' is-on' : ''}`} />
+                  <span class="plx-pop-rowlabel">{typeof o.name === 'string' && o.name ? o.name : o.id}</span>
+                  {isActive && <ShellIcon name="check" size={15} />}
+                </button>
+              );
+            })
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ProjectFocus() {
+  const open = openPopover.value === 'proj';
+  const scope = projectScope.value;
+  const label = scopeLabel();
+  return (
+    <div class="plx-popwrap is-scope" data-plx-pop="">
+      <button type="button" class="plx-tb-btn plx-tb-proj" aria-expanded={open} onClick={() => togglePopover('proj')}>
+        <span class={`plx-tb-sq${scope ? ' is-on' : ''}`} />
+        <span class="plx-tb-text">{label}</span>
+        <ShellIcon name="chevron" size={13} />
+      </button>
+      {open && (
+        <div class="plx-pop plx-pop-left plx-pop-proj" role="menu">
+          <div class="plx-sechead">Focus the workspace</div>
+          <button
+            type="button"
+            role="menuitem"
+            class={`plx-pop-row${scope === '' ? ' is-sel' : ''}`}
+            onClick={() => {
+              projectScope.value = '';
+              closePopover();
+            }}
+          >
+            <span class="plx-pop-rowlabel">All work</span>
+          </button>
+          {projectList.value.map((p, i) => {
+            const key = projectKey(p);
+            const sel = key !== '' && scope === key;
+            return (
+              <button
+                key={key || i}
+                type="button"
+                role="menuitem"
+                class={`plx-pop-row${sel ? ' is-sel' : ''}`}
+                onClick={() => {
+                  projectScope.value = key;
+                  closePopover();
+                }}
+              >
+                <span class="plx-pop-rowlabel">{String(p.name || key)}</span>
+                {p.count !== undefined && p.count !== null && <span class="plx-pop-count">{String(p.count)}</span>}
+              </button>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function PersonScope() {
+  personScope.value;
+  const mine = isPersonScoped();
+  const noUser = !currentUser.value.id;
+  return (
+    <div class="plx-seg" role="group" title={mine ? 'Scoped to just you' : 'Everyone in this workspace'}>
+      <button
+        type="button"
+        class={`plx-seg-btn is-icon${!mine ? ' is-on' : ''}`}
+        aria-label="Everyone"
+        aria-pressed={!mine}
+        onClick={() => setPersonScope(false)}
+      >
+        <ShellIcon name="people" size={15} />
+      </button>
+      <button
+        type="button"
+        class={`plx-seg-btn is-icon${mine ? ' is-on' : ''}`}
+        aria-label="Just me"
+        aria-pressed={mine}
+        disabled={noUser}
+        onClick={() => setPersonScope(true)}
+      >
+        <ShellIcon name="user" size={15} />
+      </button>
+    </div>
+  );
+}
+
+function NewMenu() {
+  const open = openPopover.value === 'new';
+  return (
+    <div class="plx-popwrap" data-plx-pop="">
+      <button type="button" class="plx-tb-new" aria-expanded={open} onClick={() => togglePopover('new')}>
+        <ShellIcon name="plus" size={15} />
+        New
+        <ShellIcon name="chevron" size={13} />
+      </button>
+      {open && (
+        <div class="plx-pop plx-pop-right plx-pop-new" role="menu">
+          <div class="plx-sechead">Create in {scopeLabel()}</div>
+          {newMenuEntries.map((entry) => (
+            <button
+              key={entry.label}
+              type="button"
+              role="menuitem"
+              class="plx-pop-row"
+              onClick={() => {
+                closePopover();
+                navigate(entry.route);
+                toast(`New ${entry.label.toLowerCase()} · opening ${entry.label}`);
+              }}
+            >
+              <ShellIcon name={entry.icon} size={16} />
+              <span class="plx-pop-rowlabel">{entry.label}</span>
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function TextSize() {
+  const v = textSize.value;
+  const pct = zoomPercent(v);
+  return (
+    <div class="plx-seg plx-textsize" role="group" title="Text size">
+      <button type="button" class="plx-seg-btn" title="Smaller text" disabled={v <= ZOOM_MIN} onClick={smallerText}>
+        A−
+      </button>
+      <button type="button" class={`plx-seg-btn plx-zoom${v === 1 ? '' : ' is-changed'}`} title={`Text size ${pct}% · reset`} onClick={resetTextSize}>
+        {pct}
+      </button>
+      <button type="button" class="plx-seg-btn" title="Larger text" disabled={v >= ZOOM_MAX} onClick={largerText}>
+        A+
+      </button>
+    </div>
+  );
+}
+
+function Appearance() {
+  const open = openPopover.value === 'theme';
+  const theme = themeName.value;
+  const accent = accentName.value;
+  return (
+    <div class="plx-popwrap" data-plx-pop="">
+      <button type="button" class="plx-iconbtn plx-tb-theme" title="Appearance" aria-expanded={open} onClick={() => togglePopover('theme')}>
+        <ShellIcon name={themeIcons[theme]} size={17} />
+      </button>
+      {open && (
+        <div class="plx-pop plx-pop-right plx-pop-theme">
+          <div class="plx-sechead">Theme</div>
+          <div class="plx-themes">
+            {themeNames.map((t) => (
+              <button key={t} type="button" class={`plx-theme${t === theme ? ' is-on' : ''}`} aria-pressed={t === theme} onClick={() => setTheme(t)}>
+                <ShellIcon name={themeIcons[t]} size={16} />
+                {capitalised(t)}
+              </button>
+            ))}
+          </div>
+          <div class="plx-sechead">Highlight color</div>
+          <div class="plx-swatches">
+            {accentNames.map((a) => (
+              <button
+                key={a}
+                type="button"
+                class={`plx-swatch${a === accent ? ' is-on' : ''}`}
+                title={a}
+                aria-label={a}
+                aria-pressed={a === accent}
+                style={{ background: `oklch(0.74 0.15 ${accentHues[a]})` }}
+                onClick={() => setAccent(a)}
+              />
+            ))}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function TopBar() {
+  return (
+    <header class="plx-topbar">
+      <button
+        type="button"
+        class={`plx-iconbtn${situationOpen.value ? ' is-on' : ''}`}
+        title="Situation panel"
+        aria-label="Situation panel"
+        onClick={openSituation}
+      >
+        <ShellIcon name="panel" size={17} />
+      </button>
+      <ShellLogo size={26} />
+      <span class="plx-brand">Lyrvan Pallix</span>
+      <OrgSwitcher />
+      <span class="plx-tb-sep">/</span>
+      <ProjectFocus />
+      <PersonScope />
+      <span class="plx-spacer" />
+      <button type="button" class="plx-tb-search" onClick={openPalette}>
+        <ShellIcon name="search" size={15} />
+        <span>Search or run a command</span>
+        <kbd>⌘K</kbd>
+      </button>
+      <NewMenu />
+      <TextSize />
+      <Appearance />
+    </header>
+  );
+}
+
+function TabStrip({ active }: { active: string }) {
+  const tabs = surfaceTabs.value;
+  if (tabs.length === 0) return null;
+  return (
+    <nav class="plx-tabs" aria-label="Surface tabs">
+      <div class="plx-tabs-row plx-noscroll">
+        {tabs.map((key) => {
+          const item = navItemByKey(key);
+          if (!item) return null;
+          const isActive = key === active;
+          return (
+            <div key={key} class={`plx-tab${isActive ? ' is-active' : ''}`} data-key={key}>
+              <button type="button" class="plx-tab-main" aria-current={isActive ? 'page' : undefined} onClick={() => navigate(item.route)}>
+                <ShellIcon name={item.icon} size={15} />
+                <span>{item.label}</span>
+              </button>
+              <button
+                type="button"
+                class="plx-tab-close"
+                title="Close tab"
+                aria-label={`Close ${item.label}`}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  closeTab(key);
+                }}
+              >
+                <ShellIcon name="close" size={12} />
+              </button>
+            </div>
+          );
+        })}
+      </div>
+      <button type="button" class="plx-tabs-closeall" onClick={closeAllTabs}>
+        Close all tabs
+      </button>
+    </nav>
+  );
+}
+
+function Toast() {
+  const text = toastText.value;
+  if (!text) return null;
+  return (
+    <div class="plx-toast-lane">
+      <div class="plx-toast" role="status">
+        <ShellIcon name="saved" size={15} />
+        <span>{text}</span>
+      </div>
+    </div>
+  );
+}
+
+export function WorkspaceShell() {
+  const { key, surface: Surface } = resolveRoute(currentRoute.value);
+  const parts = shellParts.value;
+  const Canvas = parts.viewerCanvas;
+  const SelectionBar = parts.selectionBar;
+  const visited = useRef<string | null>(null);
+
+  useLayoutEffect(() => {
+    applyTextSize();
+    initContextTrail();
+    initRecents();
+    resetPresence();
+    resetSituation();
+    surfaceTabs.value = [];
+    closePopover();
+    visited.current = key;
+    visitSurface(key);
+    void refreshProjects();
+    void loadGrantedScopes();
+    try {
+      void Promise.resolve(shellParts.peek().loadInstalledExtensions?.()).catch(() => {});
+    } catch {
+      // The marketplace loader reports its own failures.
+    }
+    loadLlms().then(
+      (list) => (modelList.value = Array.isArray(list) ? list : []),
+      () => (modelList.value = []),
+    );
+    registerShellCommands();
+    const stopShortcut = installPaletteShortcut(window);
+    return () => {
+      stopShortcut();
+      visited.current = null;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (visited.current === null || visited.current === key) return;
+    visited.current = key;
+    visitSurface(key);
+  }, [key]);
+
+  const extensionCount = extensionNavItems.value.length;
+  const seenExtensions = useRef(extensionCount);
+  useEffect(() => {
+    if (seenExtensions.current === extensionCount) return;
+    seenExtensions.current = extensionCount;
+    registerShellCommands();
+  }, [extensionCount]);
+
+  const popover = openPopover.value;
+  useEffect(() => (popover ? watchPopoverDismissal(document) : undefined), [popover]);
+
+  return (
+    <div class="plx-shell" data-pallix-theme={themeName.value}>
+      <div class="plx-bg" aria-hidden="true">
+        <div class="plx-bg-glow">
+          <div class="plx-bg-breath" />
+        </div>
+      </div>
+      <div class="plx-mainrow">
+        <div class="plx-left">
+          <TopBar />
+          <TabStrip active={key} />
+          <div class="plx-center">
+            <main key={key} class="plx-surface-area plx-noscroll" data-nav-key={key}>
+              <Surface />
+            </main>
+            {Canvas && <Canvas />}
+          </div>
+        </div>
+        <PresencePanel />
+      </div>
+      <SituationPanel activeKey={key} />
+      <Toast />
+      {SelectionBar && <SelectionBar />}
+      <CommandPalette />
+    </div>
+  );
+}
