@@ -8,6 +8,7 @@
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
+
 import type { SchedulableItem } from '../../web/plan/plan-item';
 import { findCriticalPath, schedulePlan, scheduleWithCriticalPath, type Schedule } from '../../web/plan/scheduler';
 import { referenceSchedule, type ReferenceResult } from '../../web/plan/scheduler.reference';
@@ -33,7 +34,9 @@ type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; 
 /**
  * Items over forty years with spans of up to four years, up to three
  * dependencies on items made earlier, a fifth of them under a parent; then
- * shuffled, so the list order is not the dependency order.
+ * shuffled, so the list order is not the dependency order, and passed
+ * through JSON as the page receives a plan (which also lays the records out
+ * in memory in list order, as parsing an answer does).
  */
 function randomPlan(n: number, seed: number): SchedulableItem[] {
   const rnd = random(seed);
@@ -68,7 +71,7 @@ function randomPlan(n: number, seed: number): SchedulableItem[] {
     const j = Math.floor(rnd() * (i + 1));
     [items[i], items[j]] = [items[j], items[i]];
   }
-  return items;
+  return JSON.parse(JSON.stringify(items)) as SchedulableItem[];
 }
 
 /** A chain of parents `depth` deep, each level with one dated leaf, listed from the bottom up. */
@@ -79,7 +82,7 @@ function parentChain(depth: number, seed: number): SchedulableItem[] {
     items.push({ id: `c${i}`, meta: i > 0 ? { parent: `c${i - 1}` } : {} });
     items.push({ id: `l${i}`, meta: { parent: `c${i}`, start: dateText(Math.floor(rnd() * 14_600)), duration: 1 + Math.floor(rnd() * 400) } });
   }
-  return items;
+  return JSON.parse(JSON.stringify(items)) as SchedulableItem[];
 }
 
 function mismatch(schedule: Schedule, critical: Set<string>, reference: ReferenceResult): string | undefined {
