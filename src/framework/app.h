@@ -66,6 +66,7 @@ struct AppSpec {
     std::vector<std::string> argv;  // this start's arguments, program path first
     bool console_to_stdout = false;  // page console messages on standard output (self-tests)
     std::string extra_page_script;   // added after the bridge script (self-tests)
+    std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers

@@ -196,6 +196,11 @@ struct WindowSignals {
                g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
     }
 
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        if (event == WEBKIT_LOAD_FINISHED && self->app_.spec().on_page_loaded) self->app_.spec().on_page_loaded(self->label());
+    }
+
     static void on_popup_ready(WebKitWebView* view, gpointer) {
         GtkWidget* w = gtk_widget_get_toplevel(GTK_WIDGET(view));
         gtk_widget_show_all(w);
@@ -280,6 +285,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(WindowSignals::on_script_dialog), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* w = GTK_WINDOW(window_);

@@ -19,6 +19,7 @@ struct BuildOptions {
     std::vector<std::string> argv;
     bool console_to_stdout = false;
     std::string extra_page_script;
+    std::function<void(const std::string& label)> on_page_loaded;
 };
 
 Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppContext context, BuildOptions options);

@@ -52,7 +52,8 @@ void run_app(int argc, char** argv, RunOptions options) {
     if (!started) fail_start(thread_refused_text(started.error()));
     if (context_failed) fail_start(std::string(config::kContextFailedMessage) + ": " + context_error);
 
-    BuildOptions build{{argv, argv + argc}, options.console_to_stdout, std::move(options.extra_page_script)};
+    BuildOptions build{{argv, argv + argc}, options.console_to_stdout, std::move(options.extra_page_script),
+                       std::move(options.on_page_loaded)};
     auto app = build_app(std::move(builder), std::move(*context), std::move(build));
     if (!app) fail_start("error while running Lyrvan Desktop: " + app.error());
 

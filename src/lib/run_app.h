@@ -14,6 +14,7 @@ struct RunOptions {
     fw::DialogDriver dialog_driver;
     CredentialStore* credential_store = nullptr;
     std::string extra_page_script;
+    std::function<void(const std::string& label)> on_page_loaded;
 };
 
 // Does not return: ends the process with the event loop's exit code (0 when
