@@ -98,3 +98,23 @@ export function openExternal(url: string): Promise<void> {
 export function focusWindow(label = 'main'): Promise<void> {
   return invoke<void>('plugin:window|set_focus', { label });
 }
+
+export interface WindowOptions {
+  url?: string;
+  title?: string;
+  width?: number;
+  height?: number;
+}
+
+/**
+ * Opens another window of the program's own page (for example "viewer-" + a
+ * tab id with the URL "/?viewer=…"); rejects when the label is taken.
+ */
+export function openWindow(label: string, options: WindowOptions = {}): Promise<void> {
+  return invoke<void>('plugin:webview|create_webview_window', { options: { label, ...options } });
+}
+
+/** Closes a window of the program (the calling one when no label is given). */
+export function closeWindow(label?: string): Promise<void> {
+  return invoke<void>('plugin:window|close', label ? { label } : {});
+}
