@@ -99,10 +99,12 @@ function mismatch(schedule: Schedule, critical: Set<string>, reference: Referenc
 interface Figure {
   name: string;
   items: number;
-  /** schedulePlan, then findCriticalPath of its schedule. */
+  /** schedulePlan, then findCriticalPath of its schedule: median and fastest run. */
   pairMs: number;
-  /** scheduleWithCriticalPath. */
+  pairMinMs: number;
+  /** scheduleWithCriticalPath: median and fastest run. */
   combinedMs: number;
+  combinedMinMs: number;
   scheduled: number;
   critical: number;
 }
@@ -116,37 +118,64 @@ const combined: Run = (items) => scheduleWithCriticalPath(items, CALENDAR);
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
-function measure(name: string, items: SchedulableItem[], runs: number): Figure {
-  const reference = referenceSchedule(items, CALENDAR);
-  const times = new Map<Run, number[]>([
-    [pair, []],
-    [combined, []],
-  ]);
-  let last: { schedule: Schedule; critical: Set<string> } | undefined;
-  for (let run = -3; run < runs; run++) {
-    for (const [fn, list] of times) {
-      last = undefined;
-      const t0 = performance.now();
-      const result = fn(items);
-      const elapsed = performance.now() - t0;
-      const wrong = mismatch(result.schedule, result.critical, reference);
-      if (wrong) {
-        console.error(`${name}: result differs from the reference: ${wrong}`);
-        process.exit(1);
-      }
-      if (run >= 0) list.push(elapsed);
-      last = result;
-    }
-  }
-  return { name, items: items.length, pairMs: median(times.get(pair)!), combinedMs: median(times.get(combined)!), scheduled: last!.schedule.size, critical: last!.critical.size };
+interface Case {
+  name: string;
+  items: SchedulableItem[];
+  reference: ReferenceResult;
+  times: Map<Run, number[]>;
+  last?: { schedule: Schedule; critical: Set<string> };
 }
 
-const figures = [
-  measure('random plan, 1,000 items', randomPlan(1_000, 1), 21),
-  measure('random plan, 10,000 items', randomPlan(10_000, 2), 15),
-  measure('random plan, 50,000 items', randomPlan(50_000, 3), 11),
-  measure('parent chain, 10,000 deep', parentChain(10_000, 4), 15),
-];
+const cases: Case[] = [
+  ['random plan, 1,000 items', randomPlan(1_000, 1)],
+  ['random plan, 10,000 items', randomPlan(10_000, 2)],
+  ['random plan, 50,000 items', randomPlan(50_000, 3)],
+  ['parent chain, 10,000 deep', parentChain(10_000, 4)],
+].map(([name, items]) => ({
+  name: name as string,
+  items: items as SchedulableItem[],
+  reference: referenceSchedule(items as SchedulableItem[], CALENDAR),
+  times: new Map<Run, number[]>([
+    [pair, []],
+    [combined, []],
+  ]),
+}));
+
+// Cases take turns, so that a change in the machine's load between them does
+// not pass for growth; three warm-up rounds are not counted.
+const ROUNDS = 15;
+for (let round = -3; round < ROUNDS; round++) {
+  for (const c of cases) {
+    for (const [fn, list] of c.times) {
+      c.last = undefined;
+      const t0 = performance.now();
+      const result = fn(c.items);
+      const elapsed = performance.now() - t0;
+      const wrong = mismatch(result.schedule, result.critical, c.reference);
+      if (wrong) {
+        console.error(`${c.name}: result differs from the reference: ${wrong}`);
+        process.exit(1);
+      }
+      if (round >= 0) list.push(elapsed);
+      c.last = result;
+    }
+  }
+}
+
+const figures: Figure[] = cases.map((c) => {
+  const pairTimes = c.times.get(pair)!;
+  const combinedTimes = c.times.get(combined)!;
+  return {
+    name: c.name,
+    items: c.items.length,
+    pairMs: median(pairTimes),
+    pairMinMs: Math.min(...pairTimes),
+    combinedMs: median(combinedTimes),
+    combinedMinMs: Math.min(...combinedTimes),
+    scheduled: c.last!.schedule.size,
+    critical: c.last!.critical.size,
+  };
+});
 
 // How fast this machine is right now: a map of 50,000 ids built once and
 // probed 150,000 times, the bare minimum of lookups such a plan needs.
@@ -168,8 +197,11 @@ function baseline(): number {
 const baselineMs = baseline();
 
 const ms = (v: number) => v.toFixed(1).padStart(9);
-console.log('median ms                      items  schedule+critical   in one pass    spans  critical');
-for (const f of figures) console.log(`${f.name.padEnd(28)} ${String(f.items).padStart(7)} ${ms(f.pairMs)}          ${ms(f.combinedMs)}   ${String(f.scheduled).padStart(7)} ${String(f.critical).padStart(9)}`);
+console.log('ms, median (fastest)             items  schedule+critical     in one pass           spans  critical');
+const both = (median: number, min: number) => `${ms(median)} (${min.toFixed(1).padStart(6)})`;
+for (const f of figures) {
+  console.log(`${f.name.padEnd(30)} ${String(f.items).padStart(6)} ${both(f.pairMs, f.pairMinMs)}    ${both(f.combinedMs, f.combinedMinMs)}   ${String(f.scheduled).padStart(6)} ${String(f.critical).padStart(9)}`);
+}
 
 const [, tenK, fiftyK, deepChain] = figures;
 const targets = (['pairMs', 'combinedMs'] as const).flatMap((key) => {
