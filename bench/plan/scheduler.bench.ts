@@ -3,8 +3,12 @@
 //
 //   npx vite-node bench/plan/scheduler.bench.ts
 //
-// Targets: 50,000 items under 300 ms, the 10,000-deep parent chain under
-// 100 ms, and time at 50,000 at most 6 times the time at 10,000.
+// Two ways are timed: schedulePlan followed by findCriticalPath, and
+// scheduleWithCriticalPath, which the views that show both use. Targets:
+// 50,000 items under 300 ms, the 10,000-deep parent chain under 100 ms, and
+// time at 50,000 at most 6 times the time at 10,000. A missed target is
+// printed, not fatal; a result that differs from the reference ends the run
+// with status 1.
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
