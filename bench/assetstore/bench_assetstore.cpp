@@ -2,12 +2,17 @@
 // next to the Brotli library's one-shot decode of the same stream into a
 // buffer allocated once (the floor). Target: get >= 0.9 x floor.
 //
+// Run it with repetitions on a busy machine, e.g.
+//   bench_assetstore --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+// and the ratios use the fastest repetition of each.
+//
 // The streams are made the way the generator makes them (the build's
 // quality, a window just large enough for the file) from script-like text.
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -120,18 +125,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            // With repetitions, the medians stand for the runs.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            // With repetitions the fastest one stands for the runs: on a busy
+            // machine it is the closest to the code's own cost.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "min") continue;
             const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             const std::string name = r.run_name.function_name;
             const std::string size = r.run_name.args;
             const std::string kind = name;
             (kind == "BM_Get" ? get_ : floor_)[size] = seconds;
+            any_min_ = any_min_ || r.run_type == Run::RT_Aggregate;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nget throughput relative to the one-shot floor (target >= 0.90):\n");
+        std::printf("\nget throughput relative to the one-shot floor (target >= 0.90)%s:\n",
+                    any_min_ ? ", fastest of the repetitions" : "");
         for (auto size : kSizes) {
             const std::string key = std::to_string(size);
             if (!get_.count(key) || !floor_.count(key)) continue;
@@ -143,12 +151,15 @@ public:
 
 private:
     std::map<std::string, double> get_, floor_;
+    bool any_min_ = false;
 };
 
 }  // namespace
 
-BENCHMARK(BM_Get)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_BrotliOneShot)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_Get)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BrotliOneShot)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
