@@ -25,6 +25,7 @@ function recorder() {
 }
 
 const still = { value: 0, active: false };
+const stillLevel = () => ({ ...still });
 
 describe('presence orb', () => {
   it('spreads 150 points over the unit sphere from pole to pole', () => {
@@ -67,6 +68,9 @@ describe('presence orb', () => {
       return m.angle;
     });
     expect(turns).toEqual([0.003, 0.007, 0.007, 0.011]);
+    const held = initialMotion();
+    stepMotion(held, 'speaking', 0, stillLevel(), true);
+    expect(held.angle).toBe(0);
   });
 
   it('draws halo, ripples only while listening or speaking, 150 dots and the core', () => {

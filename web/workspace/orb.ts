@@ -49,11 +49,14 @@ export interface OrbMotion {
 
 export const initialMotion = (): OrbMotion => ({ energy: 0.12, angle: 0 });
 
-/** One frame's step of the energy and the turning angle. */
-export function stepMotion(m: OrbMotion, state: PresenceState, t: number, level: LevelReading): void {
+/**
+ * One frame's step of the energy and the turning angle. A `still` orb (the
+ * user asked for reduced motion) keeps its angle; its caller holds the time.
+ */
+export function stepMotion(m: OrbMotion, state: PresenceState, t: number, level: LevelReading, still = false): void {
   const target = targetEnergy(state, t, level);
   m.energy += (target - m.energy) * (level.active ? 0.28 : 0.12);
-  m.angle += state === 'idle' ? 0.003 : state === 'speaking' ? 0.011 : 0.007;
+  if (!still) m.angle += state === 'idle' ? 0.003 : state === 'speaking' ? 0.011 : 0.007;
 }
 
 export const DEFAULT_HUE = 205;

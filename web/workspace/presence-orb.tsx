@@ -20,6 +20,9 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
     if (!el) return;
     const points = fibonacciSphere(150);
     const motion = initialMotion();
+    // With reduced motion asked for, the orb settles into one still picture
+    // of its state instead of turning and breathing.
+    const reduced = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
     let frame = 0;
     const tick = () => {
       frame = requestAnimationFrame(tick);
@@ -31,9 +34,10 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
       }
       const ctx = el.getContext('2d');
       if (!ctx) return;
-      const t = performance.now() / 1000;
+      const still = !!reduced?.matches;
+      const t = still ? 0 : performance.now() / 1000;
       const st = stateRef.current;
-      stepMotion(motion, st, t, audioLevel);
+      stepMotion(motion, st, t, audioLevel, still);
       drawOrb(ctx, { size, ratio, state: st, t, hue: orbHue(accentName.peek(), accentHues), motion, points });
     };
     frame = requestAnimationFrame(tick);

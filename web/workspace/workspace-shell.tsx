@@ -241,9 +241,9 @@ function NewMenu() {
   const open = openPopover.value === 'new';
   return (
     <div class="plx-popwrap" data-plx-pop="">
-      <button type="button" class="plx-tb-new" aria-expanded={open} onClick={() => togglePopover('new')}>
+      <button type="button" class="plx-tb-new" aria-label="New" aria-expanded={open} onClick={() => togglePopover('new')}>
         <ShellIcon name="plus" size={15} />
-        New
+        <span class="plx-tb-newlabel">New</span>
         <ShellIcon name="chevron" size={13} />
       </button>
       {open && (
@@ -279,7 +279,7 @@ function TextSize() {
       <button type="button" class="plx-seg-btn" title="Smaller text" disabled={v <= ZOOM_MIN} onClick={smallerText}>
         A−
       </button>
-      <button type="button" class={`plx-seg-btn plx-zoom${v === 1 ? '' : ' is-changed'}`} title={`Text size ${pct}% · reset`} onClick={resetTextSize}>
+      <button type="button" class={`plx-seg-btn plx-zoom${v === 1 ? '' : ' is-changed'}`} title={`Text size ${Math.round(v * 100)}% · reset`} onClick={resetTextSize}>
         {pct}
       </button>
       <button type="button" class="plx-seg-btn" title="Larger text" disabled={v >= ZOOM_MAX} onClick={largerText}>
@@ -349,7 +349,7 @@ function TopBar() {
       <ProjectFocus />
       <PersonScope />
       <span class="plx-spacer" />
-      <button type="button" class="plx-tb-search" onClick={openPalette}>
+      <button type="button" class="plx-tb-search" title="Search or run a command" onClick={openPalette}>
         <ShellIcon name="search" size={15} />
         <span>Search or run a command</span>
         <kbd>⌘K</kbd>
