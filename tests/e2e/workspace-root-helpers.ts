@@ -63,6 +63,10 @@ export async function openWorkspace(rig: Rig, opts: TabOptions = {}): Promise<Pa
       if (window !== window.top) return;
       if (!sessionStorage.getItem('lyrvan.test.started')) {
         sessionStorage.setItem('lyrvan.test.started', '1');
+        // Each tab starts from a clean profile: what earlier tabs stored (model,
+        // text size, recent items, trail) is dropped; the service settings stay.
+        const keep = new Set(['lyrvan.api.base', 'lyrvan.idp', 'lyrvan.console']);
+        for (const k of Object.keys(localStorage)) if ((k.startsWith('lyrvan.') || k === 'lyrvan-accent') && !keep.has(k)) localStorage.removeItem(k);
         localStorage.setItem('lyrvan.pallix.theme', theme as string);
         localStorage.setItem('lyrvan.active.org', 'org_northwind');
         for (const [k, v] of Object.entries(storage as Record<string, string>)) localStorage.setItem(k, v);

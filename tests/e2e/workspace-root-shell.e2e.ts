@@ -23,7 +23,8 @@ const go = (page: Page, route: string) => page.evaluate((r) => (location.hash = 
 
 describe('workspace frame', () => {
   it('lays out the top bar, tab strip, surface, presence panel, drawer and toast at their sizes', async () => {
-    const page = await openWorkspace(rig, { route: '/plan' });
+    const nine = Array.from({ length: 9 }, (_, i) => ({ kind: 'doc', id: `notes/n${i}.md`, label: `n${i}.md`, target: `notes/n${i}.md`, at: i }));
+    const page = await openWorkspace(rig, { route: '/plan', storage: { 'lyrvan.pallix.recents.org_northwind': JSON.stringify(nine) } });
     const bar = await measure(page, '.plx-topbar', ['z-index', 'border-bottom-width', 'backdrop-filter']);
     expect([bar.left, bar.top, bar.width, bar.height, bar['z-index'], bar['border-bottom-width'], bar['backdrop-filter']]).toEqual([0, 0, 1016, 58, '40', '1px', 'blur(16px)']);
     const presence = await measure(page, '.plx-presence');
@@ -60,6 +61,12 @@ describe('workspace frame', () => {
     ]);
     expect(await measure(page, '.plx-scrim', ['z-index', 'background-color'])).toMatchObject({ width: 1360, height: 900, 'z-index': '50', 'background-color': 'rgba(0, 0, 0, 0.28)' });
     expect(await page.$eval('button[title="Situation panel"]', (b) => b.classList.contains('is-on'))).toBe(true);
+    // The sample organisation's day, and the first six of the recent items (Plan, then eight documents).
+    await waitForText(page, '.plx-situ-sentence', 'You have 3 open steps, 2 meetings.');
+    expect(await texts(page, '.plx-situ-counts span')).toEqual(['3 open', '2 meetings', '2 risks']);
+    expect(await text(page, '.plx-situ-greet')).toBe('Hello, Mira');
+    expect(await texts(page, '.plx-situ-sec:first-of-type .plx-situ-rowlabel')).toEqual(['Plan', 'n0.md', 'n1.md', 'n2.md', 'n3.md', 'n4.md']);
+    expect(await page.$eval('.plx-situ-nav.is-active', (e) => e.textContent)).toBe('Plan');
     await page.mouse.click(1200, 450);
     await page.waitForSelector('.plx-situ', { state: 'detached' });
 

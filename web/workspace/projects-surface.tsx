@@ -32,7 +32,10 @@ export function ProjectsSurface() {
   const focus = projectScope.value;
   const projects = projectList.value;
   const loader = useMemo(() => newestCounts(), []);
-  const [counts, setCounts] = useState<ProjectCounts | null>(null);
+  // Figures are kept with the focus they belong to, so a new focus shows "…"
+  // from its first frame until its own answers are in.
+  const [shown, setShown] = useState<{ focus: string; counts: ProjectCounts } | null>(null);
+  const counts = shown && shown.focus === focus ? shown.counts : null;
 
   useEffect(() => {
     void refreshProjects();
@@ -40,8 +43,7 @@ export function ProjectsSurface() {
   }, []);
 
   useEffect(() => {
-    setCounts(null);
-    void loader.load(focus, setCounts);
+    void loader.load(focus, (c) => setShown({ focus, counts: c }));
   }, [focus]);
 
   const figure = (n: number | undefined) => (counts === null || n === undefined ? '…' : String(n));
