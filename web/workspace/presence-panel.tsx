@@ -1,6 +1,7 @@
 // The presence panel: the assistant beside every surface. Orb and status,
 // the input row, the short reply, the model picker, spoken replies, the
 // "In context" trail and the signed-in user.
+import { computed } from '@preact/signals';
 import { selectLlm, selectedLlmId } from '../foundation/assistant-prefs';
 import { clearContext, contextTrail, openContextEntry, type ContextEntry } from '../foundation/context-trail';
 import { currentUser } from '../foundation/orgs';
@@ -52,10 +53,15 @@ export function kindIcon(kind: string): string {
   }
 }
 
+// Whether the reply is empty, so the area re-renders only when that flips;
+// the text itself is bound to its node and updates with each streamed piece
+// without re-rendering anything.
+const replyEmpty = computed(() => presenceReply.value === '');
+
 function ReplyArea() {
   const state = presenceState.value;
-  const reply = presenceReply.value;
-  if (state === 'idle' && !reply) {
+  const empty = replyEmpty.value;
+  if (state === 'idle' && empty) {
     return (
       <div class="plx-pr-quick">
         {QUICK_PROMPTS.map((q) => (
@@ -66,7 +72,7 @@ function ReplyArea() {
       </div>
     );
   }
-  if (state === 'thinking' && !reply) {
+  if (state === 'thinking' && empty) {
     return (
       <div class="plx-pr-scan" role="progressbar" aria-label="Searching the vault">
         <div class="plx-pr-scanbar" />
@@ -75,7 +81,7 @@ function ReplyArea() {
   }
   return (
     <p class="plx-pr-replytext">
-      {reply}
+      {presenceReply}
       {state === 'idle' && (
         <>
           {' · '}

@@ -106,6 +106,9 @@ export async function sendPresencePrompt(text?: string): Promise<void> {
   presenceReply.value = '';
   presenceState.value = 'thinking';
   let answer = '';
+  // The reply window is kept apart from the whole answer: slicing the growing
+  // answer on every piece would copy all of it each time.
+  let tail = '';
   let finished = false;
   const finish = () => {
     if (finished || !current()) return;
@@ -130,10 +133,12 @@ export async function sendPresencePrompt(text?: string): Promise<void> {
       },
       onDelta: (delta) => {
         if (!current()) return;
+        if (typeof delta !== 'string' || delta === '') return;
         const first = !answer;
         answer += delta;
+        tail = (tail + delta).slice(-REPLY_TAIL);
         if (first) presenceState.value = 'speaking';
-        presenceReply.value = answer.slice(-REPLY_TAIL);
+        presenceReply.value = tail;
       },
       onDone: finish,
     });
