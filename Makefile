@@ -4,6 +4,9 @@
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# The local sample service's port; the dev and test build's page points its
+# API and identity provider at it (the desktop sign-in test needs it free).
+LOCAL_PORT ?= 8787
 
 .PHONY: deps configure build run test bench release clean
 
@@ -11,13 +14,13 @@ deps:
 	scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON -DLYRVAN_API_BASE=http://127.0.0.1:$(LOCAL_PORT) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run-local.sh
+	LYRVAN_LOCAL_PORT=$(LOCAL_PORT) scripts/run-local.sh
 
 test: build
 	scripts/test-all.sh

@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
   nlohmann-json3-dev libbrotli-dev zlib1g-dev libpng-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core
-  dbus dbus-x11 gnome-keyring libsecret-tools
+  dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils
   chromium libreoffice-writer-nogui poppler-utils
   nodejs npm
 )
