@@ -35,9 +35,10 @@ export const modelList = signal<readonly LlmEntry[]>([]);
 let promptSeq = 0;
 let speechSeq = 0;
 
-/** Back to the panel's start (the shell calls this when it mounts). */
+/** Back to the panel's start, nothing listening or speaking (the shell's mount and unmount). */
 export function resetPresence(): void {
   promptSeq++;
+  stopDictation();
   endSpeech();
   presenceState.value = 'idle';
   presenceInput.value = '';

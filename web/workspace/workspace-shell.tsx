@@ -445,6 +445,7 @@ export function WorkspaceShell() {
     const stopShortcut = installPaletteShortcut(window);
     return () => {
       stopShortcut();
+      resetPresence();
       visited.current = null;
     };
   }, []);
@@ -467,7 +468,7 @@ export function WorkspaceShell() {
   useEffect(() => (popover ? watchPopoverDismissal(document) : undefined), [popover]);
 
   return (
-    <div class="plx-shell" data-pallix-theme={themeName.value}>
+    <div class="plx-shell">
       <div class="plx-bg" aria-hidden="true">
         <div class="plx-bg-glow">
           <div class="plx-bg-breath" />
