@@ -34,7 +34,8 @@
 #include "config/asset_store.h"
 #include "html_scripts.h"
 #include "png.h"
-#include "sha256.h"
+#include "commands/sha256.h"
+#include "csp_digest.h"
 
 namespace fs = std::filesystem;
 using namespace lyrvan;
@@ -144,10 +145,10 @@ void compress_item(Item& item, int quality) {
         back_len != n || !std::equal(item.data.begin(), item.data.end(), back.begin()))
         die("stream of " + item.path + " does not decode back to the file");
 
-    item.sha = embed::sha256(item.data);
+    item.sha = lyrvan::sha256(item.data);
     item.checksum = config::content_checksum(item.data);
-    const auto blob_digest = embed::sha256(item.stored);
-    item.blob = "blob-" + embed::hex(std::span<const std::uint8_t>(blob_digest).first(8)) + ".br";
+    const auto blob_digest = lyrvan::sha256(item.stored);
+    item.blob = "blob-" + lyrvan::hex_encode(std::span<const std::uint8_t>(blob_digest).first(8)) + ".br";
 }
 
 struct BuiltIndex {
@@ -381,7 +382,7 @@ int run_store(const Options& opt) {
         manifest["files"].push_back({{"path", item->path},
                                      {"stored", item->stored.size()},
                                      {"decoded", item->data.size()},
-                                     {"sha256", embed::hex(item->sha)}});
+                                     {"sha256", lyrvan::hex_encode(item->sha)}});
     write_if_changed(out / "manifest.json", manifest.dump(2) + "\n");
     return 0;
 }

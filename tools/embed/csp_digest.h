@@ -1,17 +1,16 @@
-// SHA-256 (FIPS 180-4) and base64 (RFC 4648) for the content-security hashes
-// and the manifest, computed when the program is built.
+// Text forms of digests for the content-security hashes and the manifest,
+// computed when the program is built. The digest itself is the program's own
+// SHA-256 (commands/sha256.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 namespace lyrvan::embed {
 
-std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> data);
+// Standard base64 (RFC 4648 alphabet, "=" padding).
 std::string base64(std::span<const std::uint8_t> data);
-std::string hex(std::span<const std::uint8_t> data);
 
 // "'sha256-" + base64(sha256(data)) + "'"
 std::string csp_hash_source(std::span<const std::uint8_t> data);
