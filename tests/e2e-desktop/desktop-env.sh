@@ -11,6 +11,7 @@
 
 desktop_setup() {
   local exe=$1 src=$2
+  [ -n "${LYRVAN_SESSION_ROOT:-}" ] || { echo "run inside scripts/with-desktop-session.sh" >&2; return 1; }
   export LYRVAN_EXE=$exe LYRVAN_SRC=$src
   export LYRVAN_E2E_DIR="$LYRVAN_SESSION_ROOT/e2e"
   export LYRVAN_BROWSER_DIR="$LYRVAN_E2E_DIR/browser"
