@@ -7,36 +7,20 @@
 //   npx vite-node bench/workspace-root/presence-stream.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { repo, startBenchRig } from '../chromium-rig';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = fileURLToPath(new URL('../..', import.meta.url));
 const DELTAS = 5_000;
 const ROUNDS = 5;
 const TARGET_FRAME_MS = 50;
 
-const server = await createServer({
-  configFile: `${repo}/vite.config.ts`,
-  root: here,
-  server: { port: 0, host: '127.0.0.1', fs: { allow: [repo] } },
-  logLevel: 'error',
-});
-await server.listen();
-const address = server.httpServer!.address();
-const port = typeof address === 'object' && address ? address.port : 0;
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const rig = await startBenchRig(here);
 
 type Result = Record<string, number | string>;
 const results: Result[] = [];
 try {
-  const page = await browser.newPage({ viewport: { width: 1360, height: 900 } });
-  await page.route((url) => !url.href.startsWith(`http://127.0.0.1:${port}/`), (route) => route.abort());
-  await page.goto(`http://127.0.0.1:${port}/presence-bench.html`);
+  const page = await rig.newPage({ viewport: { width: 1360, height: 900 } });
+  await page.goto(`${rig.origin}/presence-bench.html`);
   await page.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true, null, { timeout: 60_000 });
   // A warm-up reply so the JIT has seen the code, then the measured ones.
   await page.evaluate((n) => (window as unknown as { runBench: (n: number) => Promise<Result> }).runBench(n), 500);
@@ -44,8 +28,7 @@ try {
     results.push(await page.evaluate((n) => (window as unknown as { runBench: (n: number) => Promise<Result> }).runBench(n), DELTAS));
   }
 } finally {
-  await browser.close();
-  await server.close();
+  await rig.close();
 }
 
 const num = (r: Result, k: string) => Number(r[k]);

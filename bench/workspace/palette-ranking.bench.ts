@@ -5,11 +5,9 @@
 //   npx vite-node bench/workspace/palette-ranking.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { createServer } from 'vite';
+import { repo, startBenchRig } from '../chromium-rig';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const repo = fileURLToPath(new URL('../..', import.meta.url));
 const SIZES = [10_000, 50_000];
 const ROUNDS = 12;
 const TARGET_MS = 16;
@@ -29,34 +27,19 @@ function listing(n: number) {
   return JSON.stringify({ nodes });
 }
 
-const server = await createServer({
-  configFile: `${repo}/vite.config.ts`,
-  root: here,
-  server: { port: 0, host: '127.0.0.1', fs: { allow: [repo] } },
-  logLevel: 'error',
-});
-await server.listen();
-const address = server.httpServer!.address();
-const port = typeof address === 'object' && address ? address.port : 0;
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const rig = await startBenchRig(here);
 
 const results: Array<Record<string, number>> = [];
 try {
   for (const size of SIZES) {
-    const page = await browser.newPage();
+    // The crawl's folder listing is answered here; every other outside request is refused.
+    const page = await rig.newPage({ allow: (url) => /vault\/tree/.test(url.href) });
     const body = listing(size);
-    // The crawl's folder listing; every other outside request is refused.
     await page.route(/\/api\/mobile\/vault\/tree/, (route) => {
       const prefix = new URL(route.request().url()).searchParams.get('prefix');
-      return route.fulfill({ status: 200, contentType: 'application/json', body: prefix ? '{"nodes":[]}' : body, headers: { 'Access-Control-Allow-Origin': `http://127.0.0.1:${port}`, 'Access-Control-Allow-Credentials': 'true' } });
+      return route.fulfill({ status: 200, contentType: 'application/json', body: prefix ? '{"nodes":[]}' : body, headers: { 'Access-Control-Allow-Origin': rig.origin, 'Access-Control-Allow-Credentials': 'true' } });
     });
-    await page.route((url) => !url.href.startsWith(`http://127.0.0.1:${port}/`) && !/vault\/tree/.test(url.href), (route) => route.abort());
-    await page.goto(`http://127.0.0.1:${port}/palette-bench.html`);
+    await page.goto(`${rig.origin}/palette-bench.html`);
     await page.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true);
     // One warm-up pass so the JIT has seen the code, then the measured run.
     const r = await page.evaluate(async (rounds) => {
@@ -68,8 +51,7 @@ try {
     await page.close();
   }
 } finally {
-  await browser.close();
-  await server.close();
+  await rig.close();
 }
 
 for (const r of results) {
