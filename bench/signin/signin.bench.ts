@@ -103,6 +103,8 @@ interface LogEntry {
   path: string;
 }
 
+type RunResult = Awaited<ReturnType<typeof oneRun>>;
+
 async function oneRun(env: NodeJS.ProcessEnv, svc: string) {
   try {
     execFileSync('secret-tool', ['clear', 'service', 'io.lyrvan.desktop'], { env, stdio: 'ignore' });
@@ -167,9 +169,9 @@ async function main() {
       }
     });
     await oneRun(env, svcUrl); // warm-up: caches, the keyring's first unlock
-    const results = [];
+    const results: RunResult[] = [];
     for (let i = 0; i < runs; i++) results.push(await oneRun(env, svcUrl));
-    const pick = (k: keyof (typeof results)[number]) => median(results.map((r) => r[k]));
+    const pick = (k: keyof RunResult) => median(results.map((r) => r[k]));
     const total = pick('total');
     const summary = {
       runs,
