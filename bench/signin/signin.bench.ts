@@ -139,6 +139,8 @@ async function oneRun(env: NodeJS.ProcessEnv, svc: string) {
     const first = (method: string, path: string) => log.find((e) => e.method === method && e.path === path)?.at ?? NaN;
     execFileSync(closer, [win], { env });
     await new Promise((r) => child.once('exit', r));
+    // The next run starts only once the web processes have ended too.
+    execFileSync('bash', ['-c', `. "${repo}/tests/e2e-desktop/desktop-env.sh" && web_processes_gone`], { env });
     return {
       total: paint - click,
       store: covered(marks.kv, click, paint),

@@ -83,3 +83,21 @@ main_window() {
   done
   return 1
 }
+
+# web_processes_gone: waits (at most 10 s) until no WebKit helper process of
+# this session is left; they outlive the program briefly, still writing into
+# the session's folders.
+web_processes_gone() {
+  local i p exe found
+  for ((i = 0; i < 100; i++)); do
+    found=
+    for p in /proc/[0-9]*; do
+      exe=$(readlink "$p/exe" 2>/dev/null) || continue
+      case $exe in */webkit2gtk-4.1/WebKit*) ;; *) continue ;; esac
+      tr '\0' '\n' < "$p/environ" 2>/dev/null | grep -qxF "LYRVAN_SESSION_ROOT=$LYRVAN_SESSION_ROOT" && { found=1; break; }
+    done
+    [ -z "$found" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

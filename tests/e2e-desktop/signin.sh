@@ -207,4 +207,5 @@ stop
 
 expect "nothing of the callback (code, state) reached the program's error output" \
   '! grep -q "code=" "$LYRVAN_E2E_DIR/app.err"'
+expect "no web process of the program outlives it" web_processes_gone
 summary
