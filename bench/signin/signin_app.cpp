@@ -52,7 +52,10 @@ constexpr const char* kProbe = R"JS(
   }, true);
   var watch = function () {
     if (!login && document.querySelector('.login-screen button.btn-primary')) { login = true; say('LOGIN'); }
-    if (clicked && !painted && document.querySelector('.plx-shell')) {
+    var app = document.getElementById('app');
+    var workspace = document.querySelector('.plx-shell') ||
+      (app && app.firstElementChild && !document.querySelector('.login-screen, .boot-splash'));
+    if (clicked && !painted && workspace) {
       painted = true;
       say('SHELL');
       // The frame that shows the new content has been painted once the task
