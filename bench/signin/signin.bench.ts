@@ -129,7 +129,7 @@ async function oneRun(env: NodeJS.ProcessEnv, svc: string) {
       }
     });
     await sleep(300); // the login screen's first frames
-    execFileSync('xdotool', ['windowfocus', '--sync', win], { env });
+    execFileSync('timeout', ['5', 'xdotool', 'windowfocus', '--sync', win], { env });
     execFileSync('xdotool', ['key', 'Tab'], { env });
     await sleep(100);
     execFileSync('xdotool', ['key', 'Return'], { env });

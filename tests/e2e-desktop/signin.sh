@@ -82,7 +82,7 @@ differs() {
 # press_sign_in WIN: the user tabs to the first control of the login screen,
 # "Sign in with Lyrvan", and presses Return.
 press_sign_in() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   sleep 0.2
   xdotool key Tab
   sleep 0.2

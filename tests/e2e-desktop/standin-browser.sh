@@ -31,8 +31,8 @@ note "open $url"
 if [ -e "$dir/focus" ]; then
   xmessage -name lyrvan-standin-browser -title "Stand-in browser" "Signing in to Lyrvan" >/dev/null 2>&1 &
   echo $! > "$dir/window.pid"
-  win=$(xdotool search --sync --onlyvisible --name "^Stand-in browser$" 2>/dev/null | head -n 1)
-  [ -n "$win" ] && xdotool windowfocus --sync "$win" 2>/dev/null
+  win=$(timeout 5 xdotool search --sync --onlyvisible --name "^Stand-in browser$" 2>/dev/null | head -n 1)
+  [ -n "$win" ] && timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null
   note "focused $(xdotool getwindowfocus 2>/dev/null)"
 fi
 
