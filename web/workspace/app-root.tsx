@@ -1,15 +1,14 @@
-// The page's root: the theme and the authentication check at mount, then the
-// splash, the login screen or the workspace by the authentication state.
+// The page's root: the authentication check at mount, then the splash, the
+// login screen or the workspace by the authentication state. The theme is
+// applied earlier, on the page script's first line, so the first paint has it.
 import { useEffect } from 'preact/hooks';
 import { authState, initAuth } from '../foundation/auth-state';
 import { LoginScreen } from '../foundation/login-screen';
 import { BootSplash } from './boot-splash';
-import { initTheme } from './theme';
 import { WorkspaceShell } from './workspace-shell';
 
 export function AppRoot() {
   useEffect(() => {
-    initTheme();
     let stop: (() => void) | null = null;
     let unmounted = false;
     void initAuth().then((end) => {
