@@ -47,6 +47,7 @@ describe('LoginScreen', () => {
     const [token, base] = root.querySelectorAll('input');
     expect(token.placeholder).toBe('plx_…');
     expect(token.type).toBe('password'); // a pasted secret is not shown on screen
+    expect(document.activeElement).toBe(token); // opening the form puts the caret in the token field
     expect(base.placeholder).toBe('https://app.lyrvan.io');
     expect(root.querySelector('.login-advanced b')!.textContent).toBe('Pallix tokens');
   });

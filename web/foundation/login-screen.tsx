@@ -83,6 +83,12 @@ export function connect(reload: () => void = () => location.reload()): Promise<v
   });
 }
 
+// Opening the token form puts the caret in its first field. A ref function of
+// stable identity runs once, when the field appears, not on every render.
+function focusWhenShown(el: HTMLInputElement | null): void {
+  el?.focus();
+}
+
 export function LoginScreen() {
   const busy = loginBusy.value;
   return (
@@ -128,6 +134,7 @@ export function LoginScreen() {
             <label for="login-token">Pallix access token</label>
             <input
               id="login-token"
+              ref={focusWhenShown}
               type="password"
               autocomplete="off"
               spellcheck={false}
