@@ -38,5 +38,6 @@ export default defineConfig({
     root: '.',
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'tests/fake-service/**/*.test.ts'],
     environment: 'node',
+    setupFiles: ['web/test-setup.ts'],
   },
 });

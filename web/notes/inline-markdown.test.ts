@@ -214,11 +214,21 @@ describe('inline round trip', () => {
     );
   });
 
-  it('any text reaches a fixed point after one pass', { timeout: 60_000 }, () => {
+  // Inline markdown has no escapes, and italic written with underscores comes
+  // back written with asterisks. So an inner underscore pair that blocked an
+  // outer one can free it on the next pass: the text settles on the second.
+  it('a literal underscore pair freed by a rewritten inner one pairs on the next pass, then nothing changes', () => {
+    const passes = ['_[_x:_[_'];
+    for (let i = 0; i < 3; i++) passes.push(htmlToInline(inlineToHtml(passes[i])));
+    expect(passes).toEqual(['_[_x:_[_', '_[*x:*[_', '*[*x:*[*', '*[*x:*[*']);
+  });
+
+  it('any text reaches a fixed point by the second pass', { timeout: 60_000 }, () => {
+    const pass = (text: string) => htmlToInline(inlineToHtml(text));
     fc.assert(
       fc.property(inlineSoup, (text) => {
-        const once = htmlToInline(inlineToHtml(text));
-        expect(htmlToInline(inlineToHtml(once))).toBe(once);
+        const twice = pass(pass(text));
+        expect(pass(twice)).toBe(twice);
       }),
       { numRuns: 3000 },
     );
