@@ -2,6 +2,7 @@
 // local service, a signed-in tab at 1360×900 with a fixed clock and reduced
 // motion, and measurements of what it draws.
 import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 import {
   buildPage,
   launchBrowser,
@@ -40,6 +41,24 @@ export async function startRig(): Promise<Rig> {
       await svc?.close();
     },
   };
+}
+
+/**
+ * One rig for a test file: started before its tests, closed after them, with
+ * the service's switches and request log reset before each test. The object
+ * is filled in once the rig is up.
+ */
+export function useRig(): Rig {
+  const rig = {} as Rig;
+  beforeAll(async () => {
+    Object.assign(rig, await startRig());
+  });
+  afterAll(() => rig.close?.());
+  beforeEach(() => {
+    rig.svc.switches.reset();
+    rig.svc.log.clear();
+  });
+  return rig;
 }
 
 export interface TabOptions {

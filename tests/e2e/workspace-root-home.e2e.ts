@@ -1,22 +1,13 @@
 // Home in the built page: the headline, chips and cards composed from a
 // fixture organisation's lists, the greeting by the clock, loading and empty
 // texts, sizes, and reviewed screenshots in the four themes.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { FakeService } from './harness';
 import { matchBaseline } from './workspace-screenshots';
-import { measure, openWorkspace, startRig, text, texts, waitForText, type Rig } from './workspace-root-helpers';
+import { measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
 
-let rig: Rig;
-
-beforeAll(async () => {
-  rig = await startRig();
-});
-afterAll(() => rig?.close());
-beforeEach(() => {
-  rig.svc.switches.reset();
-  rig.svc.log.clear();
-});
+const rig = useRig();
 
 // The fixture organisation's answers, in the several field names the service uses.
 const NEXT_STEPS = {

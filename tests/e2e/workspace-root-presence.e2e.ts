@@ -2,20 +2,13 @@
 // request bodies, the reply window, citations into "In context", chat actions,
 // the apology, dictation with a fake recogniser and spoken replies with fake
 // speech output.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor } from './harness';
-import { chatBodies, hash, measure, openWorkspace, startRig, text, texts, waitForText, type Rig } from './workspace-root-helpers';
+import { chatBodies, hash, measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
 
-let rig: Rig;
-
-beforeAll(async () => {
-  rig = await startRig();
-});
-afterAll(() => rig?.close());
+const rig = useRig();
 beforeEach(() => {
-  rig.svc.switches.reset();
-  rig.svc.log.clear();
   rig.svc.chat.scripts.length = 0;
 });
 

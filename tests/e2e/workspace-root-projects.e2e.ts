@@ -1,21 +1,12 @@
 // The Projects surface in the built page against the local service: the focus
 // chips, figures for each focus with the newest focus winning, the requests
 // it sends, and the page without projects.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor } from './harness';
-import { measure, openWorkspace, startRig, text, texts, waitForText, type Rig } from './workspace-root-helpers';
+import { measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
 
-let rig: Rig;
-
-beforeAll(async () => {
-  rig = await startRig();
-});
-afterAll(() => rig?.close());
-beforeEach(() => {
-  rig.svc.switches.reset();
-  rig.svc.log.clear();
-});
+const rig = useRig();
 
 const figures = (page: Page) => texts(page, '.pj-tile b');
 const sessionQueries = () => rig.svc.log.filter('GET', '/api/mobile/sessions').map((e) => e.query);

@@ -1,21 +1,12 @@
 // The workspace frame in the built page against the local service: its sizes
 // at 1360×900, the popovers, surface tabs and recent items, the text size
 // across reloads, the palette key and service text shown as typed.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { localStorageOf, waitFor } from './harness';
-import { hash, measure, openWorkspace, startRig, text, texts, waitForText, type Rig } from './workspace-root-helpers';
+import { hash, measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
 
-let rig: Rig;
-
-beforeAll(async () => {
-  rig = await startRig();
-});
-afterAll(() => rig?.close());
-beforeEach(() => {
-  rig.svc.switches.reset();
-  rig.svc.log.clear();
-});
+const rig = useRig();
 
 const tabKeys = (page: Page) => page.$$eval('.plx-tab', (els) => els.map((e) => e.getAttribute('data-key')));
 const activeTab = (page: Page) => page.$eval('.plx-tab.is-active', (e) => e.getAttribute('data-key')).catch(() => null);
