@@ -1,0 +1,156 @@
+// Runs inside Chromium for the note editor's benches: mounts the editor on a
+// generated note (or a floor of the same blocks drawn without the editor) and
+// records, for every key press, the time from the keydown event to the frame
+// after it (requestAnimationFrame, then a task).
+import '../../web/styles/index.css';
+import { render } from 'preact';
+import { useState } from 'preact/hooks';
+import { BlockEditor } from '../../web/notes/block-editor';
+import { writeBlockMemo } from '../../web/notes/block-markdown-memo';
+import { editorStats } from '../../web/notes/block-row';
+import { placeCaret } from '../../web/notes/caret';
+import { inlineToHtml } from '../../web/notes/inline-markdown';
+import { blockToMarkdown, composeBlockDocument, isTextType, parseBlockDocument } from '../../web/notes/note-document';
+
+const WORDS = ['vault', 'plan', 'meeting', 'risk', 'note', 'budget', 'summary', 'draft', 'review', 'launch', 'design', 'brief'];
+const words = (seed: number, n: number) => Array.from({ length: n }, (_, k) => WORDS[(seed * 7 + k * 5) % WORDS.length]).join(' ');
+
+/** A note of `n` mixed blocks of about 60 characters each. */
+function mixedNote(n: number): string {
+  const out: string[] = [];
+  for (let i = 0; i < n; i++) {
+    const text = `${words(i, 3)} **${words(i + 1, 1)}** [[${words(i + 2, 1)}]] ${words(i + 3, 3)}`;
+    switch (i % 20) {
+      case 0: out.push(`## ${words(i, 5)}`); break;
+      case 3: case 4: out.push(`- ${text}`); break;
+      case 6: out.push(`- [ ] ${text}`); break;
+      case 8: out.push(`1. ${text}`); break;
+      case 10: out.push(`> ${text}`); break;
+      case 12: out.push(`> [!NOTE] 💡 color=blue\n> ${text}`); break;
+      case 14: out.push('```ts\nconst x = ' + i + ';\nreturn x * 2;\n```'); break;
+      case 16: out.push(`| Name | Owner |\n| --- | --- |\n| ${words(i, 2)} | ${words(i, 1)} |`); break;
+      case 18: out.push('---'); break;
+      default: out.push(`${text} with [a link](https://example.com/${i}) and *more*`);
+    }
+  }
+  return out.join('\n\n');
+}
+
+const host = document.getElementById('host')!;
+let changes = 0;
+
+function Host({ initial }: { initial: string }) {
+  const [text, setText] = useState(initial);
+  return <BlockEditor markdown={text} onChange={(next) => { changes++; setText(next); }} onOpenNote={() => {}} />;
+}
+
+function clear(): void {
+  render(null, host);
+  host.innerHTML = '';
+  changes = 0;
+}
+
+function mountEditor(markdown: string): void {
+  clear();
+  render(<Host initial={markdown} />, host);
+}
+
+/** The floor: the same blocks as plain editable divs whose input handler only reads their HTML. */
+function mountFloor(markdown: string): void {
+  clear();
+  const { blocks } = parseBlockDocument(markdown);
+  const root = document.createElement('div');
+  root.className = 'bn-editor';
+  for (const block of blocks) {
+    const row = document.createElement('div');
+    row.className = 'bn-row';
+    const field = document.createElement('div');
+    field.className = 'bn-editable bn-p';
+    field.contentEditable = 'true';
+    field.innerHTML = isTextType(block.type) ? inlineToHtml(block.text) : inlineToHtml(blockToMarkdown(block));
+    field.addEventListener('input', () => { void field.innerHTML; });
+    row.append(field);
+    root.append(row);
+  }
+  host.append(root);
+}
+
+/** Puts the caret at the end of the editable field nearest to row `index`. */
+function focusRow(index: number): void {
+  const rows = [...host.querySelectorAll('.bn-row')];
+  for (let d = 0; d < rows.length; d++) {
+    for (const k of [index - d, index + d]) {
+      const field = rows[k]?.querySelector<HTMLElement>('.bn-editable');
+      if (field) {
+        placeCaret(field, 'end');
+        return;
+      }
+    }
+  }
+}
+
+// Headless Chromium draws at the display's pace (about 17 ms a frame, which no
+// flag changes there), so the wait for the next frame is up to one refresh
+// whatever the work. Each sample also keeps the work alone: keydown to the end
+// of the input handling, plus the frame's own drawing.
+interface Sample { frame: number; work: number }
+let samples: Sample[] = [];
+let inputAt = 0;
+const waiters: Array<{ n: number; done: () => void }> = [];
+document.addEventListener(
+  'keydown',
+  (e) => {
+    const t0 = e.timeStamp;
+    inputAt = 0;
+    requestAnimationFrame(() => {
+      const frameStart = performance.now();
+      const handled = (inputAt || frameStart) - t0;
+      setTimeout(() => {
+        const end = performance.now();
+        samples.push({ frame: end - t0, work: handled + (end - frameStart) });
+        for (const w of waiters.splice(0)) if (samples.length >= w.n) w.done(); else waiters.push(w);
+      });
+    });
+  },
+  true,
+);
+// Registered last, on the document: runs after the editor's own handlers and their microtasks.
+document.addEventListener('input', () => { inputAt = performance.now(); });
+
+function awaitSamples(n: number): Promise<void> {
+  return samples.length >= n ? Promise.resolve() : new Promise((done) => waiters.push({ n, done }));
+}
+
+/**
+ * Median time of composing the whole file after one block's text changed, as
+ * every keystroke does (the editor's memo writes only the changed block).
+ */
+function composeMs(markdown: string): number {
+  const doc = parseBlockDocument(markdown);
+  const typed = doc.blocks[doc.blocks.length >> 1];
+  composeBlockDocument(doc.frontmatter, doc.blocks, writeBlockMemo);
+  const ms: number[] = [];
+  for (let i = 0; i < 25; i++) {
+    typed.text += 'x';
+    const t = performance.now();
+    composeBlockDocument(doc.frontmatter, doc.blocks, writeBlockMemo);
+    ms.push(performance.now() - t);
+  }
+  return ms.sort((a, b) => a - b)[12];
+}
+
+const bench = {
+  mixedNote,
+  mountEditor,
+  mountFloor,
+  focusRow,
+  awaitSamples,
+  composeMs,
+  resetSamples: () => { samples = []; },
+  samples: () => [...samples],
+  rowRenders: () => editorStats.rowRenders,
+  changes: () => changes,
+  rows: () => host.querySelectorAll('.bn-row').length,
+};
+(window as unknown as { bench: typeof bench }).bench = bench;
+(window as unknown as { benchReady: boolean }).benchReady = true;
