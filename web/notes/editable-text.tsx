@@ -1,6 +1,7 @@
 // One editable text field of a block: a content-editable element whose HTML
 // the editor sets (never Preact, which would fight the caret). A text from
 // outside replaces the content only while the field does not have the focus.
+// Its events are heard once for all fields, at the editor's root.
 import { useCallback, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import type { EditorCore } from './editor-core';
 import { showHtml, shownHtml } from './field-html';
@@ -40,14 +41,6 @@ export function EditableText({ core, id, text, kind, placeholder }: EditableText
       role="textbox"
       spellcheck
       data-ph={placeholder}
-      onBeforeInput={(e) => core.onBeforeInput(id, e.currentTarget, e as InputEvent)}
-      onInput={(e) => core.onInput(id, e.currentTarget, e as InputEvent)}
-      onPointerDown={() => core.forgetCaretHint()}
-      onKeyDown={(e) => core.onKeyDown(id, e.currentTarget, e)}
-      onPaste={(e) => core.onPaste(id, e.currentTarget, e)}
-      onBlur={(e) => core.onBlur(id, e.currentTarget)}
-      onCompositionStart={() => core.onCompositionStart()}
-      onCompositionEnd={(e) => core.onCompositionEnd(id, e.currentTarget)}
     />
   );
 }

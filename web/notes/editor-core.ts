@@ -8,7 +8,7 @@
 import { signal } from '@preact/signals';
 import { caretOffset, placeCaret, rangeIn, selectedRangeIn, splitAtCaret, type CaretPosition } from './caret';
 import { writeBlockMemo } from './block-markdown-memo';
-import { MAX_DEPTH, blockAfterSplit, newParagraph, shiftDepth, toParagraph, turnFields } from './block-ops';
+import { MAX_DEPTH, blockAfterSplit, copyBlock, newParagraph, shiftDepth, toParagraph, turnFields } from './block-ops';
 import { markEdited, showHtml, showText } from './field-html';
 import { htmlToInline, safeHref } from './inline-markdown';
 import { matchInputRule, type InputRuleMatch } from './input-rules';
@@ -40,7 +40,33 @@ export interface SlashState {
   index: number;
 }
 
+/** The open block menu: its block, where it stands on screen, and whether its Turn into list is open. */
+export interface BlockMenuState {
+  id: string;
+  left: number;
+  top: number;
+  turnOpen: boolean;
+}
+
+/** The selection toolbar's anchor (the middle of the selection's top edge) and the block whose field holds the selection. */
+export interface ToolbarState {
+  x: number;
+  y: number;
+  id: string;
+}
+
+/** A row drag: the dragged block and the row under the pointer. */
+export interface DragState {
+  id: string;
+  over: string | null;
+}
+
 export type InlineTag = 'strong' | 'em' | 's' | 'code' | 'mark';
+
+/** Where the block menu opens for a click at (x, y): at least 220 px from the right edge and 300 px from the bottom. */
+export function blockMenuPosition(x: number, y: number, viewWidth: number, viewHeight: number): { left: number; top: number } {
+  return { left: Math.min(x, viewWidth - 220), top: Math.min(y, viewHeight - 300) };
+}
 
 const SHORTCUTS: Readonly<Record<string, InlineTag>> = { b: 'strong', i: 'em', u: 's', e: 'code' };
 
@@ -64,6 +90,17 @@ export class EditorCore {
   readonly fields = new Map<string, HTMLElement>();
   pendingFocus: FocusRequest | null = null;
   readonly slash = signal<SlashState | null>(null);
+  readonly blockMenu = signal<BlockMenuState | null>(null);
+  readonly toolbar = signal<ToolbarState | null>(null);
+  readonly drag = signal<DragState | null>(null);
+  /** The row whose gutter is drawn (the last one under the pointer). */
+  readonly hovered = signal<string | null>(null);
+  /** Ends a row drag in progress without moving anything; set while one runs. */
+  cancelDrag: (() => void) | null = null;
+  /** A drag gesture just ended on the handle: the click that follows opens no menu. */
+  swallowHandleClick = false;
+  /** The editor's root element, once shown. */
+  root: HTMLElement | null = null;
   host: EditorHost;
   /** Asks the view to draw the block list again; set by the view. */
   redraw: () => void = () => {};
@@ -106,6 +143,8 @@ export class EditorCore {
     this.lastText = markdown;
     this.pendingFocus = null;
     this.slash.value = null;
+    this.blockMenu.value = null;
+    this.cancelDrag?.();
     this.version++;
     return true;
   }
@@ -174,8 +213,149 @@ export class EditorCore {
     this.applyBlockChange((blocks) => spliceBlocks(blocks, index + 1, 0, [block]), { id: block.id, position: 'start' });
   }
 
+  duplicateBlock(index: number): void {
+    const block = this.blocks[index];
+    if (!block) return;
+    this.closeBlockMenu();
+    const copy = copyBlock(block);
+    this.applyBlockChange((blocks) => spliceBlocks(blocks, index + 1, 0, [copy]));
+  }
+
+  deleteBlock(index: number): void {
+    if (!this.blocks[index]) return;
+    this.closeBlockMenu();
+    this.applyBlockChange((blocks) => {
+      spliceBlocks(blocks, index, 1, []);
+      if (blocks.length === 0) blocks.push(newParagraph());
+    });
+  }
+
+  /** Swaps the block with its neighbour; at an end of the list nothing happens and the menu stays open. */
+  moveBlock(index: number, delta: 1 | -1): void {
+    const target = index + delta;
+    if (!this.blocks[index] || target < 0 || target >= this.blocks.length) return;
+    this.closeBlockMenu();
+    this.applyBlockChange((blocks) => {
+      [blocks[index], blocks[target]] = [blocks[target], blocks[index]];
+    });
+  }
+
+  /**
+   * The end of a row drag: the dragged block goes to the index the target had
+   * before it was taken out, so dragged down it lands after the target, dragged
+   * up before it. The focus stays where it is.
+   */
+  dropBlock(draggedId: string, targetId: string): void {
+    const from = this.indexOf(draggedId);
+    const to = this.indexOf(targetId);
+    if (from < 0 || to < 0 || from === to) return;
+    this.applyBlockChange((blocks) => {
+      const [block] = blocks.splice(from, 1);
+      blocks.splice(to, 0, block);
+    });
+  }
+
+  /** A structural change of one block's own fields (tick, toggle, emoji, colour, rows, image address). */
+  changeBlockFields(id: string, change: (block: Block) => void): void {
+    this.changeBlock(id, (block) => change(block));
+  }
+
+  // -------------------------------------------------------------------------
+  // Block menu
+
+  openBlockMenu(id: string, x: number, y: number): void {
+    const { left, top } = blockMenuPosition(x, y, window.innerWidth, window.innerHeight);
+    this.blockMenu.value = { id, left, top, turnOpen: false };
+  }
+
+  closeBlockMenu(): void {
+    if (this.blockMenu.peek()) this.blockMenu.value = null;
+  }
+
+  toggleTurnInto(): void {
+    const menu = this.blockMenu.peek();
+    if (menu) this.blockMenu.value = { ...menu, turnOpen: !menu.turnOpen };
+  }
+
+  // -------------------------------------------------------------------------
+  // Selection toolbar and wiki links
+
+  /**
+   * Follows the page's selection: the toolbar shows over a selection whose
+   * two ends lie in one text field of this editor, and hides otherwise.
+   */
+  updateToolbar(): void {
+    const next = this.toolbarFor(this.root?.ownerDocument.getSelection() ?? null);
+    const now = this.toolbar.peek();
+    if (next?.id !== now?.id || next?.x !== now?.x || next?.y !== now?.y) this.toolbar.value = next;
+  }
+
+  private toolbarFor(sel: Selection | null): ToolbarState | null {
+    if (!sel || sel.rangeCount === 0 || sel.isCollapsed || !this.root) return null;
+    const anchor = sel.anchorNode;
+    const start = anchor?.nodeType === Node.TEXT_NODE ? anchor.parentElement : (anchor as Element | null);
+    const field = start?.closest<HTMLElement>('.bn-editable');
+    if (!field || !this.root.contains(field)) return null;
+    const id = field.closest('.bn-row')?.getAttribute('data-bid');
+    if (!id || this.fields.get(id) !== field) return null;
+    if (!field.contains(sel.focusNode)) return null;
+    const box = sel.getRangeAt(0).getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) return null;
+    return { x: box.left + box.width / 2, y: box.top, id };
+  }
+
+  /** A click on a wiki link asks the host to open that note. */
+  onEditorClick(e: MouseEvent): void {
+    const target = e.target instanceof Element ? e.target : (e.target as Node | null)?.parentElement;
+    const wiki = target?.closest<HTMLElement>('.bn-wiki');
+    if (!wiki || !this.root?.contains(wiki)) return;
+    e.preventDefault();
+    const name = wiki.getAttribute('data-note') || wiki.textContent || '';
+    this.host.onOpenNote(name);
+  }
+
   // -------------------------------------------------------------------------
   // Fields
+
+  /** The registered field an event came from, with its block id; undefined for anything else (cells, code, menus). */
+  fieldOf(e: Event): { id: string; el: HTMLElement } | undefined {
+    const target = e.target instanceof Element ? e.target : (e.target as Node | null)?.parentElement;
+    const el = target?.closest<HTMLElement>('.bn-editable');
+    const id = el?.closest('.bn-row')?.getAttribute('data-bid');
+    return el && id && this.fields.get(id) === el ? { id, el } : undefined;
+  }
+
+  /** Every event of every field, heard once at the editor's root. */
+  onFieldEvent(e: Event): void {
+    const field = this.fieldOf(e);
+    if (!field) return;
+    const { id, el } = field;
+    switch (e.type) {
+      case 'beforeinput':
+        return this.onBeforeInput(id, el, e as InputEvent);
+      case 'input':
+        return this.onInput(id, el, e as InputEvent);
+      case 'keydown':
+        return this.onKeyDown(id, el, e as KeyboardEvent);
+      case 'paste':
+        return this.onPaste(id, el, e as ClipboardEvent);
+      case 'focusout':
+        return this.onBlur(id, el);
+      case 'compositionstart':
+        return this.onCompositionStart();
+      case 'compositionend':
+        return this.onCompositionEnd(id, el);
+      case 'pointerdown':
+        return this.forgetCaretHint();
+    }
+  }
+
+  /** The row under the pointer shows the gutter. */
+  onPointerOver(e: PointerEvent): void {
+    const target = e.target instanceof Element ? e.target : null;
+    const id = target?.closest('.bn-row')?.getAttribute('data-bid');
+    if (id && this.hovered.peek() !== id) this.hovered.value = id;
+  }
 
   /** Called by each field when it is shown (element) and when it goes (null). */
   registerField(id: string, el: HTMLElement | null, previous: HTMLElement | null): void {
