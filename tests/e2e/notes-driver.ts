@@ -89,7 +89,7 @@ export function editorDriver(page: Page): EditorDriver {
       page.evaluate(() =>
         [...document.querySelectorAll('#notes-probe .bn-row')].map((row) => {
           const f = row.querySelector('.bn-editable');
-          return f ? [...f.classList].find((c) => c !== 'bn-editable') ?? '' : 'standin';
+          return f ? [...f.classList].find((c) => c !== 'bn-editable') ?? '' : 'no field';
         }),
       ),
     blockIds: () => page.evaluate(() => [...document.querySelectorAll('#notes-probe .bn-row')].map((r) => r.getAttribute('data-bid') ?? '')),

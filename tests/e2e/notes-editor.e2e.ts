@@ -53,7 +53,7 @@ describe('markdown shortcuts', () => {
     await page.keyboard.type('---');
     expect(await ed.last()).toBe('first\n\n---\n\n\n');
     expect(await ed.focused()).toMatchObject({ kind: 'bn-p', text: '' });
-    expect(await ed.rowKinds()).toEqual(['bn-p', 'standin', 'bn-p']);
+    expect(await ed.rowKinds()).toEqual(['bn-p', 'no field', 'bn-p']);
   });
 });
 
