@@ -6,11 +6,11 @@ import '../../web/styles/index.css';
 import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import { BlockEditor } from '../../web/notes/block-editor';
-import { writeBlockMemo } from '../../web/notes/block-markdown-memo';
+import { FileWriter } from '../../web/notes/block-markdown-memo';
 import { editorStats } from '../../web/notes/block-row';
 import { placeCaret } from '../../web/notes/caret';
 import { inlineToHtml } from '../../web/notes/inline-markdown';
-import { blockToMarkdown, composeBlockDocument, isTextType, parseBlockDocument } from '../../web/notes/note-document';
+import { blockToMarkdown, isTextType, parseBlockDocument } from '../../web/notes/note-document';
 import { mixedNote } from './mixed-note';
 
 const host = document.getElementById('host')!;
@@ -99,18 +99,21 @@ function awaitSamples(n: number): Promise<void> {
 }
 
 /**
- * Median time of composing the whole file after one block's text changed, as
- * every keystroke does (the editor's memo writes only the changed block).
+ * Median time of writing the whole file after one block's text changed, as
+ * every keystroke does (the editor's writer keeps the text around that block).
  */
 function composeMs(markdown: string): number {
   const doc = parseBlockDocument(markdown);
-  const typed = doc.blocks[doc.blocks.length >> 1];
-  composeBlockDocument(doc.frontmatter, doc.blocks, writeBlockMemo);
+  const at = doc.blocks.length >> 1;
+  const writer = new FileWriter();
+  writer.write(doc.frontmatter, doc.blocks, at);
   const ms: number[] = [];
   for (let i = 0; i < 25; i++) {
-    typed.text += 'x';
+    doc.blocks[at].text += 'x';
     const t = performance.now();
-    composeBlockDocument(doc.frontmatter, doc.blocks, writeBlockMemo);
+    const text = writer.write(doc.frontmatter, doc.blocks, at);
+    // Comparing with the last text, as the editor does, makes the engine flatten it.
+    if (text === markdown) throw new Error('unchanged');
     ms.push(performance.now() - t);
   }
   return ms.sort((a, b) => a - b)[12];

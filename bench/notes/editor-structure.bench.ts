@@ -17,7 +17,7 @@ import { repo, startBenchRig } from '../chromium-rig';
 type Kind = 'enter' | 'join' | 'slash' | 'drag' | 'paste';
 type Bench = {
   mixedNote(n: number): string;
-  mountEditor(md: string): Promise<number>;
+  mountEditor(md: string): Promise<{ first: number; all: number }>;
   paintFloor(): Promise<number>;
   prepare(kind: 'enter' | 'join' | 'slash', row: number): void;
   arm(): void;
@@ -90,14 +90,20 @@ try {
   for (const size of SIZES) {
     const md = await page.evaluate((n) => bench.mixedNote(n), size);
     const paint: number[] = [];
+    const paintAll: number[] = [];
     const paintFloor: number[] = [];
     for (let i = 0; i < 5; i++) {
-      paint.push(await page.evaluate((m) => bench.mountEditor(m), md));
+      const mounted = await page.evaluate((m) => bench.mountEditor(m), md);
+      paint.push(mounted.first);
+      paintAll.push(mounted.all);
       paintFloor.push(await page.evaluate(() => bench.paintFloor()));
     }
-    const firstPaint = { editor: median(paint), floor: median(paintFloor) };
+    const firstPaint = { editor: median(paint), allRows: median(paintAll), floor: median(paintFloor) };
     results.push({ size, op: 'first paint', ...firstPaint });
-    say(`${String(size).padStart(5)} blocks, first paint : editor ${firstPaint.editor.toFixed(1)} ms, floor ${firstPaint.floor.toFixed(1)} ms (×${(firstPaint.editor / firstPaint.floor).toFixed(2)})`);
+    say(
+      `${String(size).padStart(5)} blocks, first paint : editor ${firstPaint.editor.toFixed(1)} ms, floor (every row) ${firstPaint.floor.toFixed(1)} ms (×${(firstPaint.editor / firstPaint.floor).toFixed(2)}); ` +
+        `every row drawn ${firstPaint.allRows.toFixed(1)} ms (×${(firstPaint.allRows / firstPaint.floor).toFixed(2)})`,
+    );
 
     for (const kind of KINDS) {
       await page.evaluate((m) => bench.mountEditor(m), md);

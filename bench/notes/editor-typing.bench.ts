@@ -46,6 +46,7 @@ interface Run { p50: number; p95: number; workP50: number; workP95: number; rows
 
 async function typeInto(page: Page, kind: 'editor' | 'floor', markdown: string, row: number): Promise<Run> {
   await page.evaluate(([k, md]) => (k === 'editor' ? bench.mountEditor(md) : bench.mountFloor(md)), [kind, markdown] as const);
+  await page.waitForFunction(() => !document.querySelector('.bn-blocks[aria-busy]'));
   await page.evaluate((r) => bench.focusRow(r), row);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
   await page.evaluate(() => bench.resetSamples());

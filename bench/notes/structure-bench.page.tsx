@@ -50,18 +50,24 @@ function clear(): void {
   host.innerHTML = '';
 }
 
-/** Mounts the editor and answers mount to first paint; keeps its rows' HTML for the floors. */
-async function mountEditor(markdown: string): Promise<number> {
+/**
+ * Mounts the editor; answers mount to first paint and mount to the frame after
+ * the last row is drawn (a long note draws its rows over a few frames). Keeps
+ * the rows' HTML for the floors.
+ */
+async function mountEditor(markdown: string): Promise<{ first: number; all: number }> {
   clear();
   await frame();
   const t0 = performance.now();
   render(<Host initial={markdown} />, host);
   await frame();
-  const ms = performance.now() - t0;
+  const first = performance.now() - t0;
+  while (host.querySelector('.bn-blocks[aria-busy]')) await frame();
+  const all = performance.now() - t0;
   rowsHtml = [...host.querySelectorAll('.bn-row')].map((r) => r.outerHTML);
   editorHtml = host.innerHTML;
   samples = [];
-  return ms;
+  return { first, all };
 }
 
 /** The first-paint floor: the editor's rows' HTML set at once. */

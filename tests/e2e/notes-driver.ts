@@ -57,6 +57,8 @@ export function editorDriver(page: Page): EditorDriver {
   const driver: EditorDriver = {
     async mount(markdown) {
       await withProbe(page, (p, md) => p.notes.mountEditor(md), markdown);
+      // A long note draws its rows over a few frames.
+      await page.waitForFunction(() => !document.querySelector('#notes-probe .bn-blocks[aria-busy]'));
       await driver.settle();
     },
     changes: () => withProbe(page, (p) => p.notes.changes()),

@@ -7,7 +7,8 @@ import { memo } from 'preact/compat';
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'preact/hooks';
 import { BlockMenu } from './block-menu';
 import { BlockRow } from './block-row';
-import { EditorCore, blockSignature } from './editor-core';
+import { writeBlockMemo } from './block-markdown-memo';
+import { EditorCore } from './editor-core';
 import { listNumbers } from './list-numbers';
 import { RowGutter } from './row-gutter';
 import { SelectionToolbar } from './selection-toolbar';
@@ -40,7 +41,7 @@ export function BlockEditor({ markdown, onChange, onOpenNote }: BlockEditorProps
     doc.addEventListener('selectionchange', onSelection);
     return () => {
       doc.removeEventListener('selectionchange', onSelection);
-      core.cancelDrag?.();
+      core.dispose();
     };
   }, [core]);
 
@@ -70,7 +71,7 @@ export function BlockEditor({ markdown, onChange, onOpenNote }: BlockEditorProps
       onCompositionEnd={onField}
       onPointerDown={onField}
     >
-      <BlockList core={core} version={core.version} />
+      <BlockList core={core} version={core.version} shown={core.shown} />
       <RowGutter core={core} version={core.version} />
       <SlashMenu core={core} />
       <SelectionToolbar core={core} />
@@ -79,19 +80,26 @@ export function BlockEditor({ markdown, onChange, onOpenNote }: BlockEditorProps
   );
 }
 
-/** The rows, drawn again when the version moves (a structural change) or a drag moves over another row. */
-const BlockList = memo(function BlockList({ core }: { core: EditorCore; version: number }) {
+/**
+ * The rows, drawn again when the version moves (a structural change), more
+ * rows of a long note are due, or a drag moves over another row.
+ */
+const BlockList = memo(function BlockList({ core }: { core: EditorCore; version: number; shown: number }) {
   const drag = core.drag.value;
-  useLayoutEffect(() => core.afterDraw());
+  useLayoutEffect(() => {
+    core.afterDraw();
+    core.growShown();
+  });
   const numbers = listNumbers(core.blocks);
+  const blocks = core.shown < core.blocks.length ? core.blocks.slice(0, core.shown) : core.blocks;
   return (
-    <div class={drag ? 'bn-blocks is-dragging' : 'bn-blocks'}>
-      {core.blocks.map((block, i) => (
+    <div class={drag ? 'bn-blocks is-dragging' : 'bn-blocks'} aria-busy={blocks.length < core.blocks.length ? 'true' : undefined}>
+      {blocks.map((block, i) => (
         <BlockRow
           key={block.id}
           core={core}
           block={block}
-          signature={blockSignature(block)}
+          signature={writeBlockMemo(block)}
           number={numbers[i]}
           dragging={drag?.id === block.id}
           over={drag !== null && drag.over === block.id && drag.over !== drag.id}
@@ -99,4 +107,4 @@ const BlockList = memo(function BlockList({ core }: { core: EditorCore; version:
       ))}
     </div>
   );
-}, (a, b) => a.core === b.core && a.version === b.version);
+}, (a, b) => a.core === b.core && a.version === b.version && a.shown === b.shown);

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { writeBlockMemo } from './block-markdown-memo';
+import { FileWriter, writeBlockMemo } from './block-markdown-memo';
 import { shiftDepth, turnFields } from './block-ops';
 import { BLOCK_TYPES, composeBlockDocument, parseBlockDocument, type Block } from './note-document';
 
@@ -37,6 +37,43 @@ describe('writeBlockMemo', () => {
           const block = blocks[at % blocks.length];
           edit(block);
           expect(composeBlockDocument(frontmatter, blocks, writeBlockMemo)).toBe(composeBlockDocument(frontmatter, blocks));
+        }
+      }),
+    );
+  });
+});
+
+describe('FileWriter', () => {
+  // What the editor does between two writes: type into one block in place, or change the list.
+  type Step = { kind: 'type'; at: number; text: string } | { kind: 'turn'; at: number; type: (typeof BLOCK_TYPES)[number] } | { kind: 'remove'; at: number } | { kind: 'front'; text: string };
+  const step: fc.Arbitrary<Step> = fc.oneof(
+    fc.record({ kind: fc.constant('type' as const), at: fc.nat(), text: fc.string({ maxLength: 5 }) }),
+    fc.record({ kind: fc.constant('type' as const), at: fc.constant(3), text: fc.string({ maxLength: 5 }) }),
+    fc.record({ kind: fc.constant('turn' as const), at: fc.nat(), type: fc.constantFrom(...BLOCK_TYPES) }),
+    fc.record({ kind: fc.constant('remove' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('front' as const), text: fc.constantFrom('', 'title: A', 'title: B\ntags: []') }),
+  );
+
+  it('writes what composeBlockDocument writes after every text edit and structural change', () => {
+    fc.assert(
+      fc.property(fc.array(step, { maxLength: 40 }), (steps) => {
+        const writer = new FileWriter();
+        let { frontmatter, blocks } = parseBlockDocument(SAMPLE);
+        expect(writer.write(frontmatter, blocks)).toBe(composeBlockDocument(frontmatter, blocks));
+        for (const s of steps) {
+          let changed: number | undefined;
+          if (s.kind === 'type') {
+            changed = s.at % blocks.length;
+            blocks[changed].text += s.text;
+          } else if (s.kind === 'turn') {
+            blocks = blocks.slice();
+            turnFields(blocks[s.at % blocks.length], s.type);
+          } else if (s.kind === 'remove' && blocks.length > 1) {
+            blocks = blocks.filter((_, i) => i !== s.at % blocks.length);
+          } else if (s.kind === 'front') {
+            frontmatter = s.text;
+          }
+          expect(writer.write(frontmatter, blocks, changed)).toBe(composeBlockDocument(frontmatter, blocks));
         }
       }),
     );

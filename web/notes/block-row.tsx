@@ -42,7 +42,11 @@ export const FIELDS: Partial<Record<BlockType, { kind: string; placeholder: stri
 export interface BlockRowProps {
   core: EditorCore;
   block: Block;
-  /** `blockSignature` of the block when the list was drawn. */
+  /**
+   * The block's lines as written when the list was drawn (`writeBlockMemo`,
+   * which the last emit has just filled): a row draws again exactly when what
+   * its block writes changed.
+   */
   signature: string;
   /** The display number of a numbered item (0 otherwise). */
   number: number;

@@ -7,14 +7,13 @@
 // once, and only when the file text really changed.
 import { signal } from '@preact/signals';
 import { caretOffset, placeCaret, rangeIn, selectedRangeIn, splitAtCaret, type CaretPosition } from './caret';
-import { writeBlockMemo } from './block-markdown-memo';
+import { FileWriter, writeBlockMemo } from './block-markdown-memo';
 import { MAX_DEPTH, blockAfterSplit, copyBlock, newParagraph, shiftDepth, toParagraph, turnFields } from './block-ops';
 import { markEdited, showHtml, showText } from './field-html';
 import { htmlToInline, safeHref } from './inline-markdown';
 import { matchInputRule, type InputRuleMatch } from './input-rules';
 import {
   blocksToMarkdown,
-  composeBlockDocument,
   contentToBlocks,
   isListType,
   isTextType,
@@ -72,6 +71,10 @@ const SHORTCUTS: Readonly<Record<string, InlineTag>> = { b: 'strong', i: 'em', u
 
 const SLASH_QUERY = /^\/(\S*)$/;
 
+/** Rows drawn in the first frame of a note; the rest follow, this many per frame, so a long note shows at once. */
+export const FIRST_ROWS = 120;
+export const ROWS_PER_STEP = 400;
+
 /** Replaces `count` blocks at `at` by `items` in place, without spreading them as arguments (a paste may bring many). */
 function spliceBlocks(blocks: Block[], at: number, count: number, items: readonly Block[]): void {
   const rest = blocks.slice(at + count);
@@ -86,6 +89,11 @@ export class EditorCore {
   lastText: string;
   /** Raised by every structural change; the block list draws again when it moves. */
   version = 0;
+  /** How many blocks, from the first, have rows drawn; grows to all of them after the first frame. */
+  shown = FIRST_ROWS;
+  private growTimer: ReturnType<typeof setTimeout> | null = null;
+  private growing = false;
+  private disposed = false;
   /** The editable field of each shown block. */
   readonly fields = new Map<string, HTMLElement>();
   pendingFocus: FocusRequest | null = null;
@@ -105,6 +113,7 @@ export class EditorCore {
   /** Asks the view to draw the block list again; set by the view. */
   redraw: () => void = () => {};
   private composing = false;
+  private readonly writer = new FileWriter();
   /**
    * Where a caret placed after a join really belongs. Chromium moves a caret
    * at the start of a text node into the end of the bold word before it, so
@@ -145,13 +154,19 @@ export class EditorCore {
     this.slash.value = null;
     this.blockMenu.value = null;
     this.cancelDrag?.();
+    this.shown = FIRST_ROWS;
     this.version++;
     return true;
   }
 
-  /** Hands the whole file to the host, unless it is the text the host already has. */
-  emitDocument(): void {
-    const text = composeBlockDocument(this.frontmatter, this.blocks, writeBlockMemo);
+  /**
+   * Hands the whole file to the host, unless it is the text the host already
+   * has. `changedId` names the only block changed since the last emit (a text
+   * or live change), which lets the writer keep the rest of the text.
+   */
+  emitDocument(changedId?: string): void {
+    const changed = changedId === undefined ? undefined : this.indexOf(changedId);
+    const text = this.writer.write(this.frontmatter, this.blocks, changed);
     if (text === this.lastText) return;
     this.lastText = text;
     this.host.onChange(text);
@@ -169,7 +184,7 @@ export class EditorCore {
     const block = this.block(id);
     if (!block || block.text === text) return;
     block.text = text;
-    this.emitDocument();
+    this.emitDocument(id);
   }
 
   /** A live change of a block's own view (code, cells, toggle body): the record changes in place, nothing redraws. */
@@ -177,7 +192,7 @@ export class EditorCore {
     const block = this.block(id);
     if (!block) return;
     change(block);
-    this.emitDocument();
+    this.emitDocument(id);
   }
 
   /** A structural change: applied to a copy of the list, which becomes current, then emitted and drawn. */
@@ -185,10 +200,36 @@ export class EditorCore {
     const copy = this.blocks.slice();
     change(copy);
     this.blocks = copy;
-    if (focus) this.pendingFocus = focus;
+    if (focus) {
+      this.pendingFocus = focus;
+      // The caret goes into a row that is drawn now.
+      if (this.shown < copy.length && this.indexOf(focus.id) >= this.shown) this.shown = copy.length;
+    }
     this.emitDocument();
     this.version++;
     this.redraw();
+  }
+
+  /** After a drawing that left rows out: draws more of them after the next frame. */
+  growShown(): void {
+    if (this.shown >= this.blocks.length || this.growing || this.disposed) return;
+    this.growing = true;
+    requestAnimationFrame(() => {
+      this.growTimer = setTimeout(() => {
+        this.growing = false;
+        this.growTimer = null;
+        if (this.disposed) return;
+        this.shown += ROWS_PER_STEP;
+        this.redraw();
+      });
+    });
+  }
+
+  /** The editor goes: nothing more is drawn for it. */
+  dispose(): void {
+    this.disposed = true;
+    if (this.growTimer !== null) clearTimeout(this.growTimer);
+    this.cancelDrag?.();
   }
 
   /** Changes one block structurally, found by id when the change runs. */
@@ -724,10 +765,4 @@ export class EditorCore {
     markEdited(el);
     this.syncBlockFromDom(id);
   }
-}
-
-/** What a row's view must draw again for: everything a block writes, so text typed in place redraws nothing until it is stale. */
-export function blockSignature(block: Block): string {
-  const rows = block.rows ? JSON.stringify(block.rows) : '';
-  return [block.type, block.text, block.depth ?? 0, block.checked ? 1 : 0, block.lang ?? '', block.emoji ?? '', block.color ?? '', block.collapsed ? 1 : 0, rows].join('\u0001');
 }

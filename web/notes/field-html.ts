@@ -12,8 +12,10 @@ const shown = new WeakMap<HTMLElement, string>();
  * (by the link's name) would drop them.
  */
 export function showHtml(el: HTMLElement, html: string): void {
-  el.innerHTML = html;
-  for (const wiki of Array.from(el.querySelectorAll<HTMLElement>('.bn-wiki'))) wiki.contentEditable = 'false';
+  if (html !== '' || el.firstChild) el.innerHTML = html;
+  if (html.includes('bn-wiki')) {
+    for (const wiki of Array.from(el.querySelectorAll<HTMLElement>('.bn-wiki'))) wiki.contentEditable = 'false';
+  }
   shown.set(el, html);
 }
 

@@ -443,7 +443,11 @@ export function parseBlockDocument(fileText: string): BlockDocument {
 
 /** The file text of a document: front matter (when not blank), a blank line, the body and one final LF. */
 export function composeBlockDocument(frontmatter: string, blocks: readonly Block[], write: (block: Block) => string = blockToMarkdown): string {
-  const body = blocksToMarkdown(blocks, write);
+  return fileOfBody(frontmatter, blocksToMarkdown(blocks, write));
+}
+
+/** The file text around a written body: the front matter when it is not blank, and one final LF. */
+export function fileOfBody(frontmatter: string, body: string): string {
   if (frontmatter.trim() !== '') return '---\n' + frontmatter + '\n---\n\n' + body + (body !== '' ? '\n' : '');
   return body !== '' ? body + '\n' : '';
 }

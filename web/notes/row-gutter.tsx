@@ -10,7 +10,8 @@ import { beginRowDrag } from './row-drag';
 /** `version` draws the gutter again after structural changes, when its row's slot may be a new element. */
 export function RowGutter({ core }: { core: EditorCore; version: number }) {
   const id = core.hovered.value;
-  const slot = id ? core.root?.querySelector<HTMLElement>(`.bn-row[data-bid="${CSS.escape(id)}"] > .bn-gutter`) : null;
+  const row = id ? (core.fields.get(id)?.closest('.bn-row') ?? core.root?.querySelector(`.bn-row[data-bid="${CSS.escape(id)}"]`)) : null;
+  const slot = row?.querySelector<HTMLElement>(':scope > .bn-gutter');
   if (!id || !slot) return null;
   return createPortal(
     <>
