@@ -59,8 +59,10 @@ async function mountEditor(markdown: string): Promise<{ first: number; all: numb
   clear();
   await frame();
   const t0 = performance.now();
+  // Asked for before the editor asks for its own next frame, so the first paint is timed before more rows are drawn.
+  const painted = frame();
   render(<Host initial={markdown} />, host);
-  await frame();
+  await painted;
   const first = performance.now() - t0;
   while (host.querySelector('.bn-blocks[aria-busy]')) await frame();
   const all = performance.now() - t0;
@@ -75,8 +77,9 @@ async function paintFloor(): Promise<number> {
   clear();
   await frame();
   const t0 = performance.now();
+  const painted = frame();
   host.innerHTML = editorHtml;
-  await frame();
+  await painted;
   return performance.now() - t0;
 }
 

@@ -45,12 +45,20 @@ describe('writeBlockMemo', () => {
 
 describe('FileWriter', () => {
   // What the editor does between two writes: type into one block in place, or change the list.
-  type Step = { kind: 'type'; at: number; text: string } | { kind: 'turn'; at: number; type: (typeof BLOCK_TYPES)[number] } | { kind: 'remove'; at: number } | { kind: 'front'; text: string };
+  type Step =
+    | { kind: 'type'; at: number; text: string }
+    | { kind: 'turn'; at: number; type: (typeof BLOCK_TYPES)[number] }
+    | { kind: 'remove'; at: number }
+    | { kind: 'insert'; at: number; text: string }
+    | { kind: 'move'; at: number; to: number }
+    | { kind: 'front'; text: string };
   const step: fc.Arbitrary<Step> = fc.oneof(
     fc.record({ kind: fc.constant('type' as const), at: fc.nat(), text: fc.string({ maxLength: 5 }) }),
     fc.record({ kind: fc.constant('type' as const), at: fc.constant(3), text: fc.string({ maxLength: 5 }) }),
     fc.record({ kind: fc.constant('turn' as const), at: fc.nat(), type: fc.constantFrom(...BLOCK_TYPES) }),
     fc.record({ kind: fc.constant('remove' as const), at: fc.nat() }),
+    fc.record({ kind: fc.constant('insert' as const), at: fc.nat(), text: fc.constantFrom('- new', '---', 'plain', '1. one') }),
+    fc.record({ kind: fc.constant('move' as const), at: fc.nat(), to: fc.nat() }),
     fc.record({ kind: fc.constant('front' as const), text: fc.constantFrom('', 'title: A', 'title: B\ntags: []') }),
   );
 
@@ -58,7 +66,8 @@ describe('FileWriter', () => {
     fc.assert(
       fc.property(fc.array(step, { maxLength: 40 }), (steps) => {
         const writer = new FileWriter();
-        let { frontmatter, blocks } = parseBlockDocument(SAMPLE);
+        // Long enough for the body to be written in several chunks.
+        let { frontmatter, blocks } = parseBlockDocument(Array(6).fill(SAMPLE).join('\n\n'));
         expect(writer.write(frontmatter, blocks)).toBe(composeBlockDocument(frontmatter, blocks));
         for (const s of steps) {
           let changed: number | undefined;
@@ -70,6 +79,13 @@ describe('FileWriter', () => {
             turnFields(blocks[s.at % blocks.length], s.type);
           } else if (s.kind === 'remove' && blocks.length > 1) {
             blocks = blocks.filter((_, i) => i !== s.at % blocks.length);
+          } else if (s.kind === 'insert') {
+            blocks = blocks.slice();
+            blocks.splice(s.at % (blocks.length + 1), 0, ...parseBlockDocument(s.text).blocks);
+          } else if (s.kind === 'move') {
+            blocks = blocks.slice();
+            const [b] = blocks.splice(s.at % blocks.length, 1);
+            blocks.splice(s.to % (blocks.length + 1), 0, b);
           } else if (s.kind === 'front') {
             frontmatter = s.text;
           }

@@ -45,7 +45,7 @@ function atomAround(node: Node, el: HTMLElement): HTMLElement | undefined {
  * placed (the engine may report the selection at an equivalent point).
  */
 export function placeCaret(el: HTMLElement, position: CaretPosition): Range {
-  el.focus({ preventScroll: false });
+  el.focus({ preventScroll: true });
   const doc = el.ownerDocument;
   const range = doc.createRange();
   if (position === 'start') {
