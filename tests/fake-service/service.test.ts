@@ -182,6 +182,34 @@ describe('switches and log', () => {
   });
 });
 
+describe('holds', () => {
+  it('parks matching requests until the test frees each, in any order, and logs answer times', async () => {
+    const auth = bearer(SAMPLE_PERSONAL_TOKEN);
+    const hold = svc.switches.hold({ method: 'GET', path: '/api/mobile/me', times: 2 });
+    const first = me(auth);
+    const second = me(auth);
+    await hold.arrived(2);
+    expect(svc.log.filter('GET', '/api/mobile/me').map((e) => e.answeredAt)).toEqual([undefined, undefined]);
+    hold.fail(1, 503, 'later');
+    expect((await second).status).toBe(503);
+    hold.release(0);
+    expect((await first).status).toBe(200);
+    // Past `times`, requests pass straight through.
+    expect((await me(auth)).status).toBe(200);
+    const [a, b] = svc.log.filter('GET', '/api/mobile/me');
+    expect(b.answeredAt!).toBeLessThanOrEqual(a.answeredAt!);
+  });
+
+  it('frees what is still parked when the switches are reset', async () => {
+    const hold = svc.switches.hold({ path: '/api/mobile/me' });
+    const parked = me(bearer(SAMPLE_PERSONAL_TOKEN));
+    await hold.arrived(1);
+    svc.switches.reset();
+    expect((await parked).status).toBe(200);
+    expect(svc.switches.holds).toEqual([]);
+  });
+});
+
 describe('vault', () => {
   const auth = { ...bearer(SAMPLE_PERSONAL_TOKEN) };
   const file = (path: string, init: RequestInit = {}) =>
