@@ -222,6 +222,9 @@ describe('note graph queries', () => {
     g.updateNoteInGraph('notes/two.md', '#alpha #zeta');
     g.updateNoteInGraph('notes/three.md', '---\ntags:\n  - zeta\n  - Beta\n  - ähnlich\n---\n#zeta');
     expect(g.noteTags('---\ntags: [Alpha]\n---\nBody #alpha #Alpha')).toEqual(['Alpha', 'alpha']);
+    // Saved notes resolve at once, with no crawl.
+    expect(g.resolveNote('One')).toBe('notes/one.md');
+    expect(svc.log.entries).toEqual([]);
     expect(g.tagCounts()).toEqual([
       { tag: 'alpha', count: 2 },
       { tag: 'zeta', count: 2 },
