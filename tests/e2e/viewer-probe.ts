@@ -79,3 +79,6 @@ export function destroyAll(): void {
   controllers.clear();
   document.getElementById('viewer-test-host')?.remove();
 }
+
+export * as tabs from '../../web/files/viewer/viewer-tabs';
+export { openDocument } from '../../web/foundation/open-requests';
