@@ -122,3 +122,44 @@ async function code(kind: 'ts' | 'dat', size: number) {
 }
 
 Object.assign(window, { pdfViewer, pdfFloor, csv, code, benchReady: true });
+
+/** A markdown document of about `matches` × 400 bytes holding "needle" `matches` times. */
+function needleMarkdown(matches: number): string {
+  const out: string[] = [];
+  for (let i = 0; i < matches; i++) {
+    if (i % 50 === 0) out.push(`## Section ${i / 50}`);
+    out.push(`Paragraph ${i} of plain words in the hay, and one needle among them, followed by more ordinary text so that each paragraph holds close to four hundred bytes of prose for the search to walk through before the next one begins here.`);
+  }
+  return out.join('\n\n');
+}
+
+/** Search per keystroke on a markdown document: mark every hit, count, activate the first; floor: a TreeWalker pass that only counts. */
+async function searchKeystroke(matches: number, rounds = 5) {
+  const { mountMarkdown } = await import('../../web/files/viewer/render-markdown');
+  const text = needleMarkdown(matches);
+  const handle = await mountMarkdown(context(new TextEncoder().encode(text), 'bench.md'));
+  const content = host.querySelector('.viewer-md')!;
+  const times: number[] = [];
+  const floors: number[] = [];
+  let found = 0;
+  for (let r = 0; r < rounds; r++) {
+    let t0 = performance.now();
+    const hits = await handle.search(r % 2 ? 'NEEDLE' : 'needle');
+    if (hits[0]) handle.highlight(hits[0].id);
+    found = hits.length;
+    times.push(performance.now() - t0);
+    t0 = performance.now();
+    let count = 0;
+    const walker = document.createTreeWalker(content, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const hay = (n as Text).data.toLowerCase();
+      for (let at = hay.indexOf('needle'); at !== -1; at = hay.indexOf('needle', at + 6)) count++;
+    }
+    floors.push(performance.now() - t0);
+    if (count !== found) throw new Error(`floor counted ${count}, search ${found}`);
+  }
+  handle.destroy();
+  const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  return { bytes: text.length, found, ms: median(times), floor: median(floors) };
+}
+Object.assign(window, { searchKeystroke });

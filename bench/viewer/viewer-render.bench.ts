@@ -12,6 +12,7 @@
 //   type against setting the same text (<= 1.5x).
 //
 //   npx vite-node bench/viewer/viewer-render.bench.ts
+//   VIEWER_BENCH=pdf-memory npx vite-node bench/viewer/viewer-render.bench.ts   (the 300-page memory runs only)
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
@@ -20,7 +21,7 @@ import { needlePages, writePdf } from '../../tests/fake-service/pdf-writer.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const rig = await startBenchRig(here);
-const pdfs = new Map<number, Buffer>([20, 100, 300].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
+const pdfs = new Map<number, Buffer>([1, 20, 100, 300].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
 
 type Run = Record<string, number | string | boolean>;
 const results: Run[] = [];
@@ -42,8 +43,7 @@ function peakMb(pid: number): number {
 }
 
 /** A page in a context of its own, so its renderer process and its peak memory are its own. */
-async function freshPage(ratio: number): Promise<{ page: Page; pid: number; close(): Promise<void> }> {
-  const before = await rendererPids(rig.browser);
+async function freshPage(ratio: number): Promise<{ page: Page; close(): Promise<void> }> {
   const context = await rig.browser.newContext({ viewport: { width: 900, height: 1000 }, deviceScaleFactor: ratio });
   const page = await context.newPage();
   await page.route((url) => !url.href.startsWith(`${rig.origin}/`), (route) => route.abort());
@@ -53,36 +53,64 @@ async function freshPage(ratio: number): Promise<{ page: Page; pid: number; clos
   });
   await page.goto(`${rig.origin}/bench.html`);
   await page.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true, null, { timeout: 120_000 });
-  const after = await rendererPids(rig.browser);
-  const pid = [...after].find((p) => !before.has(p)) ?? NaN;
-  return { page, pid, close: () => context.close() };
+  // pdf.js's worker starts once per page; the runs time the documents, not that start.
+  await page.evaluate(() => (window as any).pdfFloor('/data/1.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
+  return { page, close: () => context.close() };
 }
 
-async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<Run>): Promise<Run> {
-  const { page, pid, close } = await freshPage(ratio);
+function rssMb(pid: number): number {
+  try {
+    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Runs `fn` in a fresh page, sampling the resident memory of the renderer processes that appeared for it. */
+async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<Run>, timeoutMs = 180_000): Promise<Run> {
+  const before = await rendererPids(rig.browser);
+  const { page, close } = await freshPage(ratio);
+  const mine = [...(await rendererPids(rig.browser))].filter((p) => !before.has(p));
+  let peak = 0;
+  const sampler = setInterval(() => {
+    for (const pid of mine) peak = Math.max(peak, rssMb(pid), peakMb(pid) || 0);
+  }, 250);
   let run: Run;
   try {
-    run = { kind, ratio, ...(await fn(page)), peakMb: Math.round(peakMb(pid)) };
+    const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no answer within ${timeoutMs / 1000} s`)), timeoutMs));
+    run = { kind, ratio, ...(await Promise.race([fn(page), timeout])) };
   } catch (err) {
-    run = { kind, ratio, failed: String(err).split('\n')[0], peakMb: Math.round(peakMb(pid)) };
+    run = { kind, ratio, failed: String(err).split('\n')[0] };
   }
+  clearInterval(sampler);
+  for (const pid of mine) peak = Math.max(peak, peakMb(pid) || 0);
+  run.peakMb = Math.round(peak);
   await close().catch(() => {});
   results.push(run);
   console.log(JSON.stringify(run));
   return run;
 }
 
+const only = process.env.VIEWER_BENCH ?? '';
 try {
-  for (const ratio of [1, 2]) {
-    for (const pages of [20, 100, 300]) {
-      await measure(`pdf-floor-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfFloor(u), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
-      await measure(`pdf-viewer-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfViewer(u, false), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
+  const drawAll = () =>
+    measure('pdf-viewer-300-all-pages-drawn', 2, (p) => p.evaluate((u) => (window as any).pdfViewer(u, true), '/data/300.pdf'), 240_000); // eslint-disable-line @typescript-eslint/no-explicit-any
+  if (only === 'pdf-memory') {
+    await measure('pdf-viewer-300', 2, (p) => p.evaluate((u) => (window as any).pdfViewer(u, false), '/data/300.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
+    await drawAll();
+  } else {
+    for (const ratio of [1, 2]) {
+      for (const pages of [20, 100, 300]) {
+        await measure(`pdf-floor-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfFloor(u), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
+        await measure(`pdf-viewer-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfViewer(u, false), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
+      }
     }
+    await drawAll();
+    for (const rows of [10_000, 100_000]) await measure(`csv-${rows}`, 1, (p) => p.evaluate((n) => (window as any).csv(n), rows)); // eslint-disable-line @typescript-eslint/no-explicit-any
+    await measure('ts-5MB', 1, (p) => p.evaluate(() => (window as any).code('ts', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
+    await measure('unknown-5MB', 1, (p) => p.evaluate(() => (window as any).code('dat', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
   }
-  await measure('pdf-viewer-300-all-pages-drawn', 2, (p) => p.evaluate((u) => (window as any).pdfViewer(u, true), '/data/300.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
-  for (const rows of [10_000, 100_000]) await measure(`csv-${rows}`, 1, (p) => p.evaluate((n) => (window as any).csv(n), rows)); // eslint-disable-line @typescript-eslint/no-explicit-any
-  await measure('ts-5MB', 1, (p) => p.evaluate(() => (window as any).code('ts', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
-  await measure('unknown-5MB', 1, (p) => p.evaluate(() => (window as any).code('dat', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
 } finally {
   await rig.close();
 }
