@@ -43,7 +43,7 @@ export const START_TIMEOUT_MS = 60_000;
 /** Default bound of waiting for something on the page. */
 export const WAIT_TIMEOUT_MS = 15_000;
 
-function freePort(): Promise<number> {
+export function freePort(): Promise<number> {
   return new Promise((ok, fail) => {
     const s = createServer();
     s.once('error', fail);
@@ -126,16 +126,18 @@ class Captured {
  * A WebKitWebDriver of its own. It stays in the runner's process group, so
  * the time limit of run.sh ends it with everything it started.
  */
-class Driver {
+export class Driver {
   readonly output = new Captured();
   private constructor(
     readonly url: string,
     private readonly child: ChildProcess,
   ) {}
 
-  static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
+  /** A driver that launches browsers itself, or with TARGET ("127.0.0.1:port") attaches to one that runs. */
+  static async start(env: NodeJS.ProcessEnv, target?: string): Promise<Driver> {
     const port = await freePort();
-    const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const args = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
+    const child = spawn('WebKitWebDriver', args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
     const d = new Driver(`http://127.0.0.1:${port}`, child);
     d.output.attach(child);
     try {
@@ -479,7 +481,7 @@ import('/assets/probe.js').then((probe) => (${fn.toString()})(probe, arguments[0
 }
 
 /** Fresh folders below ROOT and the environment of one test's driver and program. */
-function testEnv(root: string): NodeJS.ProcessEnv {
+export function testEnv(root: string): NodeJS.ProcessEnv {
   const dirs = { HOME: 'home', XDG_CONFIG_HOME: 'config', XDG_DATA_HOME: 'data', XDG_CACHE_HOME: 'cache', XDG_STATE_HOME: 'state', XDG_RUNTIME_DIR: 'runtime' };
   const env: NodeJS.ProcessEnv = { ...process.env };
   for (const [k, d] of Object.entries(dirs)) {
@@ -506,6 +508,10 @@ export interface Lane {
   start(options?: StartOptions): Promise<Program>;
   /** Opens URL in MiniBrowser under WebDriver (a probe page, for instance). */
   openPage(url: string): Promise<BrowserPage>;
+  /** A fresh folder of this test's own (removed after it). */
+  folder(name: string): string;
+  /** Runs FN after the test, failed or not, before the folders go. */
+  defer(fn: () => unknown): void;
 }
 
 /**
@@ -516,7 +522,7 @@ export interface Lane {
 export function useLane(): Lane {
   const sessionRoot = process.env.LYRVAN_SESSION_ROOT;
   const exe = process.env.LYRVAN_EXE ?? join(REPO, 'build/lyrvan-desktop');
-  let current: { name: string; root: string; programs: Program[]; pages: BrowserPage[]; services: FakeService[] } | null = null;
+  let current: { name: string; root: string; programs: Program[]; pages: BrowserPage[]; services: FakeService[]; deferred: Array<() => unknown> } | null = null;
   let count = 0;
 
   beforeEach((ctx) => {
@@ -524,7 +530,7 @@ export function useLane(): Lane {
     const name = `${basename(ctx.task.file?.name ?? 'test').replace(/\.webkit\.ts$/, '')}-${slug(ctx.task.name)}`;
     const root = join(sessionRoot, `webkit-${++count}`);
     mkdirSync(root, { recursive: true });
-    current = { name, root, programs: [], pages: [], services: [] };
+    current = { name, root, programs: [], pages: [], services: [], deferred: [] };
     // Each test starts from an empty credential store.
     try {
       execFileSync('secret-tool', ['clear', 'service', APP_ID], { stdio: 'ignore', timeout: 10_000 });
@@ -549,6 +555,7 @@ export function useLane(): Lane {
         console.error(`[${t.name}] the program's standard error (${file}), last lines:\n${p.output.slice(-6000)}`);
       }
     }
+    for (const fn of t.deferred.reverse()) await Promise.resolve().then(fn).catch((e: unknown) => console.error(`after ${t.name}: ${String(e)}`));
     await Promise.all([...t.programs.map((p) => p.end()), ...t.pages.map((p) => p.end())]);
     await Promise.all(t.services.map((s) => s.close()));
     rmSync(t.root, { recursive: true, force: true });
@@ -568,6 +575,14 @@ export function useLane(): Lane {
       const program = await Program.start(exe, t.name, join(t.root, `program-${t.programs.length + 1}`), service);
       t.programs.push(program);
       return program;
+    },
+    folder(name) {
+      const dir = join(need().root, name);
+      mkdirSync(dir, { recursive: true });
+      return dir;
+    },
+    defer(fn) {
+      need().deferred.push(fn);
     },
     async openPage(url) {
       const t = need();
