@@ -6,18 +6,19 @@
 //
 //   const lane = useLane();
 //   it('...', async () => {
-//     const app = await lane.start();          // login screen of a fresh profile
-//     await app.connectWithToken();            // the pasted-token sign-in against app.service
+//     const app = await lane.start();           // login screen of a fresh profile
+//     await app.connectWithToken();             // the pasted-token sign-in against app.service
 //     await app.route('/projects');
-//     await app.click(byRole('button', 'New'));
-//     await app.type('#title', 'Launch');
+//     await app.click({ role: 'button', name: 'Atlas launch', within: '.pj-chips' });
 //     await app.press('Control+k');
-//     expect(await app.text('.plx-tb-org')).toBe('Northwind Studio');
-//     expect(app.service.log.count('GET', '/api/mobile/me')).toBe(1);
+//     await app.type('.cmdk-input:focus', 'plan');
+//     expect(app.service.log.count('GET', '/api/mobile/projects')).toBeGreaterThan(0);
 //   });
 //
 // Everything a test started is ended after it; a failed test leaves a
 // screenshot and the program's standard error under tests/e2e-webkit/out/.
+// program.ts has the helpers (targets, actions, the page, the program);
+// README.md's Testing part sums them up.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
