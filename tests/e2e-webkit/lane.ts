@@ -24,7 +24,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { afterEach, beforeEach } from 'vitest';
 import { startFakeService, type FakeService } from '../fake-service/server.mjs';
-import { APP_ID, BrowserPage, OUT_DIR, Program, REPO, type StartOptions } from './program';
+import { APP_ID, BrowserPage, OUT_DIR, Program, REPO, killStartedIn, type StartOptions } from './program';
 
 export * from './program';
 
@@ -74,20 +74,24 @@ export function useLane(): Lane {
     if (!t) return;
     if (ctx.task.result?.state === 'fail') {
       mkdirSync(OUT_DIR, { recursive: true });
-      for (const p of [...t.programs, ...t.pages]) {
-        const shot = await p.screenshot('failed').catch((e: unknown) => `no screenshot: ${String(e)}`);
+      const started = [...t.programs, ...t.pages];
+      for (const [i, p] of started.entries()) {
+        const label = started.length > 1 ? `failed-${i + 1}` : 'failed';
+        const shot = await p.screenshot(label).catch((e: unknown) => `no screenshot: ${String(e)}`);
         console.error(`[${p.name}] screenshot: ${shot}`);
       }
-      for (const p of t.programs) {
-        const file = join(OUT_DIR, `${t.name}-stderr.txt`);
+      for (const [i, p] of t.programs.entries()) {
+        const file = join(OUT_DIR, `${t.name}${t.programs.length > 1 ? `-${i + 1}` : ''}-stderr.txt`);
         writeFileSync(file, p.output);
         console.error(`[${t.name}] the program's standard error (${file}), last lines:\n${p.output.slice(-6000)}`);
       }
     }
     for (const fn of t.deferred.reverse()) await Promise.resolve().then(fn).catch((e: unknown) => console.error(`after ${t.name}: ${String(e)}`));
     await Promise.all([...t.programs.map((p) => p.end()), ...t.pages.map((p) => p.end())]);
+    killStartedIn(t.root);
     await Promise.all(t.services.map((s) => s.close()));
-    rmSync(t.root, { recursive: true, force: true });
+    // LYRVAN_KEEP_SESSION (scripts/with-desktop-session.sh) keeps the folders to look into.
+    if (!process.env.LYRVAN_KEEP_SESSION) rmSync(t.root, { recursive: true, force: true });
   });
 
   const need = () => {

@@ -22,6 +22,9 @@ export const SAMPLE_TOKEN = SAMPLE_PERSONAL_TOKEN;
 export const APP_ID = 'io.lyrvan.desktop';
 export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+/** The environment variable that marks a start's processes. */
+const MARK = 'LYRVAN_WEBKIT_TEST';
+
 /** Bound of a program start: the driver launches it and the session attaches. */
 export const START_TIMEOUT_MS = 60_000;
 /** Default bound of waiting for something on the page. */
@@ -66,19 +69,35 @@ const alive = (pid: number) => {
   }
 };
 
-/** WebKit helper processes that carry MARK in their environment (they outlive the program briefly). */
-function webProcesses(mark: string): number[] {
+/**
+ * Processes that carry MARK (or a mark of a folder below it) in their
+ * environment: a start's program and its WebKit processes (which outlive the
+ * program briefly), or only the latter.
+ */
+function marked(mark: string, webOnly: boolean): number[] {
   const out: number[] = [];
   for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
     try {
-      if (!/\/webkit2gtk-4\.1\/WebKit/.test(readlinkSync(`/proc/${name}/exe`))) continue;
-      if (readFileSync(`/proc/${name}/environ`, 'latin1').split('\0').includes(mark)) out.push(Number(name));
+      if (webOnly && !/\/webkit2gtk-4\.1\/WebKit/.test(readlinkSync(`/proc/${name}/exe`))) continue;
+      if (readFileSync(`/proc/${name}/environ`, 'latin1').split('\0').some((v) => v === mark || v.startsWith(mark + '/'))) out.push(Number(name));
     } catch {
       // Not ours to read, or gone.
     }
   }
   return out;
+}
+
+/** Ends every process started on ROOT's folders or below, by their mark. */
+export function killStartedIn(root: string): void {
+  const mark = `${MARK}=${root}`;
+  for (const p of marked(mark, false)) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {
+      // Gone meanwhile.
+    }
+  }
 }
 
 async function until(check: () => boolean, timeoutMs: number): Promise<boolean> {
@@ -389,7 +408,11 @@ export class Program extends DrivenPage {
     const ended = pid === undefined || (await until(() => !alive(pid), 15_000));
     await this.session.delete(5_000).catch(() => {});
     if (!ended && pid !== undefined) process.kill(pid, 'SIGKILL');
-    await until(() => webProcesses(`LYRVAN_WEBKIT_TEST=${this.root}`).length === 0, 10_000);
+    await until(() => marked(this.mark, true).length === 0, 10_000);
+  }
+
+  private get mark() {
+    return `${MARK}=${this.root}`;
   }
 
   /** Closes the program and starts it again on the same folders. */
@@ -404,13 +427,7 @@ export class Program extends DrivenPage {
   async end(): Promise<void> {
     if (this.pid !== undefined) await this.close().catch(() => {});
     this.driver.kill();
-    for (const p of webProcesses(`LYRVAN_WEBKIT_TEST=${this.root}`)) {
-      try {
-        process.kill(p, 'SIGKILL');
-      } catch {
-        // Gone meanwhile.
-      }
-    }
+    killStartedIn(this.root);
   }
 }
 
@@ -434,6 +451,7 @@ export class BrowserPage extends DrivenPage {
     session: Session,
     name: string,
     private readonly driver: Driver,
+    private readonly root: string,
   ) {
     super(session, name);
   }
@@ -447,7 +465,7 @@ export class BrowserPage extends DrivenPage {
         START_TIMEOUT_MS,
       );
       await session.navigate(url);
-      return new BrowserPage(session, name, driver);
+      return new BrowserPage(session, name, driver, root);
     } catch (err) {
       driver.kill();
       throw err;
@@ -470,6 +488,7 @@ import('/assets/probe.js').then((probe) => (${fn.toString()})(probe, arguments[0
   async end(): Promise<void> {
     await this.session.delete(5_000).catch(() => {});
     this.driver.kill();
+    killStartedIn(this.root);
   }
 }
 
@@ -487,7 +506,8 @@ export function testEnv(root: string): NodeJS.ProcessEnv {
   // path paints seconds behind the page (stale screenshots) and its web
   // process can die; the lane runs without it unless asked to keep it.
   if (!process.env.LYRVAN_WEBKIT_COMPOSITING) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
-  // Marks the web processes of this test, which outlive the program briefly.
-  env.LYRVAN_WEBKIT_TEST = root;
+  // Marks what this start runs, down to the web processes, which outlive the
+  // program briefly.
+  env[MARK] = root;
   return env;
 }

@@ -21,7 +21,19 @@ export class WebDriverError extends Error {
 /** Default bound of one command. Commands that wait in the page get their own. */
 export const COMMAND_TIMEOUT_MS = 20_000;
 
+// LYRVAN_WEBDRIVER_TRACE=1 prints each command with its time.
+const trace = !!process.env.LYRVAN_WEBDRIVER_TRACE;
+
 async function call<T>(url: string, method: string, body: unknown, timeoutMs: number, what: string): Promise<T> {
+  const started = Date.now();
+  try {
+    return await send<T>(url, method, body, timeoutMs, what);
+  } finally {
+    if (trace) console.log(`webdriver ${what} ${Date.now() - started} ms`);
+  }
+}
+
+async function send<T>(url: string, method: string, body: unknown, timeoutMs: number, what: string): Promise<T> {
   let res: Response;
   try {
     res = await fetch(url, {
