@@ -40,6 +40,7 @@ it('shows the workspace, sends the bearer, and keeps the token in the credential
   expect(app.secret('lyrvan.tok.access')).toBe(SAMPLE_TOKEN);
 
   await app.close();
+  expect(readdirSync(runtime).filter((n) => n.startsWith('io.lyrvan.desktop-automation-'))).toEqual([]);
   // The page's storage is on disk once the program has ended: the API base it
   // keeps there is found, the token is not.
   const storage = join(app.dataDir, 'webview');
