@@ -4,7 +4,7 @@
 // the one file text, which is saved whole 900 ms after the last change through
 // the save queue, so closing the page, opening another note or switching the
 // organisation never drops an edit: the queue sends it at once.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ApiError, apiGetRaw } from '../foundation/api';
 import { getActiveOrg } from '../foundation/active-org';
 import { markCreated } from '../foundation/created-files';
@@ -107,7 +107,9 @@ export function NotePage(props: NotePageProps) {
     if (canSave.current) saves.stage(next, delayMs);
   };
 
-  useEffect(() => {
+  // Layout effects: the watch is on before anything can be saved, the read
+  // starts with the first draw, and a close sends its edit without waiting for a frame.
+  useLayoutEffect(() => {
     const onEvent = (event: SaveEvent) => {
       if (event.kind === 'path') {
         // A title typed while the note was being made goes in as its "title" key.
@@ -145,7 +147,7 @@ export function NotePage(props: NotePageProps) {
 
   // Loading: a note with writes still under way is read once they settled; one
   // whose last write failed opens with the text that was not saved.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (isNew) return;
     let cancelled = false;
     const notePath = opened.current!.path;
@@ -194,9 +196,19 @@ export function NotePage(props: NotePageProps) {
   }, [text]);
   const { fields, outline, stats, outgoing } = derived;
 
-  // The graph is read here so that backlinks and dead links follow it.
-  const graph = noteGraph.value;
-  const graphLoading = noteGraphLoading.value;
+  // Backlinks and dead links follow the graph. It is taken into state rather
+  // than read in render, so the page draws a state change at once instead of
+  // in the frame that signal-driven redraws wait for.
+  const [graph, setGraph] = useState(() => noteGraph.peek());
+  const [graphLoading, setGraphLoading] = useState(() => noteGraphLoading.peek());
+  useEffect(() => {
+    const a = noteGraph.subscribe(setGraph);
+    const b = noteGraphLoading.subscribe(setGraphLoading);
+    return () => {
+      a();
+      b();
+    };
+  }, []);
   const backlinks = useMemo(() => (path ? backlinksTo(noteName(path), path) : []), [graph, path]);
   const resolved = useMemo(() => new Map(outgoing.map((t) => [t, resolveNote(t)])), [graph, outgoing]);
 
