@@ -78,6 +78,8 @@ async function mountLoaded(path: string, text: string): Promise<void> {
   await mount({ path });
   await page.locator('#note-page-probe .bn-editable').first().waitFor();
 }
+/** Lets the outline, statistics and links follow the text (they wait for a pause in typing). */
+const derive = () => page.clock.runFor(200);
 const np = () => page.locator('#note-page-probe');
 const status = () => page.locator('#note-page-probe .w3-save');
 const toast = () => page.locator('#note-page-probe .w3-toast');
@@ -358,20 +360,24 @@ describe('no edit is lost', () => {
 describe('views and links', () => {
   it('counts words, lists the outline and disables it without headings', async () => {
     await mountLoaded('notes/stats.md', '# Hello world\n');
+    await derive();
     expect(await page.locator('#note-page-probe .np-stats').textContent()).toBe('2 words · 1 min read');
     await mountLoaded('notes/outline.md', '# Plan\n\n## Risks\n\n### \n');
+    await derive();
     await np().getByRole('button', { name: 'Outline' }).click();
     expect(await page.locator('#note-page-probe .np-toc-item').allTextContents()).toEqual(['Plan', 'Risks', 'Untitled']);
     expect(await page.locator('#note-page-probe .np-toc-item').evaluateAll((els) => els.map((e) => e.className))).toEqual([
       'np-toc-item np-toc-l1', 'np-toc-item np-toc-l2', 'np-toc-item np-toc-l3',
     ]);
     await mountLoaded('notes/flat.md', 'No headings\n');
+    await derive();
     expect(await np().getByRole('button', { name: 'Outline' }).isDisabled()).toBe(true);
   });
 
   it('marks a dead link "(new)" and creates nothing for it; a link with display text opens its note', async () => {
     await withProbe(page, (p) => p.notes.buildGraph());
     await mountLoaded('notes/links.md', 'See [[Nope]] and [[Kickoff|the kickoff]].\n');
+    await derive();
     const chips = page.locator('#note-page-probe .nt3-linkchip');
     expect(await chips.allTextContents()).toEqual(['nope (new)', 'kickoff']);
     expect(await page.locator('#note-page-probe .nt3-linkchip--dead').count()).toBe(1);

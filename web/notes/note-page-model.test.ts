@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { parseBlockDocument } from './note-blocks';
+import { frontmatterValue, splitFrontmatter } from './note-frontmatter';
 import { cleanNoteTitle, downloadName, NOTE_ICONS, noteFields, noteStatistics, outlineOf, withFrontmatterValue, withTags } from './note-page-model';
 
 describe('cleanNoteTitle', () => {
@@ -57,6 +58,10 @@ describe('front-matter fields', () => {
   it('reads icon, cover, tags and title, missing ones empty', () => {
     expect(noteFields('---\nicon: 📌\ncover: vault://c.png\ntags: [a, b]\ntitle: T\n---\n\nx')).toEqual({ icon: '📌', cover: 'vault://c.png', tags: ['a', 'b'], title: 'T' });
     expect(noteFields('x')).toEqual({ icon: '', cover: '', tags: [], title: '' });
+    // Read from the head alone, the fields are those of the whole file.
+    for (const text of ['---\r\ntitle: CR\r\n---\r\n\r\nbody', '---\ntitle: A\n---', '---\ntitle: A\n---tail\n', '---\nno close\n', '---\n---\ntitle: B\n---\n', '---\rtitle: C\r---\r\rx']) {
+      expect(noteFields(text).title, JSON.stringify(text)).toBe(frontmatterValue(splitFrontmatter(text).frontmatter, 'title') ?? '');
+    }
   });
 
   it('offers twenty icons, the calendar, heart and gear with the emoji selector, and names downloads', () => {

@@ -87,7 +87,11 @@ export interface NoteFields {
 
 /** The front-matter fields the page shows. */
 export function noteFields(text: string): NoteFields {
-  const { frontmatter } = splitFrontmatter(text);
+  // Only the head of the file can hold front matter: the text up to the first
+  // line that begins with "---" after the opening one is enough to read it.
+  if (!text.startsWith('---')) return { icon: '', cover: '', tags: [], title: '' };
+  const close = text.indexOf('\n---', 3);
+  const { frontmatter } = splitFrontmatter(close < 0 ? text : text.slice(0, close + 4));
   return {
     icon: frontmatterValue(frontmatter, 'icon') ?? '',
     cover: frontmatterValue(frontmatter, 'cover') ?? '',

@@ -27,6 +27,8 @@ export const NOTE_SAVE_DELAY_MS = 900;
 export const SAVED_SHOWN_MS = 1500;
 export const NOTE_TOAST_MS = 1800;
 export const NOTES_FOLDER_NEW = 'notes';
+/** How long the outline, statistics and links wait for the typing to pause. */
+export const DERIVED_DELAY_MS = 150;
 
 export interface NotePageProps {
   /** Vault path of the note; empty for a new note. Taken once. */
@@ -190,11 +192,20 @@ export function NotePage(props: NotePageProps) {
     };
   }, [attempt]);
 
-  const derived = useMemo(() => {
-    const blocks = parseBlockDocument(text).blocks;
-    return { fields: noteFields(text), outline: outlineOf(blocks), stats: noteStatistics(text), outgoing: wikiTargets(text) };
+  // The fields are read from every text at once (the controls edit them); the
+  // outline, statistics and links, which read the whole body, follow once the
+  // typing pauses, so neither a keystroke nor an opening waits for them.
+  const fields = useMemo(() => noteFields(text), [text]);
+  const [derivedFrom, setDerivedFrom] = useState(text);
+  useEffect(() => {
+    if (derivedFrom === text) return;
+    const timer = setTimeout(() => setDerivedFrom(text), DERIVED_DELAY_MS);
+    return () => clearTimeout(timer);
   }, [text]);
-  const { fields, outline, stats, outgoing } = derived;
+  const { outline, stats, outgoing } = useMemo(
+    () => ({ outline: outlineOf(parseBlockDocument(derivedFrom).blocks), stats: noteStatistics(derivedFrom), outgoing: wikiTargets(derivedFrom) }),
+    [derivedFrom],
+  );
 
   // Backlinks and dead links follow the graph. It is taken into state rather
   // than read in render, so the page draws a state change at once instead of
