@@ -6,7 +6,7 @@ import { render } from 'preact';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
-import { NoteRouteSurface } from './notes/note-route-surface';
+import { NotesSurface } from './notes/notes-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -14,7 +14,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NoteRouteSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NotesSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);
