@@ -34,6 +34,17 @@ function editor(page: BrowserPage) {
       while ((await ed.last()) !== text && Date.now() < end) await new Promise((r) => setTimeout(r, 25));
       expect(await ed.last()).toBe(text);
     },
+    /** Waits until the focused field and its caret show what EXPECTED names (the caret is placed after the redraw). */
+    async caret(expected: Partial<Focused>) {
+      const matches = (f: Focused | null) => !!f && Object.entries(expected).every(([k, v]) => f[k as keyof Focused] === v);
+      const end = Date.now() + 5_000;
+      let now = await ed.focused();
+      while (!matches(now) && Date.now() < end) {
+        await new Promise((r) => setTimeout(r, 25));
+        now = await ed.focused();
+      }
+      expect(now).toMatchObject(expected);
+    },
     async field(index: number): Promise<ElementRef> {
       const all = await page.findAll('#notes-probe .bn-editable');
       return all[index];
@@ -115,16 +126,16 @@ it('edits a note with keys, shortcuts, the slash menu, paste, the toolbar, a tab
   await page.click(await ed.field(0));
   await ed.keys('# Hello');
   await ed.emitted('# Hello\n');
-  expect(await ed.focused()).toEqual({ kind: 'bn-h1', text: 'Hello', offset: 5, index: 0 });
+  await ed.caret({ kind: 'bn-h1', text: 'Hello', offset: 5, index: 0 });
 
   // Enter splits at the caret; Backspace at the start joins back, caret at the seam.
   await page.press('ArrowLeft', 'ArrowLeft');
   await page.press('Enter');
   await ed.emitted('# Hel\n\nlo\n');
-  expect(await ed.focused()).toEqual({ kind: 'bn-p', text: 'lo', offset: 0, index: 1 });
+  await ed.caret({ kind: 'bn-p', text: 'lo', offset: 0, index: 1 });
   await page.press('Backspace');
   await ed.emitted('# Hello\n');
-  expect(await ed.focused()).toEqual({ kind: 'bn-h1', text: 'Hello', offset: 3, index: 0 });
+  await ed.caret({ kind: 'bn-h1', text: 'Hello', offset: 3, index: 0 });
 
   // The join keeps inline markup, and a character typed after it lands at the seam.
   await ed.mount('foo **bar**\n\nbaz');
@@ -133,13 +144,13 @@ it('edits a note with keys, shortcuts, the slash menu, paste, the toolbar, a tab
   await ed.emitted('foo **bar**baz\n');
   await ed.keys('X');
   await ed.emitted('foo **bar**Xbaz\n');
-  expect(await ed.focused()).toMatchObject({ index: 0, offset: 8 });
+  await ed.caret({ index: 0, offset: 8 });
 
   // The slash menu: a filter, then a pick with Enter.
   await ed.mount('');
   await page.click(await ed.field(0));
   await ed.keys('/tab');
-  expect(await page.texts('.bn-slash .bn-slash-label')).toEqual(['Table']);
+  await page.waitFor('the menu filtered to Table', () => [...document.querySelectorAll('.bn-slash .bn-slash-label')].map((e) => e.textContent).join() === 'Table', []);
   await page.press('Enter');
   await ed.emitted('|  |  |\n| --- | --- |\n|  |  |\n');
   await page.gone('.bn-slash');
@@ -149,7 +160,7 @@ it('edits a note with keys, shortcuts, the slash menu, paste, the toolbar, a tab
   await page.click(await ed.field(0));
   await ed.paste({ 'text/plain': 'p1\n\np2' });
   await ed.emitted('p1\n\np2\n');
-  expect(await ed.focused()).toEqual({ kind: 'bn-p', text: 'p2', offset: 2, index: 1 });
+  await ed.caret({ kind: 'bn-p', text: 'p2', offset: 2, index: 1 });
   await ed.keys('!');
   await ed.emitted('p1\n\np2!\n');
 
