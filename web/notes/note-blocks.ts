@@ -420,14 +420,15 @@ export function blockToMarkdown(block: Block): string {
 /**
  * The body text: one blank line between blocks, none between list items, no
  * final line end. A leading divider is written "***", since "---" as the first
- * line would open front matter.
+ * line would open front matter. `write` gives one block's lines
+ * (`blockToMarkdown`, or a caller's memo of it).
  */
-export function blocksToMarkdown(blocks: readonly Block[]): string {
+export function blocksToMarkdown(blocks: readonly Block[], write: (block: Block) => string = blockToMarkdown): string {
   const parts: string[] = [];
   for (let k = 0; k < blocks.length; k++) {
     const block = blocks[k];
     if (k > 0) parts.push(isListType(blocks[k - 1].type) && isListType(block.type) ? '\n' : '\n\n');
-    parts.push(k === 0 && block.type === 'divider' ? '***' : blockToMarkdown(block));
+    parts.push(k === 0 && block.type === 'divider' ? '***' : write(block));
   }
   return parts.join('');
 }
@@ -441,8 +442,12 @@ export function parseBlockDocument(fileText: string): BlockDocument {
 }
 
 /** The file text of a document: front matter (when not blank), a blank line, the body and one final LF. */
-export function composeBlockDocument(frontmatter: string, blocks: readonly Block[]): string {
-  const body = blocksToMarkdown(blocks);
+export function composeBlockDocument(frontmatter: string, blocks: readonly Block[], write: (block: Block) => string = blockToMarkdown): string {
+  return fileOfBody(frontmatter, blocksToMarkdown(blocks, write));
+}
+
+/** The file text around a written body: the front matter when it is not blank, and one final LF. */
+export function fileOfBody(frontmatter: string, body: string): string {
   if (frontmatter.trim() !== '') return '---\n' + frontmatter + '\n---\n\n' + body + (body !== '' ? '\n' : '');
   return body !== '' ? body + '\n' : '';
 }

@@ -6,6 +6,7 @@ export {
   blockToMarkdown,
   blocksToMarkdown,
   composeBlockDocument,
+  fileOfBody,
   isListType,
   isTextType,
   listDepth,
