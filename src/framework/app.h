@@ -72,6 +72,9 @@ struct AppSpec {
     // A shown page that leaves the native ping unanswered this long is
     // taken for hung: its web process is ended and the page reloaded.
     std::chrono::milliseconds page_answer_timeout{20000};
+    // The window whose web view a WebDriver session drives; empty: no
+    // automation (always so in builds without LYRVAN_AUTOMATION).
+    std::string automated_window;
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers
@@ -109,6 +112,9 @@ public:
     // Runs the event loop; the configured windows are made once it is ready.
     // Returns the process exit code: 0 when the last window closed.
     int run();
+    // Makes the configured windows, once; run() does so when the loop is
+    // ready, anything that needs them sooner may call it first.
+    void open_configured_windows();
     void quit(int code);
 
     const AppSpec& spec() const { return spec_; }
@@ -175,6 +181,7 @@ private:
     int popups_ = 0;
     int exit_code_ = 0;
     bool quitting_ = false;
+    bool windows_opened_ = false;
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;
