@@ -199,6 +199,12 @@ Status App::init_web_context() {
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
 
+    rendering_ = choose_rendering(read_gpu_facts());
+    if (rendering_.rendering != Rendering::EngineDefault)
+        std::fprintf(stderr, "pages are drawn %s: %s\n",
+                     rendering_.rendering == Rendering::Software ? "without accelerated compositing" : "with accelerated compositing",
+                     rendering_.why.c_str());
+
     webkit_web_context_register_uri_scheme(context_, spec_.scheme.c_str(), on_scheme_request, this, nullptr);
     // A secure context (Web Crypto, clipboard) whose fetches follow CORS.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

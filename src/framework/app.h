@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "events.h"
 #include "fs_scope.h"
 #include "plugin.h"
+#include "render_policy.h"
 #include "result.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -67,6 +69,9 @@ struct AppSpec {
     bool console_to_stdout = false;  // page console messages on standard output (self-tests)
     std::string extra_page_script;   // added after the bridge script (self-tests)
     std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
+    // A shown page that leaves the native ping unanswered this long is
+    // taken for hung: its web process is ended and the page reloaded.
+    std::chrono::milliseconds page_answer_timeout{20000};
     // The window whose web view a WebDriver session drives; empty: no
     // automation (always so in builds without LYRVAN_AUTOMATION).
     std::string automated_window;
@@ -153,6 +158,8 @@ public:
     // Internal: the bridge delivers every call here.
     void handle_call(CommandCall call);
     WebKitWebContext* web_context() const { return context_; }
+    // How the web views draw, chosen once from what the machine offers.
+    Rendering rendering() const { return rendering_.rendering; }
     void window_closed(const std::string& label);
     void popup_opened();
     void popup_closed();
@@ -169,6 +176,7 @@ private:
     CommandHandler handler_;
     std::thread::id main_thread_;
     WebKitWebContext* context_ = nullptr;
+    RenderingChoice rendering_{Rendering::EngineDefault, ""};
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     int popups_ = 0;
     int exit_code_ = 0;

@@ -10,6 +10,7 @@
 #include "download_name.h"
 #include "gobject_ptr.h"
 #include "link_policy.h"
+#include "page_watch.h"
 #include "responder.h"
 #include "shell_open.h"
 #include "url.h"
@@ -180,7 +181,9 @@ struct WindowSignals {
         gtk_widget_show(d);
         App::drive_dialog(GTK_DIALOG(d));
         // The page waits for the answer: a deletion acts only on a yes.
+        if (self->watch_) self->watch_->dialog_opened();
         const int response = gtk_dialog_run(GTK_DIALOG(d));
+        if (self->watch_) self->watch_->dialog_closed();
         const bool yes = response == GTK_RESPONSE_OK;
         if (kind == WEBKIT_SCRIPT_DIALOG_CONFIRM || kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, yes);
@@ -224,9 +227,17 @@ struct WindowSignals {
         g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
         g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), nullptr);
         g_signal_connect(popup, "decide-policy", G_CALLBACK(on_popup_policy), nullptr);
+        g_signal_connect(popup, "web-process-terminated", G_CALLBACK(on_popup_terminated), nullptr);
         self->app_.popup_opened();
         g_signal_connect(top, "destroy", G_CALLBACK(on_popup_destroy), &self->app_);
         return popup;
+    }
+
+    // A popup's page was written by its opener, which shares its web
+    // process: nothing is left to reload, the opener recovers on its own.
+    static void on_popup_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+        std::fprintf(stderr, "the web process of a page's popup window ended; closing the popup\n");
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
     }
 
     // A written popup page stays blank-origin; links in it open outside.
@@ -250,6 +261,7 @@ struct WindowSignals {
 
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Window*>(data);
+        self->watch_.reset();
         self->window_ = nullptr;
         self->view_ = nullptr;
         std::string label = self->label();
@@ -291,6 +303,10 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, app_.spec().console_to_stdout);
+    if (app_.rendering() == Rendering::Software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    else if (app_.rendering() == Rendering::Accelerated)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(WindowSignals::on_decide_policy), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(WindowSignals::on_permission), this);
@@ -337,6 +353,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(WindowSignals::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(WindowSignals::on_destroy), this);
+    watch_ = std::make_unique<PageWatch>(app_, spec_.label, window_, view_, ucm_);
 
     std::string uri;
     if (spec_.external_url) {
@@ -357,6 +374,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
 }
 
 Window::~Window() {
+    watch_.reset();
     if (ucm_) {
         g_signal_handlers_disconnect_by_data(ucm_, this);
         g_object_unref(ucm_);

@@ -2,6 +2,7 @@
 // policies that keep the page where it belongs.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app.h"
@@ -9,6 +10,8 @@
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace lyrvan::fw {
+
+class PageWatch;
 
 class Window {
 public:
@@ -43,6 +46,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* ucm_ = nullptr;
+    std::unique_ptr<PageWatch> watch_;
     bool closing_ = false;
 };
 

@@ -3,6 +3,7 @@
 // presence panel, the situation drawer, the toast, the send-to-plan bar and
 // the command palette.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
+import { takeRecoveryNotice } from '../foundation/bridge';
 import { initContextTrail } from '../foundation/context-trail';
 import { loadLlms } from '../foundation/loaders';
 import { activeOrgId, currentUser, orgList, switchOrg } from '../foundation/orgs';
@@ -42,6 +43,9 @@ import {
   zoomPercent,
 } from './text-size';
 import { accentHues, accentName, accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
+
+/** The toast on a page that the shell reloaded after its web process ended. */
+export const PAGE_RELOADED_TEXT = 'The page stopped unexpectedly and was reloaded.';
 
 export interface NewMenuEntry {
   label: string;
@@ -442,6 +446,7 @@ export function WorkspaceShell() {
       () => (modelList.value = []),
     );
     registerShellCommands();
+    if (takeRecoveryNotice()) toast(PAGE_RELOADED_TEXT);
     const stopShortcut = installPaletteShortcut(window);
     return () => {
       stopShortcut();
