@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -22,19 +24,36 @@ using lyrvan::testing::run_probe;
 
 TEST(Bridge, FiftyFetchesAtOnceWhileTheEventLoopAnswers) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/with-desktop-session.sh)";
-    LoopbackServer server([](const RecordedRequest&) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return Reply{200, {}, "slow"};
+    // The fifty answers are held until all fifty have arrived and the page,
+    // having had ten platform_info answers meanwhile, asks for their release.
+    std::mutex mu;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool released = false;
+    LoopbackServer server([&](const RecordedRequest& req) {
+        std::unique_lock lock(mu);
+        if (req.target == "/release") {
+            released = true;
+            cv.notify_all();
+            return Reply{200, {}, "released"};
+        }
+        ++arrived;
+        cv.notify_all();
+        const bool ok = cv.wait_for(lock, std::chrono::seconds(120), [&] { return released && arrived >= 50; });
+        return ok ? Reply{200, {}, "slow"} : Reply{504, {}, "never released"};
     });
     const std::string out = run_probe(PROBE, {"LYRVAN_PROBE_MODE=fetch50", "LYRVAN_PROBE_URL=" + server.url("")});
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("FETCH50 ok=(\\d+) elapsed=(\\d+) pings=(\\d+) maxPing=([0-9.]+)")))
         << out;
     EXPECT_EQ(m[1], "50") << out;
-    EXPECT_EQ(server.max_in_flight(), 50) << "every call was in flight at the same time";
+    // None was answered before all fifty had arrived: every call was in
+    // flight at the same time (the release call makes fifty-one).
+    EXPECT_EQ(arrived, 50);
+    EXPECT_GE(server.max_in_flight(), 50);
     // platform_info kept being answered while all fifty waited on the server.
     EXPECT_GE(std::stoi(m[3]), 10) << out;
-    std::printf("fifty 2 s fetches: %s ms in all, %s platform_info answers meanwhile, slowest %s ms\n",
+    std::printf("fifty held fetches: %s ms in all, %s platform_info answers meanwhile, slowest %s ms\n",
                 m[2].str().c_str(), m[3].str().c_str(), m[4].str().c_str());
 }
 
