@@ -20,6 +20,7 @@ struct BuildOptions {
     bool console_to_stdout = false;
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
+    bool mock_capture_devices = false;
 };
 
 Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppContext context, BuildOptions options);

@@ -15,6 +15,7 @@ struct RunOptions {
     CredentialStore* credential_store = nullptr;
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
+    bool mock_capture_devices = false;  // a fake microphone and camera
 };
 
 // Does not return: ends the process with the event loop's exit code (0 when
