@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "commands/cancelled.h"
 #include "loopback_server.h"
 
 namespace lyrvan {
@@ -227,6 +228,37 @@ TEST(ApiFetch, FiftyCallsRunAtOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(server.max_in_flight(), kCalls);
     for (const auto& a : answers) EXPECT_EQ(a, R"({"status":200,"body":"slow"})");
+}
+
+// There is no time limit, but a stop request (the program closing) ends a
+// call that waits on a server that never answers, at once.
+TEST(ApiFetch, AStopRequestEndsAWaitingCall) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool arrived = false, released = false;
+    LoopbackServer server([&](const RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+        return Reply{200, {}, "too late"};
+    });
+    std::stop_source stop;
+    Result<Json> r = make_error("not run");
+    std::thread call([&] { r = api_fetch(get(server.url("/held")), kPolicy, stop.get_token()); });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return arrived; });
+    }
+    stop.request_stop();
+    call.join();  // before the server lets the answer go
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), kCancelledText);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    cv.notify_all();
 }
 
 }  // namespace
