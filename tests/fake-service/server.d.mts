@@ -23,6 +23,8 @@ export interface SwitchRule {
   body?: unknown;
   delayMs?: number;
   times?: number;
+  /** The request waits until `release(hold)`. */
+  hold?: string;
 }
 
 export interface Switches {
@@ -34,6 +36,8 @@ export interface Switches {
   respond(rule: SwitchRule): Switches;
   delay(path: PathPattern, delayMs: number, extra?: Partial<SwitchRule>): Switches;
   rateLimit(path: PathPattern, retryAfter: string | number, extra?: Partial<SwitchRule>): Switches;
+  /** Lets the requests held under `name` go on. */
+  release(name: string): void;
   reset(): void;
 }
 

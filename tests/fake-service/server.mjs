@@ -97,8 +97,23 @@ function createSwitches() {
      * Forced answers, first match wins:
      *   { method?, path, status?, headers?, body?, delayMs?, times? }
      * A rule without status only delays. `times` counts down; 0 retires it.
+     * A rule with `hold: name` keeps the request waiting until release(name).
      */
     rules: [],
+    holds: new Map(),
+    held(name) {
+      if (!this.holds.has(name)) {
+        let release;
+        const promise = new Promise((r) => { release = r; });
+        this.holds.set(name, { promise, release });
+      }
+      return this.holds.get(name).promise;
+    },
+    release(name) {
+      this.held(name);
+      this.holds.get(name).release();
+      this.holds.delete(name);
+    },
     respond(rule) {
       this.rules.push({ ...rule });
       return this;
@@ -118,6 +133,7 @@ function createSwitches() {
       this.accessTokenTtlS = 3600;
       this.omitRefreshToken = false;
       this.rules.length = 0;
+      for (const name of [...this.holds.keys()]) this.release(name);
     },
   };
 }
@@ -212,6 +228,7 @@ export async function startFakeService({
     if (rule) {
       if (rule.times !== undefined) rule.times -= 1;
       if (rule.delayMs) await sleep(rule.delayMs);
+      if (rule.hold) await switches.held(rule.hold);
       if (rule.status !== undefined) {
         const isText = typeof rule.body === 'string' || rule.body === undefined;
         return finish({
@@ -333,6 +350,10 @@ function controlRoutes(r, service) {
       if (key in body) service.switches[key] = body[key];
     }
     for (const rule of body.rules || []) service.switches.respond(rule);
+    return { status: 204 };
+  }, open);
+  r.post('/__control/release', (call) => {
+    service.switches.release(String((call.json() || {}).hold));
     return { status: 204 };
   }, open);
   r.delete('/__control/switches', () => {

@@ -162,6 +162,18 @@ describe('switches and log', () => {
     expect(svc.log.last('GET', '/api/mobile/me')!.status).toBe(418);
   });
 
+  it('holds a request until the test releases it', async () => {
+    svc.switches.respond({ method: 'GET', path: '/api/mobile/me', hold: 'me', times: 1 });
+    let settled = false;
+    const held = me(bearer(SAMPLE_PERSONAL_TOKEN)).then((r) => { settled = true; return r.status; });
+    while (svc.log.count('GET', '/api/mobile/me') === 0) await new Promise((r) => setImmediate(r));
+    // A request after it goes by (the rule was used up), the held one waits.
+    expect((await me(bearer(SAMPLE_PERSONAL_TOKEN))).status).toBe(200);
+    expect(settled).toBe(false);
+    svc.switches.release('me');
+    expect(await held).toBe(200);
+  });
+
   it('sends event streams framed "data: <json>" and in pieces when asked', async () => {
     svc.switches.streamChunk = { size: 7, delayMs: 2 };
     const pieces: string[] = [];
