@@ -6,9 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <thread>
 
 namespace lyrvan::fw {
 
@@ -26,7 +28,8 @@ public:
     bool spawn(Task task);
 
     // Asks every running task to stop and waits at most LIMIT for all of
-    // them to end; true when they all did.
+    // them to end, threads joined; true when they all did. Those that did
+    // not are detached.
     bool stop(std::chrono::milliseconds limit);
 
     int running() const;
@@ -34,12 +37,18 @@ public:
 private:
     // Shared with the threads, which may still be unwinding (releasing the
     // lock) when stop() returns.
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<bool> done;  // guarded by State::mu
+    };
     struct State {
         std::mutex mu;
         std::condition_variable ended;
         int running = 0;
         std::stop_source source;
+        std::list<Entry> threads;
     };
+    void join_finished(std::unique_lock<std::mutex>& lock);
     std::shared_ptr<State> state_;
 };
 

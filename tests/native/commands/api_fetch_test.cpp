@@ -72,9 +72,12 @@ TEST(ApiFetch, MethodHeadersAndBodyGoOutAsGiven) {
     EXPECT_EQ(seen.values("x-empty"), std::vector<std::string>{""});
     EXPECT_EQ(seen.values("x-twice"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(seen.values("accept"), std::vector<std::string>{"application/json"});
-    for (const auto& [name, value] : seen.headers) {
+    for (const auto& header : seen.headers) {
+        const std::string& name = header.first;
         if (name != "Host" && name != "Content-Length") {
-            EXPECT_EQ(name, [&] { std::string l = name; for (auto& c : l) c = std::tolower(c); return l; }()) << "names go out in lower case";
+            std::string lower = name;
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(name, lower) << "names go out in lower case";
         }
     }
     EXPECT_EQ(seen.values("x-mixed-case"), std::vector<std::string>{"v a\tl"});
