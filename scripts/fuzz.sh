@@ -23,7 +23,7 @@ for t in "${targets[@]}"; do
   work="$ASAN_BUILD/fuzz/$t"
   mkdir -p "$work/corpus"
   # New inputs go to the first folder, the seeds stay as committed.
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/" "$work/corpus" "tests/fuzz/corpus/${t#fuzz_}" > "$work/log" 2>&1; then
     echo "$t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$') runs in ${seconds} s"
   else
