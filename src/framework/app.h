@@ -74,6 +74,9 @@ struct AppSpec {
     // only be the main frame's and is refused before a request is sent.
     std::function<bool(std::string_view url)> frame_may_show;
     std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
+    // The window whose web view a WebDriver session drives; empty: no
+    // automation (always so in builds without LYRVAN_AUTOMATION).
+    std::string automated_window;
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers
@@ -117,6 +120,9 @@ public:
     // Runs the event loop; the configured windows are made once it is ready.
     // Returns the process exit code: 0 when the last window closed.
     int run();
+    // Makes the configured windows, once; run() does so when the loop is
+    // ready, anything that needs them sooner may call it first.
+    void open_configured_windows();
     void quit(int code);
 
     const AppSpec& spec() const { return spec_; }
@@ -185,6 +191,7 @@ private:
     int popups_ = 0;
     int exit_code_ = 0;
     bool quitting_ = false;
+    bool windows_opened_ = false;
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;

@@ -21,6 +21,7 @@ struct BuildOptions {
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
     bool mock_capture_devices = false;
+    std::string automated_window;  // started with --automation (test builds)
 };
 
 Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppContext context, BuildOptions options);

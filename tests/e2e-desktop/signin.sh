@@ -159,14 +159,14 @@ expect "and holds no \"lyrvan.tok\" key, in any encoding" \
 # goes straight to the workspace shows its splash, never the login screen.
 : > "$LYRVAN_LAUNCH_LOG"
 me_before=$(q count GET /api/mobile/me)
-curl -s -X POST -H 'Content-Type: application/json' \
-  -d '{"rules":[{"method":"GET","path":"/api/mobile/me","hold":"restart","times":1}]}' "$LYRVAN_SVC_URL/__control/switches"
+hold_id=$(curl -s -X POST -H 'Content-Type: application/json' \
+  -d '{"method":"GET","path":"/api/mobile/me","times":1}' "$LYRVAN_SVC_URL/__control/holds" | node -pe 'JSON.parse(require("fs").readFileSync(0, "utf8")).id')
 me_asked() { [ "$(q count GET /api/mobile/me)" -gt "$me_before" ]; }
 start || exit 1
 before=$(api_with "$token")
 wait_until 15 me_asked
 settle "$win" "$out/3-restart-held.png" || true
-curl -s -X POST -H 'Content-Type: application/json' -d '{"hold":"restart"}' "$LYRVAN_SVC_URL/__control/release"
+curl -s -X POST -H 'Content-Type: application/json' -d '{"index":0}' "$LYRVAN_SVC_URL/__control/holds/$hold_id/release"
 wait_until 15 more_api_with "$token" "$before"
 shot_after "$win" "$out/3-restart.png" 2
 expect "while the sign-in check waits, the restarted program shows no login screen ($out/3-restart-held.png)" \

@@ -10,6 +10,10 @@ export interface LoggedRequest {
   origin: string | null;
   body: string;
   status: number;
+  /** When the answer was written (epoch ms); absent while it is pending. */
+  answeredAt?: number;
+  /** The request was parked by a hold. */
+  held?: boolean;
   via?: string;
 }
 
@@ -23,11 +27,34 @@ export interface SwitchRule {
   body?: unknown;
   delayMs?: number;
   times?: number;
-  /** The request waits until `release(hold)`. */
-  hold?: string;
+}
+
+export interface HoldSpec {
+  method?: string;
+  path: PathPattern;
+  /** How many requests to park; every match until stop() when absent. */
+  times?: number;
+}
+
+export interface Hold {
+  readonly id: number;
+  readonly parked: Array<{ entry: LoggedRequest; settled: boolean }>;
+  /** Resolves with the first `n` parked requests once that many arrived. */
+  arrived(n?: number): Promise<LoggedRequest[]>;
+  /** Parked requests not yet let go. */
+  pending(): number;
+  /** Lets the parked request at `index` go on to its route. */
+  release(index?: number): void;
+  /** Answers the parked request at `index` with `status` and `body`. */
+  fail(index?: number, status?: number, body?: unknown): void;
+  releaseAll(): void;
+  /** Parks nothing more and lets every parked request go. */
+  stop(): void;
 }
 
 export interface Switches {
+  holds: Hold[];
+  hold(spec: HoldSpec): Hold;
   latencyMs: number;
   streamChunk: { size: number; delayMs?: number } | null;
   accessTokenTtlS: number;
@@ -36,8 +63,15 @@ export interface Switches {
   respond(rule: SwitchRule): Switches;
   delay(path: PathPattern, delayMs: number, extra?: Partial<SwitchRule>): Switches;
   rateLimit(path: PathPattern, retryAfter: string | number, extra?: Partial<SwitchRule>): Switches;
-  /** Lets the requests held under `name` go on. */
-  release(name: string): void;
+  reset(): void;
+}
+
+/** Requests in flight per path (preflights left out) and the most seen at once. */
+export interface Gauge {
+  inFlight(path: string): number;
+  /** The most requests of the path in flight at once since the last reset. */
+  highest(path: string): number;
+  /** Forgets the marks (switches.reset does too); requests still in flight count anew. */
   reset(): void;
 }
 
@@ -64,6 +98,7 @@ export interface FakeService {
   url: string;
   log: RequestLog;
   switches: Switches;
+  gauge: Gauge;
   // The sample data of seed.mjs; route modules give it its meaning.
   data: any; // eslint-disable-line @typescript-eslint/no-explicit-any
   identity: Identity;

@@ -5,7 +5,9 @@
 //   const svc = await startFakeService({ port: 0 });
 //   svc.url        'http://127.0.0.1:<port>'
 //   svc.log        every request (method, path, headers, body, status)
-//   svc.switches   answers tests force: status, latency, 429, chunked streams
+//   svc.switches   answers tests force: status, latency, 429, chunked streams,
+//                  and held requests the test releases or fails (switches.hold)
+//   svc.gauge      requests in flight per path and the most seen at once
 //   svc.data       the sample data (seed.mjs), changed by writes
 //   svc.identity   codes, tokens and sessions (identity.mjs)
 //   await svc.close()
@@ -83,8 +85,118 @@ class RequestLog {
   }
 }
 
-function createSwitches() {
+/**
+ * Parks matching requests until the test lets each go, in any order:
+ *   const h = svc.switches.hold({ method: 'PUT', path: '/api/mobile/vault/file', times: 1 });
+ *   await h.arrived(1);        // resolves once one request is parked
+ *   h.release(0);              // the first parked request goes on to its route
+ *   h.fail(1, 500, 'boom');    // the second is answered with that status
+ *   h.releaseAll(); h.stop();  // stop() also frees whatever is still parked
+ * `times` counts how many requests it parks (default: every match until stop).
+ */
+function createHold(spec, onStop) {
+  const waiters = [];
+  const hold = {
+    id: 0,
+    method: spec.method,
+    path: spec.path,
+    remaining: spec.times === undefined ? Infinity : spec.times,
+    /** Every request parked so far: { entry, settled }. */
+    parked: [],
+    stopped: false,
+    takes(method, path) {
+      return !this.stopped && this.remaining > 0 && methodMatches(method, this.method) && pathMatches(this.path, path);
+    },
+    park(entry) {
+      this.remaining -= 1;
+      return new Promise((resolve) => {
+        this.parked.push({ entry, settled: false, resolve });
+        for (const w of waiters.splice(0)) w();
+      });
+    },
+    /** Resolves once `n` requests (in all) have been parked. */
+    arrived(n = 1) {
+      if (this.parked.length >= n) return Promise.resolve(this.parked.slice(0, n).map((p) => p.entry));
+      return new Promise((resolve) => {
+        const check = () => (this.parked.length >= n ? resolve(this.parked.slice(0, n).map((p) => p.entry)) : waiters.push(check));
+        waiters.push(check);
+      });
+    },
+    /** Parked requests not yet let go. */
+    pending() {
+      return this.parked.filter((p) => !p.settled).length;
+    },
+    settle(index, verdict) {
+      const p = this.parked[index];
+      if (!p) throw new Error(`hold: no parked request #${index} (parked ${this.parked.length})`);
+      if (p.settled) return;
+      p.settled = true;
+      p.resolve(verdict);
+    },
+    release(index = 0) {
+      this.settle(index, null);
+    },
+    fail(index = 0, status = 500, body = 'held request failed') {
+      this.settle(index, { status, body });
+    },
+    releaseAll() {
+      this.parked.forEach((_, i) => this.settle(i, null));
+    },
+    stop() {
+      this.stopped = true;
+      this.releaseAll();
+      onStop(this);
+    },
+  };
+  return hold;
+}
+
+/**
+ * Requests in flight per path, from arrival until the answer is written, and
+ * the most seen at once since the last reset (switches.reset resets it too).
+ * Preflights are not counted: they are the browser's, not the page's.
+ *   svc.gauge.highest('/api/mobile/vault/file')   // 6
+ */
+function createGauge() {
+  const now = new Map();
+  const high = new Map();
   return {
+    enter(path) {
+      const n = (now.get(path) ?? 0) + 1;
+      now.set(path, n);
+      if (n > (high.get(path) ?? 0)) high.set(path, n);
+    },
+    leave(path) {
+      now.set(path, (now.get(path) ?? 1) - 1);
+    },
+    inFlight(path) {
+      return now.get(path) ?? 0;
+    },
+    highest(path) {
+      return high.get(path) ?? 0;
+    },
+    /** Forgets the marks; requests still in flight count as the new ones. */
+    reset() {
+      high.clear();
+      for (const [path, n] of now) if (n > 0) high.set(path, n);
+    },
+  };
+}
+
+function createSwitches(gauge) {
+  let holdIds = 0;
+  return {
+    /** Requests parked until the test lets them go (see createHold). */
+    holds: [],
+    hold(spec) {
+      const h = createHold(spec, (done) => {
+        const at = this.holds.indexOf(done);
+        if (at !== -1) this.holds.splice(at, 1);
+      });
+      h.id = ++holdIds;
+      this.holds.push(h);
+      return h;
+    },
     /** Delay before every answer, in milliseconds. */
     latencyMs: 0,
     /** { size, delayMs }: every event stream is sent in pieces of `size` bytes. */
@@ -97,23 +209,8 @@ function createSwitches() {
      * Forced answers, first match wins:
      *   { method?, path, status?, headers?, body?, delayMs?, times? }
      * A rule without status only delays. `times` counts down; 0 retires it.
-     * A rule with `hold: name` keeps the request waiting until release(name).
      */
     rules: [],
-    holds: new Map(),
-    held(name) {
-      if (!this.holds.has(name)) {
-        let release;
-        const promise = new Promise((r) => { release = r; });
-        this.holds.set(name, { promise, release });
-      }
-      return this.holds.get(name).promise;
-    },
-    release(name) {
-      this.held(name);
-      this.holds.get(name).release();
-      this.holds.delete(name);
-    },
     respond(rule) {
       this.rules.push({ ...rule });
       return this;
@@ -133,7 +230,8 @@ function createSwitches() {
       this.accessTokenTtlS = 3600;
       this.omitRefreshToken = false;
       this.rules.length = 0;
-      for (const name of [...this.holds.keys()]) this.release(name);
+      for (const h of [...this.holds]) h.stop();
+      gauge.reset();
     },
   };
 }
@@ -159,7 +257,8 @@ export async function startFakeService({
   quiet = true,
 } = {}) {
   const log = new RequestLog();
-  const switches = createSwitches();
+  const gauge = createGauge();
+  const switches = createSwitches(gauge);
   const identity = createIdentity({
     userId: data.user.id,
     orgIds: data.orgs.map((o) => o.id),
@@ -167,7 +266,7 @@ export async function startFakeService({
     switches,
   });
   const table = [];
-  const service = { url: '', log, switches, data, identity, close: null };
+  const service = { url: '', log, switches, gauge, data, identity, close: null };
 
   const router = {};
   for (const method of ['get', 'post', 'put', 'patch', 'delete']) {
@@ -208,6 +307,7 @@ export async function startFakeService({
 
     const finish = async (reply) => {
       entry.status = reply.status;
+      entry.answeredAt = Date.now();
       await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches);
     };
 
@@ -222,13 +322,25 @@ export async function startFakeService({
     entry.body = body.toString('utf8');
 
     if (switches.latencyMs > 0) await sleep(switches.latencyMs);
+    const hold = switches.holds.find((h) => h.takes(req.method, url.pathname));
+    if (hold) {
+      entry.held = true;
+      const verdict = await hold.park(entry);
+      if (verdict) {
+        const isText = typeof verdict.body === 'string';
+        return finish({
+          status: verdict.status,
+          headers: { 'Content-Type': isText ? 'text/plain; charset=utf-8' : 'application/json' },
+          body: isText ? verdict.body : JSON.stringify(verdict.body),
+        });
+      }
+    }
     const rule = switches.rules.find(
       (r) => (r.times === undefined || r.times > 0) && methodMatches(req.method, r.method) && pathMatches(r.path, url.pathname),
     );
     if (rule) {
       if (rule.times !== undefined) rule.times -= 1;
       if (rule.delayMs) await sleep(rule.delayMs);
-      if (rule.hold) await switches.held(rule.hold);
       if (rule.status !== undefined) {
         const isText = typeof rule.body === 'string' || rule.body === undefined;
         return finish({
@@ -290,11 +402,17 @@ export async function startFakeService({
 
   const sockets = new Set();
   const server = http.createServer((req, res) => {
-    handle(req, res).catch((err) => {
-      if (!quiet) console.error('fake service:', err);
-      if (!res.headersSent) res.writeHead(500);
-      res.end();
-    });
+    const counted = req.method !== 'OPTIONS' ? new URL(req.url, 'http://fake.invalid').pathname : null;
+    if (counted !== null) gauge.enter(counted);
+    handle(req, res)
+      .catch((err) => {
+        if (!quiet) console.error('fake service:', err);
+        if (!res.headersSent) res.writeHead(500);
+        res.end();
+      })
+      .finally(() => {
+        if (counted !== null) gauge.leave(counted);
+      });
   });
   server.on('connection', (s) => {
     sockets.add(s);
@@ -352,12 +470,51 @@ function controlRoutes(r, service) {
     for (const rule of body.rules || []) service.switches.respond(rule);
     return { status: 204 };
   }, open);
-  r.post('/__control/release', (call) => {
-    service.switches.release(String((call.json() || {}).hold));
-    return { status: 204 };
-  }, open);
   r.delete('/__control/switches', () => {
     service.switches.reset();
+    return { status: 204 };
+  }, open);
+  // Holds: POST {method?, path, times?} answers {id}; GET lists the parked
+  // requests; release / fail let one go ({index, status?, body?}); DELETE stops it.
+  const json = (value) => ({ status: 200, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(value) });
+  const holdOf = (call) => service.switches.holds.find((h) => h.id === Number(call.params.id));
+  const gone = { status: 404, headers: { 'Content-Type': 'application/json' }, body: '{"error":"no_such_hold"}' };
+  r.post('/__control/holds', (call) => {
+    const body = call.json() || {};
+    const h = service.switches.hold({ method: body.method, path: body.path, times: body.times });
+    return json({ id: h.id });
+  }, open);
+  r.get('/__control/holds/:id', (call) => {
+    const h = holdOf(call);
+    if (!h) return gone;
+    return json({ parked: h.parked.map((p, index) => ({ index, method: p.entry.method, url: p.entry.url, settled: p.settled })) });
+  }, open);
+  r.post('/__control/holds/:id/release', (call) => {
+    const h = holdOf(call);
+    if (!h) return gone;
+    const { index = 0 } = call.json() || {};
+    try {
+      h.release(index);
+    } catch (err) {
+      return { status: 409, body: String(err.message) };
+    }
+    return { status: 204 };
+  }, open);
+  r.post('/__control/holds/:id/fail', (call) => {
+    const h = holdOf(call);
+    if (!h) return gone;
+    const { index = 0, status = 500, body = 'held request failed' } = call.json() || {};
+    try {
+      h.fail(index, status, body);
+    } catch (err) {
+      return { status: 409, body: String(err.message) };
+    }
+    return { status: 204 };
+  }, open);
+  r.delete('/__control/holds/:id', (call) => {
+    const h = holdOf(call);
+    if (!h) return gone;
+    h.stop();
     return { status: 204 };
   }, open);
 }

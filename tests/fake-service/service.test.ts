@@ -162,18 +162,6 @@ describe('switches and log', () => {
     expect(svc.log.last('GET', '/api/mobile/me')!.status).toBe(418);
   });
 
-  it('holds a request until the test releases it', async () => {
-    svc.switches.respond({ method: 'GET', path: '/api/mobile/me', hold: 'me', times: 1 });
-    let settled = false;
-    const held = me(bearer(SAMPLE_PERSONAL_TOKEN)).then((r) => { settled = true; return r.status; });
-    while (svc.log.count('GET', '/api/mobile/me') === 0) await new Promise((r) => setImmediate(r));
-    // A request after it goes by (the rule was used up), the held one waits.
-    expect((await me(bearer(SAMPLE_PERSONAL_TOKEN))).status).toBe(200);
-    expect(settled).toBe(false);
-    svc.switches.release('me');
-    expect(await held).toBe(200);
-  });
-
   it('sends event streams framed "data: <json>" and in pieces when asked', async () => {
     svc.switches.streamChunk = { size: 7, delayMs: 2 };
     const pieces: string[] = [];
@@ -194,6 +182,59 @@ describe('switches and log', () => {
   });
 });
 
+describe('holds', () => {
+  it('parks matching requests until the test frees each, in any order, and logs answer times', async () => {
+    const auth = bearer(SAMPLE_PERSONAL_TOKEN);
+    const hold = svc.switches.hold({ method: 'GET', path: '/api/mobile/me', times: 2 });
+    const first = me(auth);
+    const second = me(auth);
+    await hold.arrived(2);
+    expect(svc.log.filter('GET', '/api/mobile/me').map((e) => e.answeredAt)).toEqual([undefined, undefined]);
+    hold.fail(1, 503, 'later');
+    expect((await second).status).toBe(503);
+    hold.release(0);
+    expect((await first).status).toBe(200);
+    // Past `times`, requests pass straight through.
+    expect((await me(auth)).status).toBe(200);
+    const [a, b] = svc.log.filter('GET', '/api/mobile/me');
+    expect(b.answeredAt!).toBeLessThanOrEqual(a.answeredAt!);
+  });
+
+  it('frees what is still parked when the switches are reset', async () => {
+    const hold = svc.switches.hold({ path: '/api/mobile/me' });
+    const parked = me(bearer(SAMPLE_PERSONAL_TOKEN));
+    await hold.arrived(1);
+    svc.switches.reset();
+    expect((await parked).status).toBe(200);
+    expect(svc.switches.holds).toEqual([]);
+  });
+});
+
+describe('in-flight gauge', () => {
+  it('counts the requests of each path until answered, keeps the most at once, and forgets it on reset', async () => {
+    const auth = bearer(SAMPLE_PERSONAL_TOKEN);
+    const hold = svc.switches.hold({ path: '/api/mobile/me', times: 3 });
+    const parked = [me(auth), me(auth), me(auth)];
+    await hold.arrived(3);
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(3);
+    hold.release(0);
+    await parked[0];
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(2);
+    await fetch(`${svc.url}/api/mobile/orgs`, { headers: auth });
+    expect([svc.gauge.highest('/api/mobile/me'), svc.gauge.highest('/api/mobile/orgs'), svc.gauge.inFlight('/api/mobile/orgs')]).toEqual([3, 1, 0]);
+    // A preflight is not the page's request.
+    await fetch(`${svc.url}/api/mobile/orgs`, { method: 'OPTIONS', headers: { Origin: PAGE, 'Access-Control-Request-Method': 'GET' } });
+    expect(svc.gauge.highest('/api/mobile/orgs')).toBe(1);
+    svc.gauge.reset();
+    expect(svc.gauge.highest('/api/mobile/me')).toBe(2); // still in flight
+    hold.releaseAll();
+    await Promise.all(parked);
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(0);
+    svc.switches.reset();
+    expect([svc.gauge.highest('/api/mobile/me'), svc.gauge.highest('/api/mobile/orgs')]).toEqual([0, 0]);
+  });
+});
+
 describe('vault', () => {
   const auth = { ...bearer(SAMPLE_PERSONAL_TOKEN) };
   const file = (path: string, init: RequestInit = {}) =>
@@ -211,6 +252,18 @@ describe('vault', () => {
     expect((await file('notes/new.md', { method: 'DELETE' })).status).toBe(200);
     expect((await file('notes/new.md')).status).toBe(404);
     expect((await file('notes/../../etc/passwd')).status).toBe(400);
+  });
+
+  it('refuses "." and ".." segments and backslashes in every vault path', async () => {
+    const refused = ['notes/../x.md', './notes', 'notes\\..\\x.md', 'notes\\x.md', '\\notes'];
+    for (const path of refused) {
+      expect((await file(path)).status, path).toBe(400);
+      expect((await file(path, { method: 'PUT', body: 'x' })).status, path).toBe(400);
+      expect((await file(path, { method: 'DELETE' })).status, path).toBe(400);
+      const tree = await fetch(`${svc.url}/api/mobile/vault/tree?prefix=${encodeURIComponent(path)}`, { headers: auth });
+      expect(tree.status, path).toBe(400);
+    }
+    expect(Object.keys(svc.data.vault.org_northwind).filter((p) => p.includes('\\'))).toEqual([]);
   });
 });
 

@@ -109,6 +109,25 @@ describe('requests', () => {
   });
 });
 
+describe('call options', () => {
+  it('puts another organisation, a keep-alive write and an abort signal on the request', async () => {
+    signIn();
+    localStorage.setItem('lyrvan.active.org', 'org_a');
+    await api.apiGet('/api/mobile/me');
+    // The stored token changes, but a keep-alive write reuses the last one sent without reading it again.
+    localStorage.setItem('lyrvan.tok.access', 'tok-2');
+    await api.apiPut('/api/mobile/vault/file?path=a.md', 'x', undefined, 'mid-2', { org: 'org_b', keepalive: true });
+    const controller = new AbortController();
+    await api.apiPost('/api/mobile/notes', {}, undefined, { signal: controller.signal, org: '' });
+    expect(headersOf(1)).toMatchObject({ Authorization: 'Bearer tok-1', 'X-Lyrvan-Active-Org': 'org_b' });
+    expect(requests[1].init.keepalive).toBe(true);
+    expect(headersOf(2)).not.toHaveProperty('X-Lyrvan-Active-Org');
+    expect(headersOf(2).Authorization).toBe('Bearer tok-2');
+    expect(requests[2].init.signal).toBe(controller.signal);
+    expect(requests[2].init.keepalive).toBeUndefined();
+  });
+});
+
 describe('offline rule', () => {
   const offline = (value: boolean) => vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(!value);
 

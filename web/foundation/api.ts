@@ -126,19 +126,51 @@ export function newMutationId(now: number = Date.now()): string {
   return `${t.slice(0, 8)}-${t.slice(8, 12)}-7${a}-${b.slice(0, 4)}-${b.slice(4, 16)}`;
 }
 
-/** "Authorization" (when a token is available) and the active organisation header. */
-export async function authHeaders(): Promise<Record<string, string>> {
+/** Per-call options of the request helpers. */
+export interface ApiOptions {
+  /** Aborts the request, and a stream while it is read. */
+  signal?: AbortSignal;
+  /** Organisation header for this call in place of the stored active organisation ("" sends none). */
+  org?: string;
+  /**
+   * A write that may outlive the page (for "pagehide"): a keep-alive fetch with
+   * the token of the last request, never waiting for a refresh. Engines cap
+   * such bodies near 64 KiB.
+   */
+  keepalive?: boolean;
+}
+
+let lastToken: string | null = null;
+
+function withAuth(token: string | null, org: string | null | undefined): Record<string, string> {
   const headers: Record<string, string> = {};
-  const token = await getAccessToken();
   if (token) headers['Authorization'] = 'Bearer ' + token;
-  const org = getActiveOrg();
   if (org) headers[ACTIVE_ORG_HEADER] = org;
   return headers;
 }
 
-async function send(method: string, path: string, headers: Record<string, string>, body?: string): Promise<Response> {
-  const init: RequestInit = { method, headers: { ...(await authHeaders()), ...headers }, credentials: 'include' };
+/** "Authorization" (when a token is available) and the active organisation header. */
+export async function authHeaders(): Promise<Record<string, string>> {
+  const token = await getAccessToken();
+  lastToken = token;
+  return withAuth(token, getActiveOrg());
+}
+
+async function send(
+  method: string,
+  path: string,
+  headers: Record<string, string>,
+  body?: string,
+  options: ApiOptions = {},
+): Promise<Response> {
+  const org = options.org !== undefined ? options.org : getActiveOrg();
+  // A keep-alive write may run while the page goes away: no refresh round trip.
+  const token = options.keepalive ? lastToken : await getAccessToken();
+  if (!options.keepalive) lastToken = token;
+  const init: RequestInit = { method, headers: { ...withAuth(token, org), ...headers }, credentials: 'include' };
   if (body !== undefined) init.body = body;
+  if (options.signal) init.signal = options.signal;
+  if (options.keepalive) init.keepalive = true;
   return fetch(apiUrl(path), init);
 }
 
@@ -166,11 +198,12 @@ async function write<T>(
   contentType: string,
   queued: unknown,
   mutationId?: string,
+  options?: ApiOptions,
 ): Promise<T> {
   const headers: Record<string, string> = { 'Content-Type': contentType, Accept: 'application/json' };
   if (mutationId) headers[MUTATION_ID_HEADER] = mutationId;
   try {
-    const res = await send(method, path, headers, body);
+    const res = await send(method, path, headers, body, options);
     if (res.status === 429) {
       throw new RateLimitError(parseRetryAfter(res.headers.get('Retry-After')), await res.text().catch(() => ''));
     }
@@ -182,13 +215,13 @@ async function write<T>(
   }
 }
 
-export async function apiGet<T = unknown>(path: string): Promise<T> {
-  return jsonBody<T>(await failOnError(await send('GET', path, { Accept: 'application/json' })));
+export async function apiGet<T = unknown>(path: string, options?: ApiOptions): Promise<T> {
+  return jsonBody<T>(await failOnError(await send('GET', path, { Accept: 'application/json' }, undefined, options)));
 }
 
 /** The response itself; its body is the caller's to read. */
-export async function apiGetRaw(path: string): Promise<Response> {
-  return failOnError(await send('GET', path, {}));
+export async function apiGetRaw(path: string, options?: ApiOptions): Promise<Response> {
+  return failOnError(await send('GET', path, {}, undefined, options));
 }
 
 /** An object URL of the answer's body; the caller revokes it. */
@@ -197,8 +230,8 @@ export async function apiGetObjectUrl(path: string): Promise<string> {
   return URL.createObjectURL(await res.blob());
 }
 
-export function apiPost<T = unknown>(path: string, body: unknown, mutationId?: string): Promise<T> {
-  return write<T>('POST', path, JSON.stringify(body), 'application/json', body, mutationId);
+export function apiPost<T = unknown>(path: string, body: unknown, mutationId?: string, options?: ApiOptions): Promise<T> {
+  return write<T>('POST', path, JSON.stringify(body), 'application/json', body, mutationId, options);
 }
 
 export function apiPut<T = unknown>(
@@ -206,8 +239,9 @@ export function apiPut<T = unknown>(
   text: string,
   contentType: string = DEFAULT_PUT_CONTENT_TYPE,
   mutationId?: string,
+  options?: ApiOptions,
 ): Promise<T> {
-  return write<T>('PUT', path, text, contentType, { __text: text, __ct: contentType }, mutationId);
+  return write<T>('PUT', path, text, contentType, { __text: text, __ct: contentType }, mutationId, options);
 }
 
 export async function apiPatch<T = unknown>(path: string, body: unknown): Promise<T> {
@@ -222,16 +256,21 @@ export async function apiDelete<T = unknown>(path: string): Promise<T> {
 /**
  * Opens a server-sent-event stream (a POST of `body` as JSON when given, else a
  * GET) and yields one string per event. A failed answer rejects before the
- * first event; stopping the loop early closes the stream.
+ * first event; stopping the loop early, or the options' signal, closes the
+ * stream.
  */
-export async function* apiStream(path: string, body?: unknown): AsyncGenerator<string, void, undefined> {
+export async function* apiStream(
+  path: string,
+  body?: unknown,
+  options?: ApiOptions,
+): AsyncGenerator<string, void, undefined> {
   const headers: Record<string, string> = { Accept: 'text/event-stream' };
   let res: Response;
   if (body !== undefined) {
     headers['Content-Type'] = 'application/json';
-    res = await send('POST', path, headers, JSON.stringify(body));
+    res = await send('POST', path, headers, JSON.stringify(body), options);
   } else {
-    res = await send('GET', path, headers);
+    res = await send('GET', path, headers, undefined, options);
   }
   await failOnError(res);
   if (!res.body) throw new ApiError(res.status, '');
