@@ -16,10 +16,10 @@ cmake -S . -B "$ASAN_BUILD" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DLYRVAN_SANITIZE=ON -DLYRVAN_BUILD_BENCH=OFF -DLYRVAN_LOOPBACK=ON \
-  -DLYRVAN_PREBUILT_DIST="$PWD/$BUILD/dist" -DLYRVAN_BROTLI_QUALITY=1 > /dev/null
+  -DLYRVAN_PREBUILT_DIST="$(realpath "$BUILD/dist")" -DLYRVAN_BROTLI_QUALITY=1 > /dev/null
 cmake --build "$ASAN_BUILD" -j "$(nproc)"
 
-reports="$PWD/$ASAN_BUILD/sanitizer-reports"
+reports="$(realpath -m "$ASAN_BUILD")/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 # Reports go to files as well as failing the process, so that one a test
