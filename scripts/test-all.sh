@@ -26,6 +26,9 @@ scripts/with-desktop-session.sh ctest --test-dir "$BUILD" --output-on-failure -j
 echo "== browser tests (Chromium against the local service)"
 scripts/with-desktop-session.sh npx vitest run --config vitest.browser.config.ts
 
+echo "== sanitiser lane (native tests and self-tests under ASan/UBSan, then the fuzz targets)"
+BUILD="$BUILD" scripts/sanitizer-lane.sh
+
 echo "== soak test (its result)"
 rc=0
 wait "$soak" || rc=$?

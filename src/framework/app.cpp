@@ -12,8 +12,10 @@
 #include "automation.h"
 #endif
 #include "bridge_script.h"
+#include "diagnostics.h"
 #include "download_name.h"
 #include "gobject_ptr.h"
+#include "link_policy.h"
 #include "window.h"
 
 namespace lyrvan::fw {
@@ -34,18 +36,20 @@ std::string xdg_dir(const char* var, const char* fallback_below_home) {
 
 // ---- the asset scheme ---------------------------------------------------------
 
+// The job holds its own copy of the source: the lookup runs on a pool
+// thread, which must not reach into the App.
 struct SchemeJob {
-    App* app;
+    AssetSource source;
     std::string key;
     std::optional<ServedAsset> asset;
 };
 
 void scheme_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<SchemeJob*>(data);
-    const auto& source = job->app->spec().assets;
+    const auto& source = job->source;
     if (source) job->asset = source(job->key);
     if (!job->asset && source) {
-        std::fprintf(stderr, "%s\n", asset_fallback_text(job->key).c_str());
+        diagnostic(asset_fallback_text(job->key));
         job->asset = source("/index.html");
     }
     g_task_return_boolean(task, TRUE);
@@ -92,7 +96,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     // Decoding runs off the main thread, several files at once.
     GTask* task = g_task_new(nullptr, nullptr, scheme_done, g_object_ref(request));
-    g_task_set_task_data(task, new SchemeJob{app, *key, std::nullopt},
+    g_task_set_task_data(task, new SchemeJob{app->spec().assets, *key, std::nullopt},
                          [](gpointer p) { delete static_cast<SchemeJob*>(p); });
     g_task_run_in_thread(task, scheme_thread);
     g_object_unref(task);
@@ -114,16 +118,6 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
-}
-
-gboolean run_posted(gpointer data) {
-    auto* fn = static_cast<std::function<void()>*>(data);
-    try {
-        (*fn)();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error in a main-thread task: %s\n", e.what());
-    }
-    return G_SOURCE_REMOVE;
 }
 
 bool valid_label(std::string_view s) {
@@ -163,7 +157,7 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
     app->spec_ = std::move(spec);
     app->plugins_ = std::move(builder.plugins_);
     app->handler_ = std::move(builder.handler_);
-    app->main_thread_ = std::this_thread::get_id();
+    app->gate_ = std::make_shared<MainThreadGate>();
     app->key_ = random_token();
     app->deliver_ = "__lyrvan_event_" + random_token();
 
@@ -180,8 +174,18 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
 }
 
 App::~App() {
+    shut_down();
     windows_.clear();
     if (context_) g_object_unref(context_);
+}
+
+bool App::shut_down() {
+    if (shut_down_) return workers_ended_;
+    shut_down_ = true;
+    gate_->close();
+    workers_ended_ = workers_.stop(std::chrono::seconds(5));
+    if (!workers_ended_) std::fprintf(stderr, "a command was still running at exit\n");
+    return workers_ended_;
 }
 
 Status App::init_web_context() {
@@ -255,20 +259,9 @@ void App::quit(int code) {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void App::post(std::function<void()> fn) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
-                    [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
+void App::post(std::function<void()> fn) { gate_->post(std::move(fn)); }
 
-void App::spawn(std::function<void()> fn) {
-    std::thread([fn = std::move(fn)] {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "error in a worker task: %s\n", e.what());
-        }
-    }).detach();
-}
+void App::spawn(WorkerGroup::Task fn) { workers_.spawn(std::move(fn)); }
 
 Result<Window*> App::create_window(const WindowSpec& spec) {
     if (!valid_label(spec.label))
@@ -317,6 +310,11 @@ void App::record_user_pick(const std::string& canonical) {
 bool App::user_picked(const std::string& canonical) const {
     std::lock_guard lock(picks_mu_);
     return picks_.count(canonical) > 0;
+}
+
+std::set<std::string> App::user_picks() const {
+    std::lock_guard lock(picks_mu_);
+    return picks_;
 }
 
 void App::emit(const std::string& event, const Json& payload) {
@@ -464,6 +462,12 @@ bool App::handle_core(const std::string& ns, const std::string& cmd, CommandCall
             auto ws = spec_.window_from_json(options);
             if (!ws) {
                 call.fail(ws.error());
+                return true;
+            }
+            // A page-made window shows the program's own page and nothing
+            // else: no web address, no file, no loopback service.
+            if (ws->external_url || origin_of(own_page_uri(origin(), ws->url)) != origin()) {
+                call.fail(foreign_window_text(ws->url));
                 return true;
             }
             auto r = create_window(*ws);

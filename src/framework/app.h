@@ -19,9 +19,11 @@
 #include "command.h"
 #include "events.h"
 #include "fs_scope.h"
+#include "main_thread.h"
 #include "plugin.h"
 #include "render_policy.h"
 #include "result.h"
+#include "workers.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkDialog GtkDialog;
@@ -68,6 +70,11 @@ struct AppSpec {
     std::vector<std::string> argv;  // this start's arguments, program path first
     bool console_to_stdout = false;  // page console messages on standard output (self-tests)
     std::string extra_page_script;   // added after the bridge script (self-tests)
+    bool mock_capture_devices = false;  // a fake microphone and camera (self-tests)
+    // Which http(s) addresses the page's frames may show (its policy's
+    // frame-src); a navigation to any other address of another origin can
+    // only be the main frame's and is refused before a request is sent.
+    std::function<bool(std::string_view url)> frame_may_show;
     std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
     // A shown page that leaves the native ping unanswered this long is
     // taken for hung: its web process is ended and the page reloaded.
@@ -109,6 +116,12 @@ public:
     static Result<std::unique_ptr<App>> build(AppBuilder builder, AppSpec spec);
     ~App();
 
+    // Ends what may outlive the event loop: nothing is posted to the main
+    // thread any more, and workers are asked to stop and waited for (a few
+    // seconds at most). False when a worker was still running then; the
+    // process must then end without running static destructors.
+    bool shut_down();
+
     // Runs the event loop; the configured windows are made once it is ready.
     // Returns the process exit code: 0 when the last window closed.
     int run();
@@ -119,12 +132,16 @@ public:
 
     const AppSpec& spec() const { return spec_; }
     std::string origin() const { return spec_.scheme + "://" + spec_.host; }
-    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+    bool on_main_thread() const { return gate_->on_main_thread(); }
 
-    // Runs FN on the main thread (at once when already there). Any thread.
+    // Runs FN on the main thread, later; dropped once the application shuts
+    // down. Any thread.
     void post(std::function<void()> fn);
-    // Runs FN on a worker thread of its own; it must not touch GTK.
-    void spawn(std::function<void()> fn);
+    // What outlives the application safely: post through this.
+    const GatePtr& gate() const { return gate_; }
+    // Runs FN on a worker thread of its own; it must not touch GTK nor this
+    // App, and should end soon once its token asks it to stop (at shutdown).
+    void spawn(WorkerGroup::Task fn);
 
     Result<Window*> create_window(const WindowSpec& spec);
     Window* window(std::string_view label) const;
@@ -146,6 +163,7 @@ public:
     FsScope& fs_scope() { return fs_scope_; }
     void record_user_pick(const std::string& canonical);
     bool user_picked(const std::string& canonical) const;
+    std::set<std::string> user_picks() const;
 
     // Per-user folders named by the identifier (created on first use).
     const std::string& data_dir() const { return data_dir_; }
@@ -174,7 +192,7 @@ private:
     AppSpec spec_;
     PluginList plugins_;
     CommandHandler handler_;
-    std::thread::id main_thread_;
+    GatePtr gate_;
     WebKitWebContext* context_ = nullptr;
     RenderingChoice rendering_{Rendering::EngineDefault, ""};
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
@@ -188,6 +206,10 @@ private:
     std::set<std::string> picks_;
     std::string data_dir_, cache_dir_;
     std::string key_, deliver_;
+    // Last: destroyed first, so no worker runs while the rest goes.
+    WorkerGroup workers_;
+    bool shut_down_ = false;
+    bool workers_ended_ = true;
 };
 
 }  // namespace lyrvan::fw

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "bridge_script.h"
+#include "diagnostics.h"
 #include "download_name.h"
 #include "gobject_ptr.h"
 #include "link_policy.h"
@@ -50,40 +51,54 @@ struct WindowSignals {
                                gpointer data) {
         auto* self = static_cast<Window*>(data);
         App& app = self->app_;
-        std::optional<BridgeMessage> msg;
-        if (jsc_value_is_string(value)) {
-            GCharPtr text(jsc_value_to_string(value));
-            msg = parse_bridge_message(text.get() ? text.get() : "");
-        }
-        if (!msg) {
-            std::fprintf(stderr, "dropped a malformed command bridge message\n");
+        if (!jsc_value_is_string(value)) {
+            diagnostic("dropped a command bridge message that is not text");
             hold_reply(reply);
             return TRUE;
         }
-        if (msg->key != app.bridge_key()) {
-            // Only the command is named: the arguments may carry secrets.
-            std::fprintf(stderr, "dropped a call of `%s` without the bridge key\n",
-                         printable_command(msg->command).c_str());
+        GCharPtr text(jsc_value_to_string(value));
+        BridgeIntake in = take_bridge_message(text.get() ? text.get() : "", app.bridge_key());
+        text.reset();
+        if (in.kind == BridgeIntake::Dropped) {
+            diagnostic(in.note);
             hold_reply(reply);
+            return TRUE;
+        }
+        auto responder = std::make_shared<ScriptReplyResponder>(app.gate(), reply, jsc_value_get_context(value));
+        if (in.kind == BridgeIntake::Refused) {
+            responder->send(Answer::failure(in.error));
             return TRUE;
         }
         CommandCall call;
-        call.name = std::move(msg->command);
-        call.payload = std::move(msg->payload);
+        call.name = std::move(in.message.command);
+        call.payload = std::move(in.message.payload);
         call.window_label = self->label();
         call.webview_label = self->label();
         call.local = self->shows_own_page();
         call.app = &app;
-        call.responder = std::make_shared<ScriptReplyResponder>(app, reply, jsc_value_get_context(value));
+        call.responder = std::move(responder);
         app.handle_call(std::move(call));
         return TRUE;
     }
 
+    // Hands an address to the user's default application: exactly the
+    // address the check approved, as its parser wrote it back.
     static void open_external(Window* self, const std::string& uri) {
         if (!is_external_address(uri)) return;
         auto st = open_with_default_app(uri);
-        if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().c_str());
+        if (!st.ok()) diagnostic(st.error());
         (void)self;
+    }
+
+    // An http(s) navigation to another origin that no frame of the page may
+    // show can only be the main frame's: it is refused here, before any
+    // request leaves. (WebKit does not say at this point which frame a
+    // navigation is for.)
+    static bool main_frame_must_stay(Window* self, const std::string& uri) {
+        if (!(is_scheme(uri, "http") || is_scheme(uri, "https"))) return false;
+        if (origin_of(uri) == self->page_origin_) return false;
+        const auto& frames = self->app_.spec().frame_may_show;
+        return !(frames && frames(uri));
     }
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -94,9 +109,16 @@ struct WindowSignals {
                 auto* nav = webkit_navigation_policy_decision_get_navigation_action(
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                 std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+                if (main_frame_must_stay(self, uri)) {
+                    diagnostic("kept the main frame on its own origin");
+                    if (webkit_navigation_action_is_user_gesture(nav)) open_external(self, uri);
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
                 // Frames may show http(s), data and blob pages (the policy's
-                // frame-src decides); the main frame is held to its origin
-                // when the response arrives, where frames can be told apart.
+                // frame-src decides); the main frame is also held to its
+                // origin when the response arrives, where frames can be told
+                // apart.
                 if (is_scheme(uri, "http") || is_scheme(uri, "https") || is_scheme(uri, "data") ||
                     is_scheme(uri, "blob") || is_scheme(uri, "about") || origin_of(uri) == self->page_origin_)
                     return FALSE;
@@ -123,7 +145,7 @@ struct WindowSignals {
                 if (webkit_response_policy_decision_is_main_frame_main_resource(rd)) {
                     std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(rd));
                     if (origin_of(uri) != self->page_origin_) {
-                        std::fprintf(stderr, "kept the main frame on its own origin\n");
+                        diagnostic("kept the main frame on its own origin");
                         webkit_policy_decision_ignore(decision);
                         return TRUE;
                     }
@@ -307,6 +329,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     else if (app_.rendering() == Rendering::Accelerated)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    if (app_.spec().mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(WindowSignals::on_decide_policy), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(WindowSignals::on_permission), this);
@@ -355,14 +378,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(window_, "destroy", G_CALLBACK(WindowSignals::on_destroy), this);
     watch_ = std::make_unique<PageWatch>(app_, spec_.label, window_, view_, ucm_);
 
-    std::string uri;
-    if (spec_.external_url) {
-        uri = spec_.url;
-    } else {
-        std::string path = spec_.url;
-        while (!path.empty() && path.front() == '/') path.erase(path.begin());
-        uri = own + "/" + path;
-    }
+    std::string uri = spec_.external_url ? spec_.url : own_page_uri(own, spec_.url);
     page_origin_ = origin_of(uri);
     webkit_web_view_load_uri(view_, uri.c_str());
     if (spec_.visible) {

@@ -23,6 +23,7 @@ struct BuildOptions {
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
     std::optional<std::chrono::milliseconds> page_answer_timeout;
+    bool mock_capture_devices = false;
     std::string automated_window;  // started with --automation (test builds)
 };
 

@@ -1,6 +1,7 @@
 // The request proxy through the real bridge, from the program's own page:
 // calls run at once on worker threads while the event loop keeps answering.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +56,40 @@ TEST(Bridge, FiftyFetchesAtOnceWhileTheEventLoopAnswers) {
     EXPECT_GE(std::stoi(m[3]), 10) << out;
     std::printf("fifty held fetches: %s ms in all, %s platform_info answers meanwhile, slowest %s ms\n",
                 m[2].str().c_str(), m[3].str().c_str(), m[4].str().c_str());
+}
+
+// Closing the window while a request is in flight ends the program cleanly
+// whenever the answer comes: before the window has gone, while the program
+// shuts down, or never (the shutdown stops the request). Under the sanitiser
+// build a worker that reached the freed application would be reported here.
+TEST(Bridge, ClosingWhileAFetchIsInFlightEndsCleanly) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/with-desktop-session.sh)";
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+    int delay_ms = 0;
+    LoopbackServer server([&](const RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        if (delay_ms < 0) cv.wait(lock, [&] { return released; });
+        else cv.wait_for(lock, std::chrono::milliseconds(delay_ms), [&] { return released; });
+        return Reply{200, {}, "late"};
+    });
+    for (int d : {0, 10, 50, 200, -1}) {
+        SCOPED_TRACE(d < 0 ? std::string("never answered") : "answered after " + std::to_string(d) + " ms");
+        {
+            std::lock_guard lock(mutex);
+            delay_ms = d;
+        }
+        auto run = lyrvan::testing::run_probe_full(PROBE, {"LYRVAN_PROBE_MODE=closefetch", "LYRVAN_PROBE_URL=" + server.url("")});
+        EXPECT_NE(run.out.find("CLOSEFETCH started"), std::string::npos) << run.out;
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.out;
+        EXPECT_EQ(run.out.find("still running at exit"), std::string::npos) << run.out;
+    }
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    cv.notify_all();
 }
 
 }  // namespace
