@@ -25,6 +25,7 @@ import { closePopover, openPopover, togglePopover, watchPopoverDismissal } from 
 import { PresencePanel } from './presence-panel';
 import { modelList, resetPresence } from './presence';
 import { initRecents, recordRecentSurface } from './recents';
+import { reloadAfterOutages } from './reconnect';
 import { resolveRoute } from './routes';
 import { shellParts } from './shell-parts';
 import { ShellIcon, ShellLogo, themeIcons } from './shell-icons';
@@ -443,7 +444,9 @@ export function WorkspaceShell() {
     );
     registerShellCommands();
     const stopShortcut = installPaletteShortcut(window);
+    const stopReloads = reloadAfterOutages();
     return () => {
+      stopReloads();
       stopShortcut();
       resetPresence();
       visited.current = null;
