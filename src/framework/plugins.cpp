@@ -140,9 +140,12 @@ public:
             call.fail(path.error());
             return true;
         }
-        auto st = open_with_default_app(*path);
-        if (st) call.ok();
-        else call.fail(st.error());
+        // The page learns whether a browser could be opened: a missing or
+        // failing launcher is its error, not a silent success.
+        open_with_default_app_reporting(*path, [call](Status st) mutable {
+            if (st) call.ok();
+            else call.fail(st.error());
+        });
         return true;
     }
 };
