@@ -1,9 +1,11 @@
 #include "app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -227,8 +229,27 @@ int App::run() {
             return G_SOURCE_REMOVE;
         },
         this);
+    auto on_signal = [](gpointer p) -> gboolean {
+        static_cast<App*>(p)->end_on_signal();
+        return G_SOURCE_CONTINUE;
+    };
+    const guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    const guint intr = g_unix_signal_add(SIGINT, on_signal, this);
     if (!quitting_) gtk_main();
+    g_source_remove(term);
+    g_source_remove(intr);
     return exit_code_;
+}
+
+void App::end_on_signal() {
+    if (ending_) return quit(0);
+    ending_ = true;
+    // The same way out as the user's close: each window's destroy handler
+    // runs, and the last one ends the loop.
+    for (const auto& label : window_labels()) {
+        if (Window* w = window(label)) w->destroy();
+    }
+    if (windows_.empty()) quit(0);
 }
 
 void App::quit(int code) {
@@ -283,7 +304,8 @@ void App::window_closed(const std::string& label) {
         windows_.erase(it);
         post([w] { delete w; });
     }
-    if (windows_.empty() && popups_ == 0) quit(0);
+    // A print window the page opened keeps the program running, unless it is asked to end.
+    if (windows_.empty() && (popups_ == 0 || ending_)) quit(0);
 }
 
 void App::popup_opened() { ++popups_; }

@@ -105,6 +105,9 @@ public:
     // Returns the process exit code: 0 when the last window closed.
     int run();
     void quit(int code);
+    // SIGTERM and SIGINT: every window closes as if the user closed it, then
+    // the program ends with exit code 0 (a second signal ends it at once).
+    void end_on_signal();
 
     const AppSpec& spec() const { return spec_; }
     std::string origin() const { return spec_.scheme + "://" + spec_.host; }
@@ -167,6 +170,7 @@ private:
     int popups_ = 0;
     int exit_code_ = 0;
     bool quitting_ = false;
+    bool ending_ = false;  // asked to end by a signal
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;

@@ -39,7 +39,8 @@ public:
     explicit SingleInstance(SecondInstanceCallback cb) : cb_(std::move(cb)) {}
     ~SingleInstance() override {
         if (source_) g_source_remove(source_);
-        if (listen_fd_ >= 0) ::close(listen_fd_);
+        // No socket is left behind: the next start finds none and becomes the first copy.
+        instance::release(dir_, listen_fd_);
     }
     std::string name() const override { return "single-instance"; }
 
@@ -47,7 +48,8 @@ public:
         app_ = &app;
         char cwd[PATH_MAX];
         instance::Handover h{app.spec().argv, ::getcwd(cwd, sizeof cwd) ? cwd : ""};
-        auto claim = instance::claim(instance::socket_dir(app.spec().identifier), h, 5000);
+        dir_ = instance::socket_dir(app.spec().identifier);
+        auto claim = instance::claim(dir_, h, 5000);
         if (claim.role == instance::Role::HandedOver) {
             // The running copy has the arguments; this copy ends before any
             // other plug-in or window exists.
@@ -124,6 +126,7 @@ private:
 
     SecondInstanceCallback cb_;
     App* app_ = nullptr;
+    std::string dir_;
     int listen_fd_ = -1;
     guint source_ = 0;
 };

@@ -377,6 +377,11 @@ void Window::close() {
     }
 }
 
+void Window::destroy() {
+    // The destroy handler tells the App, which deletes this Window afterwards.
+    if (window_) gtk_widget_destroy(window_);
+}
+
 void Window::minimize() {
     if (window_) gtk_window_iconify(GTK_WINDOW(window_));
 }

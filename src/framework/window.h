@@ -28,6 +28,8 @@ public:
     // and not already active comes to the front; nothing is restored.
     void request_focus();
     void close();
+    // Destroys the window at once, as a close the page cannot delay (the program is asked to end).
+    void destroy();
     void minimize();
     void toggle_maximize();
 
