@@ -14,6 +14,7 @@
 #include "download_name.h"
 #include "gobject_ptr.h"
 #include "window.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -175,7 +176,26 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
         if (auto st = p->setup(*app); !st) return make_error("plug-in " + p->name() + ": " + st.error());
     }
     if (auto st = app->init_web_context(); !st) return make_error(st.error());
+    app->background_ = parse_background(app->spec_.window_background).value_or("");
+    gchar* stored = nullptr;
+    if (g_file_get_contents(app->background_file().c_str(), &stored, nullptr, nullptr)) {
+        if (auto hex = parse_background(stored)) app->background_ = app->stored_background_ = *hex;
+        g_free(stored);
+    }
     return app;
+}
+
+std::string App::background_file() const { return data_dir_ + "/window-background"; }
+
+void App::remember_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid) return;
+    background_ = *valid;
+    if (*valid == stored_background_) return;
+    // A failed write only costs the next start its first frame's colour.
+    const std::string text = *valid + "\n";
+    if (g_file_set_contents(background_file().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        stored_background_ = *valid;
 }
 
 App::~App() {

@@ -67,6 +67,9 @@ struct AppSpec {
     bool console_to_stdout = false;  // page console messages on standard output (self-tests)
     std::string extra_page_script;   // added after the bridge script (self-tests)
     std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
+    // "#rrggbb" the windows paint until their page reports a background of its
+    // own (kept across starts); empty leaves the toolkit's.
+    std::string window_background;
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers
@@ -141,6 +144,11 @@ public:
 
     // Per-user folders named by the identifier (created on first use).
     const std::string& data_dir() const { return data_dir_; }
+
+    // What a new window paints before its page: the background the page last
+    // reported (kept in the data folder), else the spec's.
+    const std::string& window_background() const { return background_; }
+    void remember_background(const std::string& hex);
     const std::string& cache_dir() const { return cache_dir_; }
     std::string download_dir() const;
 
@@ -159,6 +167,7 @@ public:
 private:
     App() = default;
     Status init_web_context();
+    std::string background_file() const;
     bool handle_core(const std::string& ns, const std::string& cmd, CommandCall& call);
 
     AppSpec spec_;
@@ -176,6 +185,8 @@ private:
     mutable std::mutex picks_mu_;
     std::set<std::string> picks_;
     std::string data_dir_, cache_dir_;
+    std::string background_;         // what new windows paint first
+    std::string stored_background_;  // what the data folder holds
     std::string key_, deliver_;
 };
 

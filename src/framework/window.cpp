@@ -13,6 +13,7 @@
 #include "responder.h"
 #include "shell_open.h"
 #include "url.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -243,6 +244,17 @@ struct WindowSignals {
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
 
+    // The page's own background ("theme-color"): painted from now on behind
+    // it, and remembered for the first frame of the next start.
+    static void on_theme_color(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        GdkRGBA c{};
+        if (!self->shows_own_page() || !webkit_web_view_get_theme_color(view, &c) || c.alpha < 1.0) return;
+        const std::string hex = background_hex(c.red, c.green, c.blue);
+        self->paint_background(hex);
+        self->app_.remember_background(hex);
+    }
+
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Window*>(data);
         self->window_ = nullptr;
@@ -286,8 +298,10 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
+    g_signal_connect(view_, "notify::theme-color", G_CALLBACK(WindowSignals::on_theme_color), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_background(app_.window_background());
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_set_title(w, spec_.title.c_str());
     gtk_window_set_default_size(w, static_cast<int>(spec_.width), static_cast<int>(spec_.height));
@@ -342,6 +356,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
 }
 
 Window::~Window() {
+    if (background_css_) g_object_unref(background_css_);
     if (ucm_) {
         g_signal_handlers_disconnect_by_data(ucm_, this);
         g_object_unref(ucm_);
@@ -375,6 +390,21 @@ void Window::close() {
         closing_ = true;
         gtk_window_close(GTK_WINDOW(window_));
     }
+}
+
+void Window::paint_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid || !window_ || !view_) return;
+    GdkRGBA c{};
+    if (!gdk_rgba_parse(&c, valid->c_str())) return;
+    webkit_web_view_set_background_color(view_, &c);
+    if (!background_css_) {
+        background_css_ = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(background_css_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const std::string css = background_css(*valid);
+    gtk_css_provider_load_from_data(background_css_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
 }
 
 void Window::destroy() {

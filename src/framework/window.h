@@ -7,6 +7,7 @@
 #include "app.h"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GtkCssProvider GtkCssProvider;
 
 namespace lyrvan::fw {
 
@@ -39,12 +40,16 @@ public:
 
 private:
     friend struct WindowSignals;
+    // The window's and the web view's colour behind the page ("#rrggbb").
+    void paint_background(const std::string& hex);
+
     App& app_;
     WindowSpec spec_;
     std::string page_origin_;  // the origin the main frame must keep
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* ucm_ = nullptr;
+    GtkCssProvider* background_css_ = nullptr;
     bool closing_ = false;
 };
 

@@ -129,6 +129,10 @@ describe('applyTheme over every theme and accent', () => {
         expect(inline('--accent-glow')).toBe(`rgba(${a.rgb}, 0.22)`);
         expect(inline('--accent-ink')).toBe(a.ink);
         expect(['--acc', '--acc-soft', '--acc-line', '--acc-text'].map(inline)).toEqual(expectedAcc(theme, accent));
+        // The canvas goes to the shell as the page's theme colour.
+        const canvas = { dark: '#08080d', light: '#f2f3f7', pastel: '#f0e8fb', natural: '#eadfcc' }[theme];
+        expect(document.querySelectorAll('meta[name="theme-color"]')).toHaveLength(1);
+        expect(document.querySelector('meta[name="theme-color"]')!.getAttribute('content')).toBe(canvas);
         const written = tableValues(theme).map(([name]) => [name, inline(name)]);
         expect(written).toEqual(tableValues(theme));
         if (theme === 'dark' || theme === 'light') for (const [name] of overrideTable) expect(inline(name), name).toBe('');
