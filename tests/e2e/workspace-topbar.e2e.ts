@@ -95,6 +95,7 @@ describe('top bar reach', () => {
       await page.click('.plx-tb-proj');
       await page.click('.plx-pop-proj .plx-pop-row:has-text("Atlas launch")');
       await waitForText(page, '.plx-tb-org', 'Northwind Studio');
+      await settled(page);
       expect([await whole(page, '.plx-tb-org .plx-tb-text'), await whole(page, '.plx-tb-proj .plx-tb-text')]).toEqual([true, true]);
 
       for (let step = 0; step <= 6; step++) {

@@ -29,16 +29,30 @@ export function showBrand(s: BarSizes): boolean {
 
 const px = (v: string) => Number.parseFloat(v) || 0;
 
-/** The width an element takes when nothing squeezes it. */
-function naturalWidth(el: HTMLElement): number {
-  const saved = el.getAttribute('style');
-  el.style.setProperty('flex', 'none');
-  el.style.setProperty('width', 'max-content');
-  el.style.setProperty('flex-wrap', 'nowrap');
-  const width = el.offsetWidth;
-  if (saved === null) el.removeAttribute('style');
-  else el.setAttribute('style', saved);
-  return width;
+/**
+ * The width a group would take on one line with nothing cut: the widths of its
+ * items as laid out, plus what their cut labels hide, plus the gaps. Read
+ * from the layout as it stands, so measuring never costs a layout of its own.
+ */
+function naturalWidth(group: HTMLElement, skip: Element | null): number {
+  const gap = px(getComputedStyle(group).columnGap);
+  let width = 0;
+  let items = 0;
+  for (const child of Array.from(group.children) as HTMLElement[]) {
+    if (child === skip) continue;
+    let own = child.offsetWidth;
+    for (const label of Array.from(child.querySelectorAll<HTMLElement>('.plx-tb-text'))) {
+      own += Math.max(0, label.scrollWidth - label.clientWidth);
+    }
+    // A button that caps its own width in pixels never grows past the cap (a
+    // cap in per cent follows its box, which is what is being measured).
+    const button = child.querySelector<HTMLElement>('.plx-tb-btn');
+    const max = button ? getComputedStyle(button).maxWidth : '';
+    if (button && max.endsWith('px')) own = Math.min(own, child.offsetWidth - button.offsetWidth + px(max));
+    width += own;
+    items++;
+  }
+  return width + gap * Math.max(0, items - 1);
 }
 
 /** Measures the bar and shows or hides the product name (class "is-brandless" on the bar). */
@@ -48,36 +62,49 @@ export function fitTopBar(bar: HTMLElement): void {
   const brand = bar.querySelector<HTMLElement>('.plx-brand');
   if (!lead || !tools || !brand) return;
   const cs = getComputedStyle(bar);
-  const leadGap = px(getComputedStyle(lead).columnGap);
-  const hidden = bar.classList.contains('is-brandless');
-  // A hidden name is taken out of the row but keeps its size, so it can be measured.
-  const brandShare = brand.offsetWidth + leadGap;
-  const leadWidth = naturalWidth(lead) + (hidden ? brandShare : 0);
+  // A hidden name is out of the row but keeps its size, so it is measured all the same.
+  const brandShare = brand.offsetWidth + px(getComputedStyle(lead).columnGap);
   const sizes: BarSizes = {
     row: bar.clientWidth - px(cs.paddingLeft) - px(cs.paddingRight),
-    lead: leadWidth,
+    lead: naturalWidth(lead, brand) + brandShare,
     brand: brandShare,
-    tools: naturalWidth(tools),
+    tools: naturalWidth(tools, null),
     gap: px(cs.columnGap),
   };
-  bar.classList.toggle('is-brandless', !showBrand(sizes));
+  // Widths are whole pixels: a pixel of slack keeps a bar that just fits from flipping.
+  sizes.row += 1;
+  const show = showBrand(sizes);
+  if (bar.classList.contains('is-brandless') === show) bar.classList.toggle('is-brandless', !show);
 }
 
-/** Keeps the bar fitted as its width, the text size and its labels change. */
+/**
+ * Keeps the bar fitted as its width, the text size and its labels change. It
+ * measures when the layout is already done (a resize is reported after
+ * layout; a changed label waits for the next frame), never forcing one.
+ */
 export function useTopBarFit(ref: MutableRef<HTMLElement | null>): void {
   useLayoutEffect(() => {
     const bar = ref.current;
-    if (!bar) return;
-    fitTopBar(bar);
-    const refit = () => fitTopBar(bar);
-    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(refit);
-    resize?.observe(bar);
+    if (!bar || typeof ResizeObserver === 'undefined') return;
+    const resize = new ResizeObserver(() => fitTopBar(bar));
+    resize.observe(bar);
+    let frame = 0;
+    const labels =
+      typeof MutationObserver === 'undefined'
+        ? null
+        : new MutationObserver(() => {
+            if (frame) return;
+            frame = requestAnimationFrame(() => {
+              frame = 0;
+              fitTopBar(bar);
+            });
+          });
     const lead = bar.querySelector('.plx-tb-lead');
-    const labels = typeof MutationObserver === 'undefined' ? null : new MutationObserver(refit);
     if (lead) labels?.observe(lead, { childList: true, characterData: true, subtree: true });
     return () => {
-      resize?.disconnect();
+      resize.disconnect();
       labels?.disconnect();
+      if (frame) cancelAnimationFrame(frame);
     };
   }, []);
 }
