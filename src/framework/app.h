@@ -70,6 +70,9 @@ struct AppSpec {
     // "#rrggbb" the windows paint until their page reports a background of its
     // own (kept across starts); empty leaves the toolkit's.
     std::string window_background;
+    // The window whose web view a WebDriver session drives; empty: no
+    // automation (always so in builds without LYRVAN_AUTOMATION).
+    std::string automated_window;
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers
@@ -107,6 +110,9 @@ public:
     // Runs the event loop; the configured windows are made once it is ready.
     // Returns the process exit code: 0 when the last window closed.
     int run();
+    // Makes the configured windows, once; run() does so when the loop is
+    // ready, anything that needs them sooner may call it first.
+    void open_configured_windows();
     void quit(int code);
     // SIGTERM and SIGINT: every window closes as if the user closed it, then
     // the program ends with exit code 0 (a second signal ends it at once).
@@ -180,6 +186,7 @@ private:
     int exit_code_ = 0;
     bool quitting_ = false;
     bool ending_ = false;  // asked to end by a signal
+    bool windows_opened_ = false;
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;

@@ -16,3 +16,4 @@ export * as markdown from '../../web/foundation/markdown';
 export * as vaultLinks from '../../web/foundation/vault-links';
 export * as icons from '../../web/foundation/icons';
 export { h as preactH, render as preactRender } from 'preact';
+export * as viewer from './viewer-probe';
