@@ -68,11 +68,15 @@ TEST(ShellOpen, TellsHowTheLauncherEnded) {
         {"a handler that failed", "exit 4",
          "could not open the address: the program that opens it failed (xdg-open ended with status 4)"},
         {"any other failure", "exit 1", "could not open the address: the launcher failed (xdg-open ended with status 1)"},
-        {"a launcher still waiting for the browser it started", "exec /bin/sleep 1", nullptr},
+        {"a launcher still waiting for the browser it started", "exec /bin/sleep 5", nullptr},
     };
     for (const auto& c : cases) {
         Launcher launcher(c.launcher);
-        Status st = open_and_wait("https://example.com/sign-in?x=1", 300);
+        // A launcher that ends on its own is answered by its exit, however
+        // slow a loaded machine starts it; only the one that keeps running
+        // waits out a short grace.
+        const unsigned grace_ms = c.error || std::string(c.launcher) == "exit 0" ? 30000 : 300;
+        Status st = open_and_wait("https://example.com/sign-in?x=1", grace_ms);
         if (c.error) {
             ASSERT_FALSE(st) << c.name;
             EXPECT_EQ(st.error(), c.error) << c.name;
