@@ -1,9 +1,11 @@
 #include "app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@
 #include "gobject_ptr.h"
 #include "link_policy.h"
 #include "window.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -170,7 +173,26 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
         if (auto st = p->setup(*app); !st) return make_error("plug-in " + p->name() + ": " + st.error());
     }
     if (auto st = app->init_web_context(); !st) return make_error(st.error());
+    app->background_ = parse_background(app->spec_.window_background).value_or("");
+    gchar* stored = nullptr;
+    if (g_file_get_contents(app->background_file().c_str(), &stored, nullptr, nullptr)) {
+        if (auto hex = parse_background(stored)) app->background_ = app->stored_background_ = *hex;
+        g_free(stored);
+    }
     return app;
+}
+
+std::string App::background_file() const { return data_dir_ + "/window-background"; }
+
+void App::remember_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid) return;
+    background_ = *valid;
+    if (*valid == stored_background_) return;
+    // A failed write only costs the next start its first frame's colour.
+    const std::string text = *valid + "\n";
+    if (g_file_set_contents(background_file().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        stored_background_ = *valid;
 }
 
 App::~App() {
@@ -248,8 +270,27 @@ int App::run() {
             return G_SOURCE_REMOVE;
         },
         this);
+    auto on_signal = [](gpointer p) -> gboolean {
+        static_cast<App*>(p)->end_on_signal();
+        return G_SOURCE_CONTINUE;
+    };
+    const guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    const guint intr = g_unix_signal_add(SIGINT, on_signal, this);
     if (!quitting_) gtk_main();
+    g_source_remove(term);
+    g_source_remove(intr);
     return exit_code_;
+}
+
+void App::end_on_signal() {
+    if (ending_) return quit(0);
+    ending_ = true;
+    // The same way out as the user's close: each window's destroy handler
+    // runs, and the last one ends the loop.
+    for (const auto& label : window_labels()) {
+        if (Window* w = window(label)) w->destroy();
+    }
+    if (windows_.empty()) quit(0);
 }
 
 void App::quit(int code) {
@@ -293,7 +334,8 @@ void App::window_closed(const std::string& label) {
         windows_.erase(it);
         post([w] { delete w; });
     }
-    if (windows_.empty() && popups_ == 0) quit(0);
+    // A print window the page opened keeps the program running, unless it is asked to end.
+    if (windows_.empty() && (popups_ == 0 || ending_)) quit(0);
 }
 
 void App::popup_opened() { ++popups_; }

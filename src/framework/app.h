@@ -79,6 +79,9 @@ struct AppSpec {
     // A shown page that leaves the native ping unanswered this long is
     // taken for hung: its web process is ended and the page reloaded.
     std::chrono::milliseconds page_answer_timeout{20000};
+    // "#rrggbb" the windows paint until their page reports a background of its
+    // own (kept across starts); empty leaves the toolkit's.
+    std::string window_background;
     // The window whose web view a WebDriver session drives; empty: no
     // automation (always so in builds without LYRVAN_AUTOMATION).
     std::string automated_window;
@@ -129,6 +132,9 @@ public:
     // ready, anything that needs them sooner may call it first.
     void open_configured_windows();
     void quit(int code);
+    // SIGTERM and SIGINT: every window closes as if the user closed it, then
+    // the program ends with exit code 0 (a second signal ends it at once).
+    void end_on_signal();
 
     const AppSpec& spec() const { return spec_; }
     std::string origin() const { return spec_.scheme + "://" + spec_.host; }
@@ -167,6 +173,11 @@ public:
 
     // Per-user folders named by the identifier (created on first use).
     const std::string& data_dir() const { return data_dir_; }
+
+    // What a new window paints before its page: the background the page last
+    // reported (kept in the data folder), else the spec's.
+    const std::string& window_background() const { return background_; }
+    void remember_background(const std::string& hex);
     const std::string& cache_dir() const { return cache_dir_; }
     std::string download_dir() const;
 
@@ -187,6 +198,7 @@ public:
 private:
     App() = default;
     Status init_web_context();
+    std::string background_file() const;
     bool handle_core(const std::string& ns, const std::string& cmd, CommandCall& call);
 
     AppSpec spec_;
@@ -199,12 +211,15 @@ private:
     int popups_ = 0;
     int exit_code_ = 0;
     bool quitting_ = false;
+    bool ending_ = false;  // asked to end by a signal
     bool windows_opened_ = false;
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;
     std::set<std::string> picks_;
     std::string data_dir_, cache_dir_;
+    std::string background_;         // what new windows paint first
+    std::string stored_background_;  // what the data folder holds
     std::string key_, deliver_;
     // Last: destroyed first, so no worker runs while the rest goes.
     WorkerGroup workers_;

@@ -15,6 +15,7 @@
 #include "responder.h"
 #include "shell_open.h"
 #include "url.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -276,6 +277,16 @@ struct WindowSignals {
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
 
+    // The page's own background ("theme-color"): painted from now on behind
+    // it, and remembered for the first frame of the next start.
+    static void on_theme_color(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        GdkRGBA c{};
+        if (!self->shows_own_page() || !webkit_web_view_get_theme_color(view, &c) || c.alpha < 1.0) return;
+        const std::string hex = background_hex(c.red, c.green, c.blue);
+        self->paint_background(hex);
+        self->app_.remember_background(hex);
+    }
 #if LYRVAN_AUTOMATION
     // The session's "close window" closes it the way the user does.
     static void on_automated_close(WebKitWebView*, gpointer data) { static_cast<Window*>(data)->close(); }
@@ -337,11 +348,13 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
+    g_signal_connect(view_, "notify::theme-color", G_CALLBACK(WindowSignals::on_theme_color), this);
 #if LYRVAN_AUTOMATION
     if (automated) g_signal_connect(view_, "close", G_CALLBACK(WindowSignals::on_automated_close), this);
 #endif
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_background(app_.window_background());
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_set_title(w, spec_.title.c_str());
     gtk_window_set_default_size(w, static_cast<int>(spec_.width), static_cast<int>(spec_.height));
@@ -391,6 +404,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
 
 Window::~Window() {
     watch_.reset();
+    if (background_css_) g_object_unref(background_css_);
     if (ucm_) {
         g_signal_handlers_disconnect_by_data(ucm_, this);
         g_object_unref(ucm_);
@@ -424,6 +438,26 @@ void Window::close() {
         closing_ = true;
         gtk_window_close(GTK_WINDOW(window_));
     }
+}
+
+void Window::paint_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid || !window_ || !view_) return;
+    GdkRGBA c{};
+    if (!gdk_rgba_parse(&c, valid->c_str())) return;
+    webkit_web_view_set_background_color(view_, &c);
+    if (!background_css_) {
+        background_css_ = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(background_css_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const std::string css = background_css(*valid);
+    gtk_css_provider_load_from_data(background_css_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+}
+
+void Window::destroy() {
+    // The destroy handler tells the App, which deletes this Window afterwards.
+    if (window_) gtk_widget_destroy(window_);
 }
 
 void Window::minimize() {

@@ -99,6 +99,8 @@ Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppCo
         if (!w) return make_error(w.error());
         return window_spec(w.value());
     };
+    // The dark theme's canvas, the page's default look, until the page reports its own.
+    spec.window_background = "#08080d";
     spec.argv = std::move(options.argv);
     spec.console_to_stdout = options.console_to_stdout;
     spec.extra_page_script = std::move(options.extra_page_script);
