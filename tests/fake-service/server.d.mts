@@ -15,6 +15,10 @@ export interface LoggedRequest {
   /** The request was parked by a hold. */
   held?: boolean;
   via?: string;
+  /** For a body over 1 MiB: the bytes written before the client stopped reading (or all). */
+  bytesSent?: number;
+  /** For a body over 1 MiB: the client closed the connection before the end. */
+  cutShort?: boolean;
 }
 
 export type PathPattern = string | RegExp | ((path: string) => boolean);

@@ -108,3 +108,26 @@ export function searchVaultFiles(query: string): VaultNode[] {
   }
   return out;
 }
+
+/** True when `path` is one of `gone` or lies in a folder of `gone`. */
+function isGone(path: string, gone: readonly string[]): boolean {
+  const p = path.replace(/^\/+|\/+$/g, '');
+  return gone.some((g) => p === g || p.startsWith(g + '/'));
+}
+
+/**
+ * Drops deleted paths (a file, or a folder with everything in it) from the
+ * index, which is never walked again and would keep listing them. A walk
+ * still running is cleaned again when it ends.
+ */
+export function forgetVaultPaths(paths: readonly string[]): void {
+  const gone = paths.map((p) => p.replace(/^\/+|\/+$/g, '')).filter(Boolean);
+  if (gone.length === 0) return;
+  const drop = () => {
+    const files = vaultFiles.peek();
+    const kept = files.filter((f) => !isGone(f.path, gone));
+    if (kept.length !== files.length) vaultFiles.value = kept;
+  };
+  drop();
+  if (vaultIndexing.peek() && walk) void walk.then(drop);
+}

@@ -1,0 +1,335 @@
+// The Files surface: the folder tree, the table of the folder (or of
+// vault-wide name matches, or of the files made in this app) and the preview
+// of the selected file, with the two pane widths kept between visits.
+
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
+import { Icon } from '../foundation/icons';
+import { PaneSplitter, useStoredWidth } from '../foundation/pane-splitter';
+import { indexVault, vaultIndexing } from '../foundation/vault-index';
+import { FilePreview } from './file-preview';
+import { FileTable, revealRow } from './file-table';
+import { FolderTree } from './folder-tree';
+import {
+  PREVIEW_WIDTH,
+  TREE_WIDTH,
+  breadcrumbs,
+  clickSelect,
+  moveKey,
+  moveTarget,
+  nextSort,
+  type FileRow,
+} from './files-model';
+import {
+  deletePaths,
+  deletedPaths,
+  entries,
+  filesToast,
+  folder,
+  listMode,
+  loadFailed,
+  mountFiles,
+  openRow,
+  previewPath,
+  recentMode,
+  reload,
+  searchText,
+  selection,
+  showFolder,
+  showRecent,
+  showToast,
+  shownPaths,
+  shownRows,
+  sortOrder,
+} from './files-state';
+
+const SKELETON_ROWS = 7;
+
+function isTextEntry(el: Element | null): boolean {
+  if (!el) return false;
+  const tag = el.tagName;
+  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return true;
+  return (el as HTMLElement).isContentEditable === true;
+}
+
+function isControl(el: Element | null): boolean {
+  return !!el && (el.tagName === 'BUTTON' || el.tagName === 'A' || el.closest('button, a[href]') !== null);
+}
+
+function copyPath(path: string): void {
+  try {
+    void navigator.clipboard?.writeText(path).then(
+      () => showToast('Path copied'),
+      () => {},
+    );
+  } catch {
+    // No clipboard: nothing to copy to.
+  }
+}
+
+function Toolbar() {
+  const mode = listMode.value;
+  const text = searchText.value;
+  const input = useRef<HTMLInputElement>(null);
+  const crumbs = breadcrumbs(folder.value);
+  return (
+    <div class="w3-panehead fl3-toolbar">
+      {mode === 'folder' ? (
+        <nav class="fl3-crumbs" aria-label="Folder">
+          {crumbs.map((c, i) => {
+            const last = i === crumbs.length - 1;
+            return (
+              <span key={c.path} class="fl3-crumbwrap">
+                {i > 0 && <span class="fl3-crumbsep" aria-hidden="true">/</span>}
+                <button
+                  type="button"
+                  class={`fl3-crumb${last ? ' is-last' : ''}`}
+                  aria-current={last ? 'location' : undefined}
+                  onClick={() => showFolder(c.path)}
+                >
+                  {c.label}
+                </button>
+              </span>
+            );
+          })}
+        </nav>
+      ) : (
+        <h2 class="fl3-modelabel">{mode === 'search' ? 'Search results' : 'Created this session'}</h2>
+      )}
+      <div class="w3-spacer" />
+      <label class="w3-search fl3-search">
+        <Icon name="search" size={15} glow={false} />
+        <input
+          ref={input}
+          class="w3-input"
+          type="search"
+          placeholder="Search whole vault…"
+          aria-label="Search whole vault"
+          value={text}
+          onInput={(e) => (searchText.value = (e.currentTarget as HTMLInputElement).value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Escape' && searchText.value) {
+              e.preventDefault();
+              searchText.value = '';
+            }
+          }}
+        />
+        {text && (
+          <button
+            type="button"
+            class="w3-clear"
+            aria-label="Clear search"
+            onClick={() => {
+              searchText.value = '';
+              input.current?.focus();
+            }}
+          >
+            <Icon name="x" size={13} glow={false} />
+          </button>
+        )}
+      </label>
+    </div>
+  );
+}
+
+function ListState() {
+  const mode = listMode.value;
+  if (mode === 'folder' && entries.value === null) {
+    return (
+      <div class="fl3-skel" aria-label="Loading folder">
+        {Array.from({ length: SKELETON_ROWS }, (_, i) => <div key={i} class="w3-skel-row" />)}
+      </div>
+    );
+  }
+  if (mode === 'folder' && loadFailed.value) {
+    return (
+      <div class="w3-empty w3-empty--sm fl3-state" role="alert">
+        <div class="w3-empty__glyph"><Icon name="alert" size={36} /></div>
+        <h3>Couldn't load this folder</h3>
+        <button type="button" class="w3-btn" onClick={reload}>Try again</button>
+      </div>
+    );
+  }
+  if (mode === 'search') {
+    return (
+      <div class="w3-empty w3-empty--sm fl3-state">
+        <div class="w3-empty__glyph"><Icon name="search" size={36} /></div>
+        <h3>No matches</h3>
+        <p>
+          {`No files match "${searchText.value.trim()}".`}
+          {vaultIndexing.value ? ' Still indexing…' : ''}
+        </p>
+        <button type="button" class="w3-btn" onClick={() => (searchText.value = '')}>Clear search</button>
+      </div>
+    );
+  }
+  if (mode === 'recent') {
+    return (
+      <div class="w3-empty w3-empty--sm fl3-state">
+        <div class="w3-empty__glyph"><Icon name="zap" size={36} /></div>
+        <h3>Nothing new yet</h3>
+        <p>Files you or the agent create this session will appear here, highlighted.</p>
+      </div>
+    );
+  }
+  return (
+    <div class="w3-empty w3-empty--sm fl3-state">
+      <div class="w3-empty__glyph"><Icon name="folder" size={36} /></div>
+      <h3>Empty folder</h3>
+      <p>This folder has no files. Notes, lists and uploads land in the vault as you work.</p>
+    </div>
+  );
+}
+
+export function FilesSurface() {
+  const [treeWidth, setTreeWidth] = useStoredWidth(TREE_WIDTH);
+  const [previewWidth, setPreviewWidth] = useStoredWidth(PREVIEW_WIDTH);
+  const [menu, setMenu] = useState<{ x: number; y: number; path: string } | null>(null);
+  const list = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    void indexVault();
+    return mountFiles();
+  }, []);
+
+  // j / k and the arrows move the selection; Enter opens the anchor's row.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || e.ctrlKey || e.metaKey || e.altKey) return;
+      const target = e.target instanceof Element ? e.target : null;
+      if (isTextEntry(target) || isTextEntry(document.activeElement)) return;
+      const order = shownPaths.peek();
+      if (order.length === 0) return;
+      const delta = moveKey(e.key);
+      if (delta !== 0) {
+        e.preventDefault();
+        const at = moveTarget(order, selection.peek().anchor, delta);
+        const path = order[at];
+        selection.value = { paths: new Set([path]), anchor: path };
+        if (list.current) revealRow(list.current, at);
+        return;
+      }
+      // Enter on a button or a link keeps that control's own action.
+      if (e.key === 'Enter' && !isControl(target)) {
+        const anchor = selection.peek().anchor;
+        const row = anchor === null ? undefined : shownRows.peek().find((r) => r.path === anchor);
+        if (!row) return;
+        e.preventDefault();
+        openRow(row);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const rows = shownRows.value;
+  const sel = selection.value;
+  const mode = listMode.value;
+  const preview = previewPath.value;
+  const showRows = rows.length > 0 && !(mode === 'folder' && (entries.value === null || loadFailed.value));
+
+  const onRowClick = (path: string, mods: { shift: boolean; toggle: boolean }) => {
+    selection.value = clickSelect(selection.peek(), shownPaths.peek(), path, mods);
+  };
+  const onRowMenu = (path: string, x: number, y: number) => {
+    if (!selection.peek().paths.has(path)) selection.value = { paths: new Set([path]), anchor: path };
+    setMenu({ x, y, path });
+  };
+  const closeMenu = () => setMenu(null);
+  const remove = (paths: readonly string[]) => {
+    closeMenu();
+    void deletePaths(paths);
+  };
+
+  let menuItems: ContextMenuItem[] = [];
+  if (menu) {
+    const many = sel.paths.size > 1 && sel.paths.has(menu.path);
+    const targets = many ? [...sel.paths] : [menu.path];
+    const row = rows.find((r) => r.path === menu.path);
+    menuItems = [
+      {
+        label: 'Open in viewer',
+        icon: 'book',
+        run: () => {
+          closeMenu();
+          openRow(row ?? { path: menu.path, is_dir: false });
+        },
+      },
+      {
+        label: 'Copy path',
+        icon: 'clipboard',
+        run: () => {
+          closeMenu();
+          copyPath(menu.path);
+        },
+      },
+      { label: many ? `Delete ${targets.length} items` : 'Delete', icon: 'trash', danger: true, run: () => remove(targets) },
+    ];
+  }
+
+  return (
+    <div class="w3-root fl3-root" data-surface="Files">
+      <aside class="w3-pane fl3-treepane" style={{ width: `${treeWidth}px` }}>
+        <div class="w3-panehead"><h2>Files</h2></div>
+        <div class="w3-scroll">
+          <button
+            type="button"
+            class={`w3-node fl3-recent${recentMode.value ? ' is-sel' : ''}`}
+            aria-pressed={recentMode.value}
+            onClick={showRecent}
+          >
+            <Icon name="zap" size={15} glow={false} />
+            <span class="w3-node-name">Recent · this session</span>
+          </button>
+          <div class="w3-sectionlabel">Vault</div>
+          <FolderTree
+            selected={recentMode.value ? null : folder.value}
+            current={folder.value}
+            deleted={deletedPaths.value}
+            onPick={showFolder}
+          />
+        </div>
+      </aside>
+      <PaneSplitter width={treeWidth} grows="right" min={TREE_WIDTH.min} max={TREE_WIDTH.max} label="Resize folder tree" onResize={setTreeWidth} />
+      <section class="w3-pane fl3-main">
+        <Toolbar />
+        {sel.paths.size > 1 && (
+          <div class="fl3-selbar" role="status">
+            <span>{`${sel.paths.size} selected`}</span>
+            <button type="button" class="w3-btn w3-btn--sm w3-btn--danger" onClick={() => remove([...sel.paths])}>
+              <Icon name="trash" size={14} glow={false} />Delete
+            </button>
+          </div>
+        )}
+        <div class="w3-scroll fl3-list" ref={list} tabIndex={0} aria-label="Files">
+          {showRows ? (
+            <FileTable
+              rows={rows}
+              selected={sel.paths}
+              sort={sortOrder.value}
+              fullPath={mode === 'search'}
+              containerRef={list}
+              onSort={(col) => (sortOrder.value = nextSort(sortOrder.peek(), col))}
+              onRowClick={onRowClick}
+              onRowOpen={(row: FileRow) => openRow(row)}
+              onRowMenu={onRowMenu}
+            />
+          ) : (
+            <ListState />
+          )}
+        </div>
+      </section>
+      {preview !== null && (
+        <>
+          <PaneSplitter width={previewWidth} grows="left" min={PREVIEW_WIDTH.min} max={PREVIEW_WIDTH.max} label="Resize preview" onResize={setPreviewWidth} />
+          <aside class="w3-pane fl3-previewpane" style={{ width: `${previewWidth}px` }}>
+            <FilePreview path={preview} onOpen={(p) => openRow({ path: p, is_dir: false })} onCopy={copyPath} onDelete={(p) => remove([p])} />
+          </aside>
+        </>
+      )}
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems} onClose={closeMenu} />}
+      {filesToast.value && <div class="w3-toast fl3-toast" role="status">{filesToast.value}</div>}
+    </div>
+  );
+}
+
