@@ -206,7 +206,12 @@ export function FilesSurface() {
         const at = moveTarget(order, selection.peek().anchor, delta);
         const path = order[at];
         selection.value = { paths: new Set([path]), anchor: path };
-        if (list.current) revealRow(list.current, at);
+        const el = list.current;
+        if (el) {
+          revealRow(el, at);
+          // Moving through the rows puts the keyboard in the list, so Enter then opens.
+          if (!el.contains(document.activeElement)) el.focus({ preventScroll: true });
+        }
         return;
       }
       // Enter on a button or a link keeps that control's own action.

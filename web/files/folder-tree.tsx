@@ -94,7 +94,7 @@ export function FolderTree({ selected, current, deleted, onPick }: FolderTreePro
         >
           <button
             type="button"
-            class="fl3-caret"
+            class={`fl3-caret${Array.isArray(kids) && kids.length === 0 ? ' is-leaf' : ''}`}
             aria-label={isOpen ? `Close ${label}` : `Open ${label}`}
             onClick={() => toggle(path)}
           >
