@@ -193,7 +193,7 @@ describe('Files', () => {
   });
 
   it('moves with j, k and the arrows, scrolls the row into view, opens with Enter and leaves fields and controls alone', async () => {
-    for (let i = 0; i < 60; i++) put(`bulk/file-${String(i).padStart(2, '0')}.txt`, `file ${i}`);
+    for (let i = 0; i < 300; i++) put(`bulk/file-${String(i).padStart(3, '0')}.txt`, `file ${i}`);
     const page = await openFiles();
     await page.waitForSelector('[data-folder="bulk"]');
     await showFolder(page, 'bulk');
@@ -208,21 +208,28 @@ describe('Files', () => {
     const scrollTop = () => page.$eval(list, (e) => e.scrollTop);
 
     await page.keyboard.press('j');
-    expect(await selected(page)).toEqual(['bulk/file-00.txt']);
+    expect(await selected(page)).toEqual(['bulk/file-000.txt']);
     for (let i = 0; i < 29; i++) await page.keyboard.press(i % 2 ? 'ArrowDown' : 'J');
-    expect(await selected(page)).toEqual(['bulk/file-29.txt']);
+    expect(await selected(page)).toEqual(['bulk/file-029.txt']);
     expect(await scrollTop()).toBeGreaterThan(0);
-    expect(await inView('bulk/file-29.txt')).toBe(true);
+    expect(await inView('bulk/file-029.txt')).toBe(true);
     // Least movement: one more step scrolls by one row.
     const before = await scrollTop();
     await page.keyboard.press('j');
     expect((await scrollTop()) - before).toBe(34);
-    for (let i = 0; i < 40; i++) await page.keyboard.press(i % 2 ? 'k' : 'ArrowUp');
-    expect(await selected(page)).toEqual(['bulk/file-00.txt']);
+    // A long folder draws the rows in view and some to spare, not all 300.
+    for (let i = 0; i < 170; i++) await page.keyboard.press('j');
+    await page.waitForSelector('tr[data-fpath="bulk/file-200.txt"].is-sel');
+    expect(await inView('bulk/file-200.txt')).toBe(true);
+    expect((await rows(page)).length).toBeLessThan(100);
+    expect(await page.$('tr[data-fpath="bulk/file-000.txt"]')).toBeNull();
+    for (let i = 0; i < 210; i++) await page.keyboard.press(i % 2 ? 'k' : 'ArrowUp');
+    await page.waitForSelector('tr[data-fpath="bulk/file-000.txt"].is-sel');
+    expect(await selected(page)).toEqual(['bulk/file-000.txt']);
     expect(await scrollTop()).toBe(0);
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    await waitFor(async () => (await openRequest(page))?.path === 'bulk/file-01.txt', 5_000, 'the open request');
+    await waitFor(async () => (await openRequest(page))?.path === 'bulk/file-001.txt', 5_000, 'the open request');
     const opened = (await openRequest(page))!.nonce;
 
     // Keys with Ctrl, and keys typed into the search field, move nothing.
@@ -232,7 +239,7 @@ describe('Files', () => {
     await page.keyboard.press('Enter');
     await page.keyboard.press('Escape');
     await page.waitForSelector('.fl3-crumb');
-    expect(await selected(page)).toEqual(['bulk/file-01.txt']);
+    expect(await selected(page)).toEqual(['bulk/file-001.txt']);
     // Enter on a breadcrumb does what the breadcrumb does, not open the row.
     await page.focus('.fl3-crumb >> nth=0');
     await page.keyboard.press('Enter');

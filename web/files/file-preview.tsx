@@ -18,12 +18,14 @@ type Shown =
 
 export interface FilePreviewProps {
   path: string;
+  /** Milliseconds to wait before loading (the selection may move on meanwhile). */
+  settleMs?: number;
   onOpen: (path: string) => void;
   onCopy: (path: string) => void;
   onDelete: (path: string) => void;
 }
 
-export function FilePreview({ path, onOpen, onCopy, onDelete }: FilePreviewProps) {
+export function FilePreview({ path, settleMs = 0, onOpen, onCopy, onDelete }: FilePreviewProps) {
   const [loads] = useState(() => newestOnly());
   const [shown, setShown] = useState<Shown>({ state: 'loading' });
   const kind = fileKind(path);
@@ -33,31 +35,39 @@ export function FilePreview({ path, onOpen, onCopy, onDelete }: FilePreviewProps
     const ticket = loads.begin();
     const abort = new AbortController();
     let url: string | null = null;
-    if (kind === 'md' || kind === 'text') {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const load = () => {
+      timer = null;
+      if (kind === 'md' || kind === 'text') {
+        loadPreviewText(path, abort.signal).then(
+          (text) => ticket.current() && setShown({ state: 'text', text }),
+          () => ticket.current() && setShown({ state: 'error' }),
+        );
+      } else {
+        loadPreviewImage(path, abort.signal).then(
+          (made) => {
+            if (!ticket.current()) {
+              URL.revokeObjectURL(made);
+              return;
+            }
+            url = made;
+            setShown({ state: 'image', url: made });
+          },
+          () => ticket.current() && setShown({ state: 'error' }),
+        );
+      }
+    };
+    if (kind === 'md' || kind === 'text' || kind === 'image') {
       setShown({ state: 'loading' });
-      loadPreviewText(path, abort.signal).then(
-        (text) => ticket.current() && setShown({ state: 'text', text }),
-        () => ticket.current() && setShown({ state: 'error' }),
-      );
-    } else if (kind === 'image') {
-      setShown({ state: 'loading' });
-      loadPreviewImage(path, abort.signal).then(
-        (made) => {
-          if (!ticket.current()) {
-            URL.revokeObjectURL(made);
-            return;
-          }
-          url = made;
-          setShown({ state: 'image', url: made });
-        },
-        () => ticket.current() && setShown({ state: 'error' }),
-      );
+      if (settleMs > 0) timer = setTimeout(load, settleMs);
+      else load();
     } else {
       setShown({ state: 'none' });
     }
     return () => {
       loads.invalidate();
       abort.abort();
+      if (timer) clearTimeout(timer);
       if (url) URL.revokeObjectURL(url);
     };
   }, [path]);

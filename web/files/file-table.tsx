@@ -10,8 +10,8 @@ import { Icon } from '../foundation/icons';
 import { formatSize, rowIcon, typeLabel, type FileRow, type SortColumn, type SortOrder } from './files-model';
 
 export const ROW_HEIGHT = 34;
-/** Lists shorter than this are drawn whole. */
-export const WINDOW_FROM = 150;
+/** Lists shorter than this are drawn whole (a window with its spare rows is about as long). */
+export const WINDOW_FROM = 100;
 const OVERSCAN = 16;
 
 const COLUMNS: ReadonlyArray<[SortColumn, string]> = [

@@ -41,6 +41,13 @@ export const searchText = signal('');
 export const recentMode = signal(false);
 export const sortOrder = signal<SortOrder>(DEFAULT_SORT);
 export const selection = signal<Selection>(EMPTY_SELECTION);
+/**
+ * How long the preview waits before it loads: a moment after a move by key,
+ * so holding j or an arrow down a folder asks the service for the file the
+ * user stops on, not for every file passed on the way.
+ */
+export const previewSettleMs = signal(0);
+export const KEY_MOVE_SETTLE_MS = 150;
 /** Paths that listings named as folders, so a selected folder never previews. */
 export const knownFolders = signal<ReadonlySet<string>>(new Set());
 /** The surface's own toast. */
@@ -161,6 +168,7 @@ export function takeRoutePath(route: string): void {
   if (!isSafeVaultPath(path)) return;
   openDocument(path);
   showFolder(parentOf(path));
+  previewSettleMs.value = 0;
   selection.value = { paths: new Set([path]), anchor: path };
 }
 

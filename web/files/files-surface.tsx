@@ -2,7 +2,8 @@
 // vault-wide name matches, or of the files made in this app) and the preview
 // of the selected file, with the two pane widths kept between visits.
 
-import { useEffect, useRef, useState } from 'preact/hooks';
+import type { RefObject } from 'preact';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
 import { Icon } from '../foundation/icons';
 import { PaneSplitter, useStoredWidth } from '../foundation/pane-splitter';
@@ -21,6 +22,7 @@ import {
   type FileRow,
 } from './files-model';
 import {
+  KEY_MOVE_SETTLE_MS,
   deletePaths,
   deletedPaths,
   entries,
@@ -31,6 +33,7 @@ import {
   mountFiles,
   openRow,
   previewPath,
+  previewSettleMs,
   recentMode,
   reload,
   searchText,
@@ -181,10 +184,133 @@ function ListState() {
   );
 }
 
+function TreePane({ width }: { width: number }) {
+  const recent = recentMode.value;
+  return (
+    <aside class="w3-pane fl3-treepane" style={{ width: `${width}px` }}>
+      <div class="w3-panehead"><h2>Files</h2></div>
+      <div class="w3-scroll">
+        <button type="button" class={`w3-node fl3-recent${recent ? ' is-sel' : ''}`} aria-pressed={recent} onClick={showRecent}>
+          <Icon name="zap" size={15} glow={false} />
+          <span class="w3-node-name">Recent · this session</span>
+        </button>
+        <div class="w3-sectionlabel">Vault</div>
+        <FolderTree selected={recent ? null : folder.value} current={folder.value} deleted={deletedPaths.value} onPick={showFolder} />
+      </div>
+    </aside>
+  );
+}
+
+function SelectionBar({ onDelete }: { onDelete: (paths: readonly string[]) => void }) {
+  const paths = selection.value.paths;
+  if (paths.size < 2) return null;
+  return (
+    <div class="fl3-selbar" role="status">
+      <span>{`${paths.size} selected`}</span>
+      <button type="button" class="w3-btn w3-btn--sm w3-btn--danger" onClick={() => onDelete([...paths])}>
+        <Icon name="trash" size={14} glow={false} />Delete
+      </button>
+    </div>
+  );
+}
+
+interface ListProps {
+  list: RefObject<HTMLDivElement>;
+  onRowMenu: (path: string, x: number, y: number) => void;
+}
+
+function FileList({ list, onRowMenu }: ListProps) {
+  const rows = shownRows.value;
+  const mode = listMode.value;
+  const showRows = rows.length > 0 && !(mode === 'folder' && (entries.value === null || loadFailed.value));
+  return (
+    <div class="w3-scroll fl3-list" ref={list} tabIndex={0} aria-label="Files">
+      {showRows ? (
+        <FileTable
+          rows={rows}
+          selected={selection.value.paths}
+          sort={sortOrder.value}
+          fullPath={mode === 'search'}
+          containerRef={list}
+          onSort={(col) => (sortOrder.value = nextSort(sortOrder.peek(), col))}
+          onRowClick={(path, mods) => {
+            previewSettleMs.value = 0;
+            selection.value = clickSelect(selection.peek(), shownPaths.peek(), path, mods);
+          }}
+          onRowOpen={(row: FileRow) => openRow(row)}
+          onRowMenu={onRowMenu}
+        />
+      ) : (
+        <ListState />
+      )}
+    </div>
+  );
+}
+
+function PreviewPane({ width, onResize, onDelete }: { width: number; onResize: (w: number) => void; onDelete: (paths: readonly string[]) => void }) {
+  const path = previewPath.value;
+  if (path === null) return null;
+  return (
+    <>
+      <PaneSplitter width={width} grows="left" min={PREVIEW_WIDTH.min} max={PREVIEW_WIDTH.max} label="Resize preview" onResize={onResize} />
+      <aside class="w3-pane fl3-previewpane" style={{ width: `${width}px` }}>
+        <FilePreview
+          path={path}
+          settleMs={previewSettleMs.peek()}
+          onOpen={(p) => openRow({ path: p, is_dir: false })}
+          onCopy={copyPath}
+          onDelete={(p) => onDelete([p])}
+        />
+      </aside>
+    </>
+  );
+}
+
+interface MenuAt {
+  x: number;
+  y: number;
+  path: string;
+}
+
+function RowMenu({ menu, onClose, onDelete }: { menu: MenuAt; onClose: () => void; onDelete: (paths: readonly string[]) => void }) {
+  const sel = selection.value.paths;
+  const many = sel.size > 1 && sel.has(menu.path);
+  const targets = many ? [...sel] : [menu.path];
+  const items: ContextMenuItem[] = [
+    {
+      label: 'Open in viewer',
+      icon: 'book',
+      run: () => {
+        onClose();
+        openRow(shownRows.peek().find((r) => r.path === menu.path) ?? { path: menu.path, is_dir: false });
+      },
+    },
+    {
+      label: 'Copy path',
+      icon: 'clipboard',
+      run: () => {
+        onClose();
+        copyPath(menu.path);
+      },
+    },
+    { label: many ? `Delete ${targets.length} items` : 'Delete', icon: 'trash', danger: true, run: () => onDelete(targets) },
+  ];
+  return <ContextMenu x={menu.x} y={menu.y} items={items} onClose={onClose} />;
+}
+
+function Toast() {
+  const text = filesToast.value;
+  return text ? <div class="w3-toast fl3-toast" role="status">{text}</div> : null;
+}
+
+/**
+ * The surface. Each part reads only the state it shows, so a selection change
+ * redraws the table's marks, the bar and the preview, not the tree or toolbar.
+ */
 export function FilesSurface() {
   const [treeWidth, setTreeWidth] = useStoredWidth(TREE_WIDTH);
   const [previewWidth, setPreviewWidth] = useStoredWidth(PREVIEW_WIDTH);
-  const [menu, setMenu] = useState<{ x: number; y: number; path: string } | null>(null);
+  const [menu, setMenu] = useState<MenuAt | null>(null);
   const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -205,6 +331,7 @@ export function FilesSurface() {
         e.preventDefault();
         const at = moveTarget(order, selection.peek().anchor, delta);
         const path = order[at];
+        previewSettleMs.value = KEY_MOVE_SETTLE_MS;
         selection.value = { paths: new Set([path]), anchor: path };
         const el = list.current;
         if (el) {
@@ -227,114 +354,31 @@ export function FilesSurface() {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  const rows = shownRows.value;
-  const sel = selection.value;
-  const mode = listMode.value;
-  const preview = previewPath.value;
-  const showRows = rows.length > 0 && !(mode === 'folder' && (entries.value === null || loadFailed.value));
-
-  const onRowClick = (path: string, mods: { shift: boolean; toggle: boolean }) => {
-    selection.value = clickSelect(selection.peek(), shownPaths.peek(), path, mods);
-  };
-  const onRowMenu = (path: string, x: number, y: number) => {
-    if (!selection.peek().paths.has(path)) selection.value = { paths: new Set([path]), anchor: path };
-    setMenu({ x, y, path });
-  };
-  const closeMenu = () => setMenu(null);
-  const remove = (paths: readonly string[]) => {
-    closeMenu();
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const remove = useCallback((paths: readonly string[]) => {
+    setMenu(null);
     void deletePaths(paths);
-  };
-
-  let menuItems: ContextMenuItem[] = [];
-  if (menu) {
-    const many = sel.paths.size > 1 && sel.paths.has(menu.path);
-    const targets = many ? [...sel.paths] : [menu.path];
-    const row = rows.find((r) => r.path === menu.path);
-    menuItems = [
-      {
-        label: 'Open in viewer',
-        icon: 'book',
-        run: () => {
-          closeMenu();
-          openRow(row ?? { path: menu.path, is_dir: false });
-        },
-      },
-      {
-        label: 'Copy path',
-        icon: 'clipboard',
-        run: () => {
-          closeMenu();
-          copyPath(menu.path);
-        },
-      },
-      { label: many ? `Delete ${targets.length} items` : 'Delete', icon: 'trash', danger: true, run: () => remove(targets) },
-    ];
-  }
+  }, []);
+  const onRowMenu = useCallback((path: string, x: number, y: number) => {
+    if (!selection.peek().paths.has(path)) {
+      previewSettleMs.value = 0;
+      selection.value = { paths: new Set([path]), anchor: path };
+    }
+    setMenu({ x, y, path });
+  }, []);
 
   return (
     <div class="w3-root fl3-root" data-surface="Files">
-      <aside class="w3-pane fl3-treepane" style={{ width: `${treeWidth}px` }}>
-        <div class="w3-panehead"><h2>Files</h2></div>
-        <div class="w3-scroll">
-          <button
-            type="button"
-            class={`w3-node fl3-recent${recentMode.value ? ' is-sel' : ''}`}
-            aria-pressed={recentMode.value}
-            onClick={showRecent}
-          >
-            <Icon name="zap" size={15} glow={false} />
-            <span class="w3-node-name">Recent · this session</span>
-          </button>
-          <div class="w3-sectionlabel">Vault</div>
-          <FolderTree
-            selected={recentMode.value ? null : folder.value}
-            current={folder.value}
-            deleted={deletedPaths.value}
-            onPick={showFolder}
-          />
-        </div>
-      </aside>
+      <TreePane width={treeWidth} />
       <PaneSplitter width={treeWidth} grows="right" min={TREE_WIDTH.min} max={TREE_WIDTH.max} label="Resize folder tree" onResize={setTreeWidth} />
       <section class="w3-pane fl3-main">
         <Toolbar />
-        {sel.paths.size > 1 && (
-          <div class="fl3-selbar" role="status">
-            <span>{`${sel.paths.size} selected`}</span>
-            <button type="button" class="w3-btn w3-btn--sm w3-btn--danger" onClick={() => remove([...sel.paths])}>
-              <Icon name="trash" size={14} glow={false} />Delete
-            </button>
-          </div>
-        )}
-        <div class="w3-scroll fl3-list" ref={list} tabIndex={0} aria-label="Files">
-          {showRows ? (
-            <FileTable
-              rows={rows}
-              selected={sel.paths}
-              sort={sortOrder.value}
-              fullPath={mode === 'search'}
-              containerRef={list}
-              onSort={(col) => (sortOrder.value = nextSort(sortOrder.peek(), col))}
-              onRowClick={onRowClick}
-              onRowOpen={(row: FileRow) => openRow(row)}
-              onRowMenu={onRowMenu}
-            />
-          ) : (
-            <ListState />
-          )}
-        </div>
+        <SelectionBar onDelete={remove} />
+        <FileList list={list} onRowMenu={onRowMenu} />
       </section>
-      {preview !== null && (
-        <>
-          <PaneSplitter width={previewWidth} grows="left" min={PREVIEW_WIDTH.min} max={PREVIEW_WIDTH.max} label="Resize preview" onResize={setPreviewWidth} />
-          <aside class="w3-pane fl3-previewpane" style={{ width: `${previewWidth}px` }}>
-            <FilePreview path={preview} onOpen={(p) => openRow({ path: p, is_dir: false })} onCopy={copyPath} onDelete={(p) => remove([p])} />
-          </aside>
-        </>
-      )}
-      {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems} onClose={closeMenu} />}
-      {filesToast.value && <div class="w3-toast fl3-toast" role="status">{filesToast.value}</div>}
+      <PreviewPane width={previewWidth} onResize={setPreviewWidth} onDelete={remove} />
+      {menu && <RowMenu menu={menu} onClose={closeMenu} onDelete={remove} />}
+      <Toast />
     </div>
   );
 }
-

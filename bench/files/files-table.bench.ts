@@ -1,0 +1,31 @@
+// The Files table over one folder of 1,000 and of 10,000 files, in Chromium:
+// route to the table's first paint (median of 9), one sort toggle and a "j"
+// press, next to the floor measured in the same run: the same listing parsed,
+// its names sorted with one Intl.Collator and written as a bare table in one
+// fragment. Targets: first paint at most 3× the floor; "j" p95 under 16 ms;
+// first paint from 1,000 to 10,000 files grows at most 12×.
+//
+//   npx vite-node bench/files/files-table.bench.ts
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { inChromium, ms, repo } from './chromium';
+
+type S = { median: number; p95: number; max: number; n: number };
+type R = { n: number; drawnRows: number; firstPaint: S; floor: S; sortToggle: S; press: S };
+
+const [small, large] = await inChromium<R>('tableBench', [
+  { n: 1_000, runs: 9, presses: 100 },
+  { n: 10_000, runs: 9, presses: 200 },
+]);
+for (const r of [small, large]) {
+  console.log(
+    `${r.n} files: first paint ${ms(r.firstPaint.median)} (floor ${ms(r.floor.median)}, ×${(r.firstPaint.median / r.floor.median).toFixed(2)}), ` +
+      `sort toggle median ${ms(r.sortToggle.median)}, "j" p95 ${ms(r.press.p95)} (max ${ms(r.press.max)}), ${r.drawnRows} rows drawn`,
+  );
+}
+const ratio = large.firstPaint.median / large.floor.median;
+const growth = large.firstPaint.median / small.firstPaint.median;
+console.log(`target: first paint ≤ 3× floor at 10,000: ×${ratio.toFixed(2)} — ${ratio <= 3 ? 'met' : 'NOT met'}`);
+console.log(`target: "j" p95 < 16 ms at 10,000: ${ms(large.press.p95)} — ${large.press.p95 < 16 ? 'met' : 'NOT met'}`);
+console.log(`target: growth 1,000 → 10,000 ≤ 12×: ×${growth.toFixed(2)} — ${growth <= 12 ? 'met' : 'NOT met'}`);
+mkdirSync(`${repo}/bench/results`, { recursive: true });
+writeFileSync(`${repo}/bench/results/files-table.json`, JSON.stringify({ small, large, ratio, growth }, null, 2));
