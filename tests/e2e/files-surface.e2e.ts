@@ -101,6 +101,12 @@ describe('Files', () => {
     await page.evaluate(() => (location.hash = '#/files?path=notes/a.md'));
     await page.waitForSelector('tr[data-fpath="notes/a.md"].is-sel');
     expect((await openRequest(page))?.nonce).toBe(first?.nonce);
+    // A path that climbs out of the vault is not opened.
+    await page.evaluate(() => (location.hash = '#/files?path=notes%2F..%2F..%2Fsecret.md'));
+    await waitFor(() => page.evaluate(() => location.hash.includes('secret')), 5_000, 'the route');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
+    expect((await openRequest(page))?.nonce).toBe(first?.nonce);
+    expect(await texts(page, '.fl3-crumb')).toEqual(['Vault', 'notes']);
     await page.close();
   });
 
@@ -217,19 +223,22 @@ describe('Files', () => {
     const before = await scrollTop();
     await page.keyboard.press('j');
     expect((await scrollTop()) - before).toBe(34);
-    // A long folder draws the rows in view and some to spare, not all 300.
-    for (let i = 0; i < 170; i++) await page.keyboard.press('j');
-    await page.waitForSelector('tr[data-fpath="bulk/file-200.txt"].is-sel');
-    expect(await inView('bulk/file-200.txt')).toBe(true);
-    expect((await rows(page)).length).toBeLessThan(100);
-    expect(await page.$('tr[data-fpath="bulk/file-000.txt"]')).toBeNull();
-    for (let i = 0; i < 210; i++) await page.keyboard.press(i % 2 ? 'k' : 'ArrowUp');
-    await page.waitForSelector('tr[data-fpath="bulk/file-000.txt"].is-sel');
+    for (let i = 0; i < 31; i++) await page.keyboard.press(i % 2 ? 'k' : 'ArrowUp');
     expect(await selected(page)).toEqual(['bulk/file-000.txt']);
     expect(await scrollTop()).toBe(0);
-    await page.keyboard.press('ArrowDown');
+
+    // A long folder draws the rows in view and some to spare, not all 300; the keys work there too.
+    await page.$eval(list, (e) => (e.scrollTop = e.scrollHeight));
+    await page.click('tr[data-fpath="bulk/file-295.txt"]');
+    await page.keyboard.press('j');
+    expect(await selected(page)).toEqual(['bulk/file-296.txt']);
+    for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowDown');
+    await page.waitForSelector('tr[data-fpath="bulk/file-299.txt"].is-sel');
+    expect(await inView('bulk/file-299.txt')).toBe(true);
+    expect((await rows(page)).length).toBeLessThan(100);
+    expect(await page.$('tr[data-fpath="bulk/file-000.txt"]')).toBeNull();
     await page.keyboard.press('Enter');
-    await waitFor(async () => (await openRequest(page))?.path === 'bulk/file-001.txt', 5_000, 'the open request');
+    await waitFor(async () => (await openRequest(page))?.path === 'bulk/file-299.txt', 5_000, 'the open request');
     const opened = (await openRequest(page))!.nonce;
 
     // Keys with Ctrl, and keys typed into the search field, move nothing.
@@ -239,7 +248,9 @@ describe('Files', () => {
     await page.keyboard.press('Enter');
     await page.keyboard.press('Escape');
     await page.waitForSelector('.fl3-crumb');
-    expect(await selected(page)).toEqual(['bulk/file-001.txt']);
+    await page.$eval(list, (e) => (e.scrollTop = e.scrollHeight));
+    await page.waitForSelector('tr[data-fpath="bulk/file-299.txt"].is-sel');
+    expect(await selected(page)).toEqual(['bulk/file-299.txt']);
     // Enter on a breadcrumb does what the breadcrumb does, not open the row.
     await page.focus('.fl3-crumb >> nth=0');
     await page.keyboard.press('Enter');
