@@ -91,7 +91,7 @@ export const previewPath = computed<string | null>(() => {
   return row?.is_dir ? null : only;
 });
 
-export function noteFolders(rows: readonly FileRow[]): void {
+function noteFolders(rows: readonly FileRow[]): void {
   const dirs = rows.filter((r) => r.is_dir && !knownFolders.peek().has(r.path));
   if (dirs.length === 0) return;
   const next = new Set(knownFolders.peek());

@@ -56,7 +56,7 @@ function isTextEntry(el: Element | null): boolean {
 }
 
 function isControl(el: Element | null): boolean {
-  return !!el && (el.tagName === 'BUTTON' || el.tagName === 'A' || el.closest('button, a[href]') !== null);
+  return el?.closest('button, a[href]') != null;
 }
 
 function copyPath(path: string): void {
