@@ -115,6 +115,43 @@ async function floorPaint(text: string): Promise<number> {
   return t1 - t0;
 }
 
+/**
+ * The floor of a move: the same listing written whole as a bare table, then
+ * the mark moved from row to row, scrolled into view and laid out.
+ */
+async function floorMoves(text: string, presses: number): Promise<number[]> {
+  const host = document.createElement('div');
+  host.id = 'floor';
+  document.body.append(host);
+  const nodes = (JSON.parse(text) as { nodes: VaultNode[] }).nodes.slice().sort((a, b) => collator.compare(a.name, b.name));
+  const body = document.createElement('tbody');
+  for (const n of nodes) {
+    const tr = document.createElement('tr');
+    for (const cell of [n.name, '—', String(n.size)]) {
+      const td = document.createElement('td');
+      td.textContent = cell;
+      tr.append(td);
+    }
+    body.append(tr);
+  }
+  const table = document.createElement('table');
+  table.append(body);
+  host.append(table);
+  await settled();
+  const rows = body.children;
+  const out: number[] = [];
+  for (let i = 0; i < presses; i++) {
+    const t0 = performance.now();
+    rows[i]?.classList.remove('is-sel');
+    rows[i + 1]?.classList.add('is-sel');
+    rows[i + 1]?.scrollIntoView({ block: 'nearest' });
+    await settled();
+    out.push(performance.now() - t0);
+  }
+  host.remove();
+  return out;
+}
+
 const rowCount = () => stage.querySelectorAll('tr[data-fpath]').length;
 
 /** Route to the table's first paint, one sort toggle and "j" presses over a folder of `n` files. */
@@ -163,7 +200,8 @@ async function tableBench({ n, runs, presses }: { n: number; runs: number; press
   }
   const drawn = rowCount();
   render(null, stage);
-  return { n, drawnRows: drawn, firstPaint: stats(paint), floor: stats(floor), sortToggle: stats(sort), press: stats(press) };
+  const pressFloor = await floorMoves(text, presses);
+  return { n, drawnRows: drawn, firstPaint: stats(paint), floor: stats(floor), sortToggle: stats(sort), press: stats(press), pressFloor: stats(pressFloor) };
 }
 
 /** Typing into "Search whole vault…" over an index of `n` files, against `searchVaultFiles` alone. */

@@ -5,6 +5,7 @@
 //
 //   npx vite-node bench/files/files-search.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { inChromium, ms, repo } from './chromium';
 
 type S = { median: number; p95: number; max: number; n: number };
@@ -20,5 +21,6 @@ for (const r of [small, large]) {
 const growth = large.surface.p95 / small.surface.p95;
 console.log(`target: p95 < 16 ms at 4,000: ${ms(small.surface.p95)} — ${small.surface.p95 < 16 ? 'met' : 'NOT met'}`);
 console.log(`growth 4,000 → 40,000: ×${growth.toFixed(2)} (floor ×${(large.floor.p95 / small.floor.p95).toFixed(2)}, linear ×10)`);
+console.log(`machine load average during the run: ${loadavg().map((l) => l.toFixed(1)).join(', ')}`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/files-search.json`, JSON.stringify({ small, large, growth }, null, 2));
