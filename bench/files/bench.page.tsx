@@ -137,16 +137,22 @@ async function floorMoves(text: string, presses: number): Promise<number[]> {
   const table = document.createElement('table');
   table.append(body);
   host.append(table);
-  await settled();
+  const style = document.createElement('style');
+  style.textContent = '#floor tr.is-sel td { background: #0ff3; }';
+  host.append(style);
+  await frameWhen(() => true);
   const rows = body.children;
   const out: number[] = [];
   for (let i = 0; i < presses; i++) {
+    performance.mark('floor-start');
     const t0 = performance.now();
     rows[i]?.classList.remove('is-sel');
     rows[i + 1]?.classList.add('is-sel');
     rows[i + 1]?.scrollIntoView({ block: 'nearest' });
     await settled();
     out.push(performance.now() - t0);
+    performance.mark('floor-end');
+    await frameWhen(() => true);
   }
   host.remove();
   return out;
@@ -193,10 +199,14 @@ async function tableBench({ n, runs, presses }: { n: number; runs: number; press
   const press: number[] = [];
   (stage.querySelector('.fl3-list') as HTMLElement).focus();
   for (let i = 0; i < presses; i++) {
+    performance.mark('press-start');
     const t0 = performance.now();
     window.dispatchEvent(new KeyboardEvent('keydown', { key: i % 10 === 9 ? 'k' : 'j', bubbles: true, cancelable: true }));
     await settled();
     press.push(performance.now() - t0);
+    performance.mark('press-end');
+    // What the move leaves for the next frame (the scroll's redraw) is not part of the press.
+    await frameWhen(() => true);
   }
   const drawn = rowCount();
   render(null, stage);
@@ -222,14 +232,19 @@ async function searchBench({ n, rounds }: { n: number; rounds: number }) {
     for (const phrase of phrases) {
       for (let i = 1; i <= phrase.length; i++) {
         const q = phrase.slice(0, i);
+        performance.mark('scan-start');
         const f0 = performance.now();
         searchVaultFiles(q);
         floor.push(performance.now() - f0);
+        performance.mark('scan-end');
+        performance.mark('key-start');
         const t0 = performance.now();
         input.value = q;
         input.dispatchEvent(new Event('input', { bubbles: true }));
         await settled();
         surface.push(performance.now() - t0);
+        performance.mark('key-end');
+        await frameWhen(() => true);
         shown = Math.max(shown, rowCount());
       }
       input.value = '';
@@ -251,10 +266,13 @@ async function resultsBench({ runs }: { runs: number }) {
   }));
   const list = (query: string) => <ol class="sr-list">{results.map((r, i) => <ResultRow key={i} result={r} query={query} />)}</ol>;
   const draw = (query: string) => {
+    const mark = query ? 'marked' : 'plain';
+    performance.mark(`${mark}-start`);
     const t0 = performance.now();
     render(list(query), stage);
     void stage.getBoundingClientRect();
     const ms = performance.now() - t0;
+    performance.mark(`${mark}-end`);
     render(null, stage);
     return ms;
   };

@@ -4,7 +4,7 @@
 // the knowledge panel beside the list.
 
 import { effect, useSignal } from '@preact/signals';
-import { useEffect, useMemo, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import { pushContext } from '../foundation/context-trail';
 import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
@@ -52,9 +52,30 @@ function submitQuery(text: string): void {
   if (q) navigate('/search?q=' + encodeURIComponent(q));
 }
 
+/**
+ * A snippet as text nodes and marks, written straight into its paragraph when
+ * the text or the query changes: a page of results holds thousands of marks,
+ * and none of them ever changes on its own.
+ */
 export function Snippet({ text, query }: { text: string; query: string }) {
-  const runs = markSnippet(text, query);
-  return <p class="sr-snippet">{runs.map((r, i) => (r.hit ? <mark key={i} class="sr-hi">{r.text}</mark> : r.text))}</p>;
+  const box = useRef<HTMLParagraphElement>(null);
+  useLayoutEffect(() => {
+    const p = box.current;
+    if (!p) return;
+    const frag = document.createDocumentFragment();
+    for (const run of markSnippet(text, query)) {
+      if (!run.hit) {
+        frag.append(run.text);
+        continue;
+      }
+      const mark = document.createElement('mark');
+      mark.className = 'sr-hi';
+      mark.textContent = run.text;
+      frag.append(mark);
+    }
+    p.replaceChildren(frag);
+  }, [text, query]);
+  return <p class="sr-snippet" ref={box} />;
 }
 
 export function ResultRow({ result, query }: { result: SearchResult; query: string }) {
