@@ -19,3 +19,4 @@ export { h as preactH, render as preactRender } from 'preact';
 export * as openRequests from '../../web/foundation/open-requests';
 export * as vaultIndex from '../../web/foundation/vault-index';
 export * as createdFiles from '../../web/foundation/created-files';
+export * as viewer from './viewer-probe';
