@@ -17,12 +17,13 @@ import {
   previewText,
   rowIcon,
   rowsFromCreated,
-  rowsFromListing,
+  rowsFromNodes,
   sortRows,
   typeLabel,
   type FileRow,
   type Selection,
 } from './files-model';
+import { vaultNodesOf } from '../foundation/vault-index';
 
 describe('paths', () => {
   it.each([
@@ -82,9 +83,9 @@ describe('formatSize', () => {
   ])('%s bytes read %j', (size, text) => expect(formatSize({ is_dir: false, size })).toBe(text));
 });
 
-describe('rowsFromListing', () => {
+describe('rowsFromNodes', () => {
   it('drops entries without a text path, normalises paths and fills missing names', () => {
-    const rows = rowsFromListing([
+    const listing = vaultNodesOf({ nodes: [
       { path: '/notes/a.md', name: 'a.md', is_dir: false, size: 12 },
       { name: 'no-path.md', is_dir: false },
       { path: 42, name: 'numeric' },
@@ -93,13 +94,15 @@ describe('rowsFromListing', () => {
       { path: '/', name: 'root', is_dir: true },
       { path: 'notes/sub/', is_dir: true, size: 'big' },
       { path: 'notes/c.txt', is_dir: 'yes', size: Number.NaN },
-    ]);
-    expect(rows).toEqual([
+    ] });
+    expect(rowsFromNodes(listing ?? [])).toEqual([
       { path: 'notes/a.md', name: 'a.md', is_dir: false, size: 12 },
       { path: 'notes/sub', name: 'sub', is_dir: true },
       { path: 'notes/c.txt', name: 'c.txt', is_dir: false },
     ]);
-    expect(rowsFromListing({ nodes: [] })).toEqual([]);
+    expect(vaultNodesOf({ nodes: [] })).toEqual([]);
+    expect(vaultNodesOf({})).toBe(null);
+    expect(rowsFromNodes(listing ?? [], true).map((r) => r.path)).toEqual(['notes/a.md', 'notes/c.txt']);
   });
 
   it('lists created files that are files, named by their last segment', () => {

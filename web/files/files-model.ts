@@ -96,32 +96,18 @@ export function formatSize(row: Pick<FileRow, 'is_dir' | 'size'>): string {
   return `${(size / (1024 * 1024)).toFixed(1)} MB`;
 }
 
-/** A folder listing's `nodes` as rows; entries without a text path are dropped. */
-export function rowsFromListing(nodes: unknown): FileRow[] {
-  if (!Array.isArray(nodes)) return [];
+/**
+ * Checked vault entries (a folder's listing, or index hits with `filesOnly`)
+ * as rows: paths normalised, the vault root itself and unusable sizes dropped.
+ */
+export function rowsFromNodes(nodes: readonly VaultNode[], filesOnly = false): FileRow[] {
   const rows: FileRow[] = [];
-  for (const raw of nodes) {
-    if (!raw || typeof raw !== 'object') continue;
-    const n = raw as Partial<VaultNode>;
-    if (typeof n.path !== 'string') continue;
+  for (const n of nodes) {
+    if (filesOnly && n.is_dir) continue;
     const path = normalisePath(n.path);
     if (!path) continue;
-    const row: FileRow = { path, name: typeof n.name === 'string' && n.name ? n.name : nameOf(path), is_dir: n.is_dir === true };
+    const row: FileRow = { path, name: n.name || nameOf(path), is_dir: n.is_dir };
     if (typeof n.size === 'number' && Number.isFinite(n.size)) row.size = n.size;
-    rows.push(row);
-  }
-  return rows;
-}
-
-/** Index hits as rows (files only). */
-export function rowsFromIndex(files: readonly VaultNode[]): FileRow[] {
-  const rows: FileRow[] = [];
-  for (const f of files) {
-    if (f.is_dir) continue;
-    const path = normalisePath(f.path);
-    if (!path) continue;
-    const row: FileRow = { path, name: f.name || nameOf(path), is_dir: false };
-    if (typeof f.size === 'number' && Number.isFinite(f.size)) row.size = f.size;
     rows.push(row);
   }
   return rows;

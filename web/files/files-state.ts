@@ -12,7 +12,7 @@ import { newestOnly } from '../foundation/newest-only';
 import { openDocument } from '../foundation/open-requests';
 import { currentRoute, queryOf } from '../foundation/routing';
 import { isSafeVaultPath } from '../foundation/safe-paths';
-import { forgetVaultPaths, searchVaultFiles } from '../foundation/vault-index';
+import { forgetVaultPaths, searchVaultFiles, vaultNodesOf, vaultTreeUrl } from '../foundation/vault-index';
 import {
   DEFAULT_SORT,
   EMPTY_SELECTION,
@@ -22,8 +22,7 @@ import {
   normalisePath,
   parentOf,
   rowsFromCreated,
-  rowsFromIndex,
-  rowsFromListing,
+  rowsFromNodes,
   sortRows,
   type FileRow,
   type Selection,
@@ -68,7 +67,7 @@ let toastTimer: ReturnType<typeof setTimeout> | null = null;
 export const shownRows = computed<FileRow[]>(() => {
   const q = searchText.value;
   let rows: FileRow[];
-  if (q.trim()) rows = rowsFromIndex(searchVaultFiles(q));
+  if (q.trim()) rows = rowsFromNodes(searchVaultFiles(q), true);
   else if (recentMode.value) rows = rowsFromCreated(createdFiles.value);
   else rows = entries.value ?? [];
   return sortRows(rows, sortOrder.value);
@@ -108,14 +107,10 @@ export function showToast(text: string): void {
   }, TOAST_MS);
 }
 
-function listingUrl(prefix: string): string {
-  return `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`;
-}
-
-/** Lists a folder; a failure rejects. Used by the table and the folder tree. */
+/** Lists a folder (an answer without a node list is an empty folder); a failure rejects. Used by the table and the folder tree. */
 export async function listFolderRows(prefix: string, signal?: AbortSignal): Promise<FileRow[]> {
-  const answer = await apiGet<{ nodes?: unknown } | null>(listingUrl(prefix), signal ? { signal } : undefined);
-  const rows = rowsFromListing(answer && typeof answer === 'object' ? answer.nodes : undefined);
+  const answer = await apiGet<unknown>(vaultTreeUrl(prefix), signal ? { signal } : undefined);
+  const rows = rowsFromNodes(vaultNodesOf(answer) ?? []);
   noteFolders(rows);
   return rows;
 }
