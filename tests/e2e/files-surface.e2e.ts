@@ -95,6 +95,16 @@ describe('Files', () => {
     expect(listings('notes').some((e) => e.query === '?prefix=notes&org=org_northwind')).toBe(true);
     await waitForText(page, '.fl3-preview-text', '# A\n\nFirst note.');
     expect(await text(page, '.fl3-preview-path')).toBe('notes/a.md');
+    // With the document canvas open beside it the surface still fits: the
+    // preview gives way (the viewer shows the file), the tree and the table stay whole.
+    await page.waitForSelector('aside.viewer-canvas .viewer-tab');
+    const [root, tree, main] = await Promise.all(['.fl3-root', '.fl3-treepane', '.fl3-main'].map((s) => measure(page, s)));
+    expect(root.width).toBeLessThan(680);
+    expect(tree.left).toBeGreaterThanOrEqual(root.left);
+    expect(main.width).toBeGreaterThanOrEqual(260);
+    expect(main.right).toBeLessThanOrEqual(root.right);
+    expect(await page.$eval('.fl3-root', (e) => e.scrollWidth <= e.clientWidth)).toBe(true);
+    expect(await page.isVisible('.fl3-previewpane')).toBe(false);
 
     await page.evaluate(() => (location.hash = '#/home'));
     await page.waitForSelector('main[data-nav-key="home"]');

@@ -8,6 +8,7 @@ import { apiGet, ApiError } from '../foundation/api';
 import { orgQuery } from '../foundation/active-org';
 import { isUnauthorized, recheckAuth } from '../foundation/auth-state';
 import { endpoints } from '../foundation/endpoints';
+import { newestOnly } from '../foundation/newest-only';
 import { personScope, projectScope } from '../foundation/work-scope';
 import { readAnswer, searchKey, type SearchAnswer, type SearchResult, type TabKey } from './search-model';
 
@@ -20,7 +21,7 @@ export const activeTab = signal<TabKey | 'all'>('all');
 export const panelEntity = signal<SearchResult | null>(null);
 
 let routeKeyTaken = '';
-let requests = 0;
+const requests = newestOnly();
 
 export const SESSION_EXPIRED = 'Your session expired. Please sign in again.';
 
@@ -41,18 +42,18 @@ function failureText(err: unknown): string {
 
 /** Runs a search under the current scopes; the newest request wins. */
 export async function runSearch(query: string, view: SearchView): Promise<void> {
-  const token = ++requests;
+  const ticket = requests.begin();
   searchedQuery.value = query;
   view.loading.value = true;
   view.error.value = '';
   try {
     const raw = await apiGet<unknown>(searchUrl(query, projectScope.peek(), personScope.peek()));
-    if (token !== requests) return;
+    if (!ticket.current()) return;
     const answer = readAnswer(raw);
     lastAnswer.value = answer;
     panelEntity.value = answer.results.find((r) => r.kind === 'graph_entity') ?? null;
   } catch (err) {
-    if (token !== requests) return;
+    if (!ticket.current()) return;
     if (isUnauthorized(err)) {
       recheckAuth();
       view.error.value = SESSION_EXPIRED;
@@ -62,7 +63,7 @@ export async function runSearch(query: string, view: SearchView): Promise<void> 
     lastAnswer.value = null;
     panelEntity.value = null;
   } finally {
-    if (token === requests) view.loading.value = false;
+    if (ticket.current()) view.loading.value = false;
   }
 }
 
