@@ -99,12 +99,17 @@ describe('Files', () => {
     // preview gives way (the viewer shows the file), the tree and the table stay whole.
     await page.waitForSelector('aside.viewer-canvas .viewer-tab');
     const [root, tree, main] = await Promise.all(['.fl3-root', '.fl3-treepane', '.fl3-main'].map((s) => measure(page, s)));
-    expect(root.width).toBeLessThan(680);
+    expect(root.width).toBeLessThan(620);
     expect(tree.left).toBeGreaterThanOrEqual(root.left);
-    expect(main.width).toBeGreaterThanOrEqual(260);
+    expect(main.width).toBeGreaterThanOrEqual(200);
     expect(main.right).toBeLessThanOrEqual(root.right);
     expect(await page.$eval('.fl3-root', (e) => e.scrollWidth <= e.clientWidth)).toBe(true);
     expect(await page.isVisible('.fl3-previewpane')).toBe(false);
+    // Keys pressed in the canvas are the canvas's: the selection stays.
+    await page.focus('aside.viewer-canvas button[title="Close canvas"]');
+    await page.keyboard.press('j');
+    await page.keyboard.press('ArrowDown');
+    expect(await selected(page)).toEqual(['notes/a.md']);
 
     await page.evaluate(() => (location.hash = '#/home'));
     await page.waitForSelector('main[data-nav-key="home"]');

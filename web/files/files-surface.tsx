@@ -312,6 +312,7 @@ export function FilesSurface() {
   const [previewWidth, setPreviewWidth] = useStoredWidth(PREVIEW_WIDTH);
   const [menu, setMenu] = useState<MenuAt | null>(null);
   const list = useRef<HTMLDivElement>(null);
+  const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     void indexVault();
@@ -324,6 +325,8 @@ export function FilesSurface() {
       if (e.defaultPrevented || e.ctrlKey || e.metaKey || e.altKey) return;
       const target = e.target instanceof Element ? e.target : null;
       if (isTextEntry(target) || isTextEntry(document.activeElement)) return;
+      // Keys pressed in a panel beside the surface (the document canvas, the presence panel) are that panel's.
+      if (target?.closest('aside') && !root.current?.contains(target)) return;
       const order = shownPaths.peek();
       if (order.length === 0) return;
       const delta = moveKey(e.key);
@@ -368,7 +371,7 @@ export function FilesSurface() {
   }, []);
 
   return (
-    <div class="w3-root fl3-root" data-surface="Files">
+    <div class="w3-root fl3-root" data-surface="Files" ref={root}>
       <TreePane width={treeWidth} />
       <PaneSplitter width={treeWidth} grows="right" min={TREE_WIDTH.min} max={TREE_WIDTH.max} label="Resize folder tree" onResize={setTreeWidth} />
       <section class="w3-pane fl3-main">
