@@ -3,6 +3,8 @@
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace.
 import { render } from 'preact';
+import { FilesSurface } from './files/files-surface';
+import { SearchSurface } from './files/search-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
@@ -13,7 +15,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, files: FilesSurface, search: SearchSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

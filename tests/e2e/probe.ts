@@ -17,4 +17,7 @@ export * as vaultLinks from '../../web/foundation/vault-links';
 export * as icons from '../../web/foundation/icons';
 export { h as preactH, render as preactRender } from 'preact';
 export * as notes from './notes-probe';
+export * as openRequests from '../../web/foundation/open-requests';
+export * as vaultIndex from '../../web/foundation/vault-index';
+export * as createdFiles from '../../web/foundation/created-files';
 export * as viewer from './viewer-probe';

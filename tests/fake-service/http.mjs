@@ -109,6 +109,27 @@ const TYPES = {
   docx: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
   xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
   pptx: 'application/vnd.openxmlformats-officedocument.presentationml.presentation',
+  // What the Files preview shows: text of every kind it reads as text, images, audio.
+  markdown: 'text/markdown; charset=utf-8',
+  log: 'text/plain; charset=utf-8',
+  yaml: 'application/yaml; charset=utf-8',
+  yml: 'application/yaml; charset=utf-8',
+  toml: 'application/toml; charset=utf-8',
+  ini: 'text/plain; charset=utf-8',
+  conf: 'text/plain; charset=utf-8',
+  env: 'text/plain; charset=utf-8',
+  xml: 'application/xml; charset=utf-8',
+  sh: 'text/x-shellscript; charset=utf-8',
+  sql: 'application/sql; charset=utf-8',
+  ts: 'text/plain; charset=utf-8',
+  tsx: 'text/plain; charset=utf-8',
+  jsx: 'text/plain; charset=utf-8',
+  py: 'text/x-python; charset=utf-8',
+  mp3: 'audio/mpeg',
+  wav: 'audio/wav',
+  m4a: 'audio/mp4',
+  ogg: 'audio/ogg',
+  aac: 'audio/aac',
 };
 
 export function contentTypeOf(path) {

@@ -17,6 +17,10 @@ export interface LoggedRequest {
   /** Its connection was dropped unanswered (switches.refuseConnections). */
   refused?: boolean;
   via?: string;
+  /** For a body over 1 MiB: the bytes written before the client stopped reading (or all). */
+  bytesSent?: number;
+  /** For a body over 1 MiB: the client closed the connection before the end. */
+  cutShort?: boolean;
 }
 
 export type PathPattern = string | RegExp | ((path: string) => boolean);

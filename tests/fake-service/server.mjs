@@ -322,7 +322,7 @@ export async function startFakeService({
     const finish = async (reply) => {
       entry.status = reply.status;
       entry.answeredAt = Date.now();
-      await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches);
+      await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches, entry);
     };
 
     if (req.method === 'OPTIONS') {
@@ -446,7 +446,40 @@ export async function startFakeService({
   return service;
 }
 
-async function writeReply(res, reply, headers, switches) {
+// Bodies larger than this go out piece by piece as the client reads them, so
+// a client that stops reading early leaves the answer cut short in the log
+// (`entry.cutShort`, with `entry.bytesSent`).
+const LARGE_BODY = 1 << 20;
+const BODY_PIECE = 64 * 1024;
+
+/** Resolves on the first of `events`, then stops listening. */
+function once(res, events) {
+  return new Promise((resolve) => {
+    const done = () => {
+      for (const e of events) res.off(e, done);
+      resolve();
+    };
+    for (const e of events) res.on(e, done);
+  });
+}
+
+async function writeLarge(res, body, entry) {
+  let sent = 0;
+  while (sent < body.length && !res.destroyed) {
+    const piece = body.subarray(sent, sent + BODY_PIECE);
+    const flowing = res.write(piece);
+    sent += piece.length;
+    if (!flowing) await once(res, ['drain', 'close']);
+  }
+  if (!res.destroyed) {
+    res.end();
+    if (!res.writableFinished && !res.destroyed) await once(res, ['finish', 'close']);
+  }
+  entry.bytesSent = sent;
+  entry.cutShort = res.destroyed && !res.writableFinished;
+}
+
+async function writeReply(res, reply, headers, switches, entry) {
   if (reply.events) {
     res.writeHead(reply.status, headers);
     const bytes = Buffer.from(reply.events.map(sseFrame).join(''), 'utf8');
@@ -465,6 +498,7 @@ async function writeReply(res, reply, headers, switches) {
   }
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(String(reply.body), 'utf8');
   res.writeHead(reply.status, { ...headers, ...(body ? { 'Content-Length': String(body.length) } : {}) });
+  if (body && body.length > LARGE_BODY) return writeLarge(res, body, entry);
   res.end(body);
 }
 
