@@ -2,6 +2,7 @@
 // this build carries, then the root component, which runs the sign-in check
 // and shows the splash, the login screen or the workspace.
 import { render } from 'preact';
+import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { HomeSurface } from './workspace/home-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
@@ -11,5 +12,6 @@ import { initTheme } from './workspace/theme';
 initTheme();
 
 registerSurfaces({ home: HomeSurface, projects: ProjectsSurface });
+registerSurfaces({ ask: AskSurface });
 
 render(<AppRoot />, document.getElementById('app')!);

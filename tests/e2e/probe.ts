@@ -16,3 +16,5 @@ export * as markdown from '../../web/foundation/markdown';
 export * as vaultLinks from '../../web/foundation/vault-links';
 export * as icons from '../../web/foundation/icons';
 export { h as preactH, render as preactRender } from 'preact';
+export * as openRequests from '../../web/foundation/open-requests';
+export * as contextTrail from '../../web/foundation/context-trail';

@@ -14,6 +14,9 @@ export interface LoggedRequest {
   answeredAt?: number;
   /** The request was parked by a hold. */
   held?: boolean;
+  /** When the connection closed (epoch ms), and whether that was before the answer was written out. */
+  closedAt?: number;
+  closedEarly?: boolean;
   via?: string;
 }
 

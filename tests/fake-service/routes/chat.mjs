@@ -8,10 +8,17 @@
 //   service.chat.scripts.push([{ delta: 'Hi' }, { done: true }]);
 // takes the next chat request's answer from the queue (strings are sent as raw
 // frames, for malformed streams); service.chat.requests holds every body.
+// A script may pause at a gate until the test releases it, and may end with a
+// cut of the connection:
+//   const gate = service.chat.gate();
+//   service.chat.scripts.push([{ delta: 'Hi' }, gate, { delta: '!' }, service.chat.CUT]);
+// A script that is a { status, body } record answers that error instead of a
+// stream. The request log marks when each connection closed (closedAt) and
+// whether that was before the answer was written out (closedEarly).
 // With `service.data.wireNames = 'alternative'` citations name their file
 // `source`, `file` or `doc` instead of `path`.
 
-import { error, sse } from '../http.mjs';
+import { error, json, sse, streamGate, STREAM_CUT, text } from '../http.mjs';
 
 const REQUEST_FIELDS = {
   prompt: 'string', chat_id: 'string', llm_id: 'string', project_id: 'string', project: 'string',
@@ -143,6 +150,8 @@ function answerFor(call, body, chatId) {
 
 export default function chatRoutes(r, service) {
   const chat = (service.chat ||= { scripts: [], requests: [] });
+  chat.gate = streamGate;
+  chat.CUT = STREAM_CUT;
   let next = 1;
 
   r.post('/api/desktop/chat', (call) => {
@@ -154,7 +163,11 @@ export default function chatRoutes(r, service) {
       return error(406, 'not_acceptable', 'the chat answers text/event-stream only');
     }
     const scripted = chat.scripts.shift();
-    if (scripted) return sse(scripted);
+    if (Array.isArray(scripted)) return sse(scripted);
+    if (scripted) {
+      const { status = 500, body = '' } = scripted;
+      return typeof body === 'string' ? text(body, status) : json(body, status);
+    }
     const chatId = body.chat_id || `cht_${String(next++).padStart(4, '0')}`;
     return sse(answerFor(call, body, chatId));
   });
