@@ -1,7 +1,8 @@
 // The Ask surface: a conversation with the assistant over the vault. Around
 // the transcript sit the context pane (what the agent can see, tool calls
 // awaiting approval, the conversation's sources), the model menu, the
-// surface's own project scope, the document pane and the composer.
+// surface's own project scope, the document pane, the history drawer and the
+// composer, or the voice panel in voice mode.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { signal } from '@preact/signals';
 import { asText } from './ask-stream';
@@ -32,6 +33,9 @@ import {
   turns,
 } from './ask-state';
 import { AskEmptyState, AssistantTurn } from './assistant-turn';
+import { HistoryDrawer, openDrawer, resetHistory } from './history-drawer';
+import { resetVoice, toggleVoiceMode, voiceOn } from './voice-mode';
+import { AskVoicePanel } from './voice-panel';
 import { sourceDir, sourceTitle, type AskCitation } from './citations';
 import { CapabilityChips, modelCaps, providerLabel } from './models';
 import { CONTEXT_PANE, DOCUMENT_PANE, dragWidth, storePaneWidth, type PaneRange } from './pane-widths';
@@ -267,6 +271,19 @@ function TopBar() {
       </select>
       <button
         type="button"
+        class={`ask-icon-btn${voiceOn.value ? ' is-on' : ''}`}
+        title="Voice mode"
+        aria-label="Voice mode"
+        aria-pressed={voiceOn.value}
+        onClick={toggleVoiceMode}
+      >
+        🎙
+      </button>
+      <button type="button" class="ask-icon-btn" title="History" aria-label="History" onClick={() => void openDrawer()}>
+        ⧗
+      </button>
+      <button
+        type="button"
         class="ask-icon-btn"
         title="New chat"
         aria-label="New chat"
@@ -451,6 +468,8 @@ export function AskSurface() {
     const leave = enterAsk();
     return () => {
       selectionBar.value = null;
+      resetVoice();
+      resetHistory();
       leave();
     };
   }, []);
@@ -466,7 +485,7 @@ export function AskSurface() {
         <TopBar />
         <Transcript />
         <Notice />
-        <Composer />
+        {voiceOn.value ? <AskVoicePanel /> : <Composer />}
         <div class="ask-live" role="status" aria-live="polite">
           {liveText.value}
         </div>
@@ -477,6 +496,7 @@ export function AskSurface() {
           <DocumentPane />
         </>
       )}
+      <HistoryDrawer />
     </div>
   );
 }
