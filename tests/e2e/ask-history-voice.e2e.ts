@@ -370,6 +370,33 @@ describe('voice mode', () => {
     await page.close();
   });
 
+  it('works without a 2D context for the orb', async () => {
+    const page = await openWorkspace(rig, { route: '/ask', init: speechFakes });
+    await page.waitForSelector('.ask-root');
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.evaluate(() => {
+      const own = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement, ...args: unknown[]) {
+        return this.classList.contains('ask-voice-orb') ? null : (own as (...a: unknown[]) => unknown).apply(this, args);
+      } as typeof own;
+    });
+    const voice = speech(page);
+    rig.svc.chat.scripts.push([{ delta: 'Still here.' }, { done: true }]);
+    await page.click('button[title="Voice mode"]');
+    await page.click('.ask-voice-mic');
+    await waitForText(page, '.ask-voice-state', 'Listening…');
+    await voice.hear([['are you there', true]]);
+    await voice.end();
+    await waitForText(page, '.ask-voice-state', 'Speaking…');
+    await voice.boundary();
+    await voice.finishSpeaking();
+    await waitForText(page, '.ask-voice-state', 'Tap to speak');
+    expect((await voice.state()).synthesis.spoken.map((s) => s.text)).toEqual(['Still here.']);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
   it('never reads a stopped answer aloud, never listens while an answer runs, and says plainly when it cannot listen', async () => {
     const page = await openWorkspace(rig, { route: '/ask', init: speechFakes });
     await page.waitForSelector('.ask-root');

@@ -226,8 +226,13 @@ describe('stopping', () => {
     await page.close();
   });
 
-  it('New chat mid-stream shows nothing of it; Enter while an answer runs neither sends nor clears', async () => {
+  it('New chat mid-stream shows nothing of it; Enter while an answer runs, or while composing, neither sends nor clears', async () => {
     const page = await openAskWithModels();
+    // Enter that ends an input method's composition is not a send.
+    await page.fill('.ask-input', 'かな');
+    await page.$eval('.ask-input', (el) => el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true })));
+    expect(await page.inputValue('.ask-input')).toBe('かな');
+    expect(chatLog()).toHaveLength(0);
     const g = await askHeld(page, 'First');
     await page.fill('.ask-input', 'Second');
     await page.press('.ask-input', 'Enter');
