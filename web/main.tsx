@@ -1,17 +1,21 @@
 // The page script: the theme first (before anything is drawn), the surfaces
-// this build carries, then the root component, which runs the sign-in check
-// and shows the splash, the login screen or the workspace.
+// this build carries and the document viewer's canvas beside them, then the
+// root component, which runs the sign-in check and shows the splash, the login
+// screen or the workspace.
 import { render } from 'preact';
 import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
+import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
+import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
 initTheme();
 
 registerSurfaces({ home: HomeSurface, projects: ProjectsSurface });
 registerSurfaces({ ask: AskSurface });
+registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

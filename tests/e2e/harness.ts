@@ -49,7 +49,7 @@ function sourceStamp(): string {
     }
   };
   walk(join(REPO, 'web'));
-  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'vite.config.ts', 'package-lock.json']) {
+  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'tests/e2e/viewer-probe.ts', 'vite.config.ts', 'package-lock.json']) {
     const st = statSync(join(REPO, f));
     hash.update(`${f}\0${st.size}\0${st.mtimeMs}\n`);
   }
@@ -110,6 +110,7 @@ export function buildPage(): Promise<string> {
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',

@@ -18,3 +18,4 @@ export * as icons from '../../web/foundation/icons';
 export { h as preactH, render as preactRender } from 'preact';
 export * as openRequests from '../../web/foundation/open-requests';
 export * as contextTrail from '../../web/foundation/context-trail';
+export * as viewer from './viewer-probe';

@@ -3,6 +3,8 @@
 // sessions and models. Every start gets a fresh deep copy (seed()), so tests
 // may change it freely. Route modules read and write `service.data`.
 
+import { writePdf } from './pdf-writer.mjs';
+
 const DAY = 24 * 3600 * 1000;
 
 function isoDay(offsetDays, base = Date.now()) {
@@ -85,28 +87,9 @@ Field research travel,Q3,6100
 Launch event,Q4,9500
 `;
 
-// A one-page PDF with the text "Atlas brief"; offsets in the xref table are exact.
+// A one-page PDF with the text "Atlas brief".
 function samplePdf() {
-  const objs = [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
-    null,
-    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-  ];
-  const stream = 'BT /F1 28 Tf 72 700 Td (Atlas brief) Tj ET';
-  objs[3] = `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`;
-  let out = '%PDF-1.4\n';
-  const offsets = [];
-  objs.forEach((o, i) => {
-    offsets.push(out.length);
-    out += `${i + 1} 0 obj\n${o}\nendobj\n`;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objs.length + 1}\n0000000000 65535 f \n`;
-  for (const off of offsets) out += `${String(off).padStart(10, '0')} 00000 n \n`;
-  out += `trailer\n<< /Size ${objs.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return Buffer.from(out, 'latin1');
+  return writePdf({ pages: [['Atlas brief']], size: [612, 792], fontSize: 28 });
 }
 
 export function seed(now = Date.now()) {

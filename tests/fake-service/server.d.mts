@@ -69,6 +69,15 @@ export interface Switches {
   reset(): void;
 }
 
+/** Requests in flight per path (preflights left out) and the most seen at once. */
+export interface Gauge {
+  inFlight(path: string): number;
+  /** The most requests of the path in flight at once since the last reset. */
+  highest(path: string): number;
+  /** Forgets the marks (switches.reset does too); requests still in flight count anew. */
+  reset(): void;
+}
+
 export interface RequestLog {
   entries: LoggedRequest[];
   filter(method: string | null, path?: PathPattern): LoggedRequest[];
@@ -92,6 +101,7 @@ export interface FakeService {
   url: string;
   log: RequestLog;
   switches: Switches;
+  gauge: Gauge;
   // The sample data of seed.mjs; route modules give it its meaning.
   data: any; // eslint-disable-line @typescript-eslint/no-explicit-any
   identity: Identity;

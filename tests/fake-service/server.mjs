@@ -8,6 +8,7 @@
 //                  closedAt / closedEarly once its connection has gone)
 //   svc.switches   answers tests force: status, latency, 429, chunked streams,
 //                  and held requests the test releases or fails (switches.hold)
+//   svc.gauge      requests in flight per path and the most seen at once
 //   svc.data       the sample data (seed.mjs), changed by writes
 //   svc.identity   codes, tokens and sessions (identity.mjs)
 //   await svc.close()
@@ -151,7 +152,39 @@ function createHold(spec, onStop) {
   return hold;
 }
 
-function createSwitches() {
+/**
+ * Requests in flight per path, from arrival until the answer is written, and
+ * the most seen at once since the last reset (switches.reset resets it too).
+ * Preflights are not counted: they are the browser's, not the page's.
+ *   svc.gauge.highest('/api/mobile/vault/file')   // 6
+ */
+function createGauge() {
+  const now = new Map();
+  const high = new Map();
+  return {
+    enter(path) {
+      const n = (now.get(path) ?? 0) + 1;
+      now.set(path, n);
+      if (n > (high.get(path) ?? 0)) high.set(path, n);
+    },
+    leave(path) {
+      now.set(path, (now.get(path) ?? 1) - 1);
+    },
+    inFlight(path) {
+      return now.get(path) ?? 0;
+    },
+    highest(path) {
+      return high.get(path) ?? 0;
+    },
+    /** Forgets the marks; requests still in flight count as the new ones. */
+    reset() {
+      high.clear();
+      for (const [path, n] of now) if (n > 0) high.set(path, n);
+    },
+  };
+}
+
+function createSwitches(gauge) {
   let holdIds = 0;
   return {
     /** Requests parked until the test lets them go (see createHold). */
@@ -199,6 +232,7 @@ function createSwitches() {
       this.omitRefreshToken = false;
       this.rules.length = 0;
       for (const h of [...this.holds]) h.stop();
+      gauge.reset();
     },
   };
 }
@@ -224,7 +258,8 @@ export async function startFakeService({
   quiet = true,
 } = {}) {
   const log = new RequestLog();
-  const switches = createSwitches();
+  const gauge = createGauge();
+  const switches = createSwitches(gauge);
   const identity = createIdentity({
     userId: data.user.id,
     orgIds: data.orgs.map((o) => o.id),
@@ -232,7 +267,7 @@ export async function startFakeService({
     switches,
   });
   const table = [];
-  const service = { url: '', log, switches, data, identity, close: null };
+  const service = { url: '', log, switches, gauge, data, identity, close: null };
 
   const router = {};
   for (const method of ['get', 'post', 'put', 'patch', 'delete']) {
@@ -373,11 +408,17 @@ export async function startFakeService({
 
   const sockets = new Set();
   const server = http.createServer((req, res) => {
-    handle(req, res).catch((err) => {
-      if (!quiet) console.error('fake service:', err);
-      if (!res.headersSent) res.writeHead(500);
-      res.end();
-    });
+    const counted = req.method !== 'OPTIONS' ? new URL(req.url, 'http://fake.invalid').pathname : null;
+    if (counted !== null) gauge.enter(counted);
+    handle(req, res)
+      .catch((err) => {
+        if (!quiet) console.error('fake service:', err);
+        if (!res.headersSent) res.writeHead(500);
+        res.end();
+      })
+      .finally(() => {
+        if (counted !== null) gauge.leave(counted);
+      });
   });
   server.on('connection', (s) => {
     sockets.add(s);

@@ -210,6 +210,31 @@ describe('holds', () => {
   });
 });
 
+describe('in-flight gauge', () => {
+  it('counts the requests of each path until answered, keeps the most at once, and forgets it on reset', async () => {
+    const auth = bearer(SAMPLE_PERSONAL_TOKEN);
+    const hold = svc.switches.hold({ path: '/api/mobile/me', times: 3 });
+    const parked = [me(auth), me(auth), me(auth)];
+    await hold.arrived(3);
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(3);
+    hold.release(0);
+    await parked[0];
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(2);
+    await fetch(`${svc.url}/api/mobile/orgs`, { headers: auth });
+    expect([svc.gauge.highest('/api/mobile/me'), svc.gauge.highest('/api/mobile/orgs'), svc.gauge.inFlight('/api/mobile/orgs')]).toEqual([3, 1, 0]);
+    // A preflight is not the page's request.
+    await fetch(`${svc.url}/api/mobile/orgs`, { method: 'OPTIONS', headers: { Origin: PAGE, 'Access-Control-Request-Method': 'GET' } });
+    expect(svc.gauge.highest('/api/mobile/orgs')).toBe(1);
+    svc.gauge.reset();
+    expect(svc.gauge.highest('/api/mobile/me')).toBe(2); // still in flight
+    hold.releaseAll();
+    await Promise.all(parked);
+    expect(svc.gauge.inFlight('/api/mobile/me')).toBe(0);
+    svc.switches.reset();
+    expect([svc.gauge.highest('/api/mobile/me'), svc.gauge.highest('/api/mobile/orgs')]).toEqual([0, 0]);
+  });
+});
+
 describe('vault', () => {
   const auth = { ...bearer(SAMPLE_PERSONAL_TOKEN) };
   const file = (path: string, init: RequestInit = {}) =>
@@ -227,6 +252,18 @@ describe('vault', () => {
     expect((await file('notes/new.md', { method: 'DELETE' })).status).toBe(200);
     expect((await file('notes/new.md')).status).toBe(404);
     expect((await file('notes/../../etc/passwd')).status).toBe(400);
+  });
+
+  it('refuses "." and ".." segments and backslashes in every vault path', async () => {
+    const refused = ['notes/../x.md', './notes', 'notes\\..\\x.md', 'notes\\x.md', '\\notes'];
+    for (const path of refused) {
+      expect((await file(path)).status, path).toBe(400);
+      expect((await file(path, { method: 'PUT', body: 'x' })).status, path).toBe(400);
+      expect((await file(path, { method: 'DELETE' })).status, path).toBe(400);
+      const tree = await fetch(`${svc.url}/api/mobile/vault/tree?prefix=${encodeURIComponent(path)}`, { headers: auth });
+      expect(tree.status, path).toBe(400);
+    }
+    expect(Object.keys(svc.data.vault.org_northwind).filter((p) => p.includes('\\'))).toEqual([]);
   });
 });
 

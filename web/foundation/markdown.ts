@@ -167,7 +167,14 @@ function schemeOf(address: string): string | null {
   return m ? m[1].toLowerCase() : null;
 }
 
-function guardElement(node: Element, allowVault: boolean): void {
+/**
+ * The answers' element rule, for DOMPurify's "afterSanitizeAttributes" hook:
+ * web, mail and phone links open outside the app window ("_blank", which the
+ * shell hands to the system browser), vault links stay only when `allowVault`,
+ * every other address is dropped (the link text stays), and inputs other than
+ * read-only task-list checkboxes go.
+ */
+export function guardElement(node: Element, allowVault = false): void {
   const tag = node.nodeName.toLowerCase();
   if (tag === 'input') {
     // GFM task lists are the only inputs markdown makes; they are read-only.

@@ -120,6 +120,25 @@ describe('indexVault', { timeout: 60_000 }, () => {
   });
 });
 
+describe('listVaultFolder', () => {
+  it('answers the checked nodes of one folder and throws on a refused listing or one without nodes', async () => {
+    vault(['notes/a.md', 'notes/sub/b.md']);
+    const ix = await freshIndex();
+    expect(await ix.listVaultFolder('notes')).toEqual([
+      { path: 'notes/sub', name: 'sub', is_dir: true },
+      { path: 'notes/a.md', name: 'a.md', is_dir: false, size: 12 },
+    ]);
+    expect(svc.log.last('GET', TREE)!.query).toBe('?prefix=notes&org=org_northwind');
+
+    svc.switches.respond({ path: TREE, status: 200, body: { nodes: [{ path: 'x/y.md' }, { name: 'no-path' }, 'junk'] }, times: 1 });
+    expect(await ix.listVaultFolder('x')).toEqual([{ path: 'x/y.md', name: 'y.md', is_dir: false }]);
+    svc.switches.respond({ path: TREE, status: 500, body: 'down', times: 1 });
+    await expect(ix.listVaultFolder('notes')).rejects.toMatchObject({ status: 500 });
+    svc.switches.respond({ path: TREE, status: 200, body: { other: 1 }, times: 1 });
+    await expect(ix.listVaultFolder('notes')).rejects.toThrow();
+  });
+});
+
 describe('searchVaultFiles', { timeout: 60_000 }, () => {
   it('matches names and folder names in any case, in index order, at most 300', async () => {
     const files = ['Plans/Q3 Roadmap.md', 'notes/roadmap-ideas.md', 'archive/old.txt',

@@ -31,15 +31,22 @@ let walk: Promise<void> | null = null;
 // rebuilt only when the published list changes.
 let haystack: { files: VaultNode[]; keys: string[] } = { files: [], keys: [] };
 
-async function listFolder(prefix: string): Promise<unknown[]> {
-  try {
-    const answer = await apiGet<{ nodes?: unknown } | null>(
-      `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`,
-    );
-    return Array.isArray(answer?.nodes) ? answer.nodes : [];
-  } catch {
-    return []; // a folder that cannot be read counts as empty
+/**
+ * The checked entries directly inside a vault folder ("" for the top), in the
+ * service's order. Throws when the listing fails or its answer holds no node
+ * list; each caller decides what a failed folder means to it.
+ */
+export async function listVaultFolder(prefix: string): Promise<VaultNode[]> {
+  const answer = await apiGet<{ nodes?: unknown } | null>(
+    `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`,
+  );
+  if (!Array.isArray(answer?.nodes)) throw new Error('vault listing without nodes');
+  const nodes: VaultNode[] = [];
+  for (const raw of answer.nodes) {
+    const node = asNode(raw);
+    if (node) nodes.push(node);
   }
+  return nodes;
 }
 
 function asNode(v: unknown): VaultNode | null {
@@ -63,9 +70,8 @@ async function runWalk(): Promise<void> {
     while (head < queue.length && files.length < INDEX_FILE_LIMIT && requests < INDEX_REQUEST_LIMIT) {
       const prefix = queue[head++];
       requests++;
-      for (const raw of await listFolder(prefix)) {
-        const node = asNode(raw);
-        if (!node) continue;
+      // A folder that cannot be read counts as empty.
+      for (const node of await listVaultFolder(prefix).catch((): VaultNode[] => [])) {
         if (node.is_dir) {
           // A listing that names a folder twice (or the folder itself) must not loop the walk.
           if (!queued.has(node.path)) {

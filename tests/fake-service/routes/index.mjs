@@ -15,5 +15,6 @@ import projects from './projects.mjs';
 import meetings from './meetings.mjs';
 import models from './models.mjs';
 import workRecords from './work-records.mjs';
+import convert from './convert.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, convert];

@@ -1,0 +1,335 @@
+// The viewer's controller and renderers in the built page against the local
+// service: every kind of document opened from the vault, searched, zoomed and
+// closed, the libraries loaded only when a renderer first needs them, and the
+// Office conversion posted on the service's own origin.
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { buildPage, startFakeService, withProbe } from './harness';
+import { openWorkspace, useRig } from './workspace-root-helpers';
+import { routeModules } from '../fake-service/routes/index.mjs';
+import { pageOrigin } from '../fake-service/page-origin.mjs';
+import * as fx from '../fake-service/viewer-fixtures.mjs';
+
+const rig = useRig();
+
+function put(vault: Record<string, { content: Buffer; modified: string }>, path: string, body: Buffer | string): void {
+  vault[path] = { content: Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8'), modified: new Date().toISOString() };
+}
+const vault = () => rig.svc.data.vault.org_northwind;
+
+type Opened = { phase: string; error?: string; pageCount?: number; zoom: number; phases: string[]; statuses: string[] };
+const open = (page: Page, path: string, zoom?: number) =>
+  withProbe(page, (p, a) => p.viewer.open(a.path, a.path, a.zoom ?? undefined), { path, zoom: zoom ?? null }) as Promise<Opened>;
+/** Runs a controller method in the page: `call(page, path, 'search', 'needle')`. */
+const call = <T = unknown>(page: Page, path: string, method: string, ...args: unknown[]) =>
+  withProbe(page, (p, a) => p.viewer.controller(a.path)[a.method](...a.args), { path, method, args }) as Promise<T>;
+const marks = (page: Page) =>
+  page.$$eval('#viewer-test-host mark.viewer-hit', (ms) => ms.map((m) => [m.getAttribute('data-hit-id'), m.textContent]));
+
+const MD = [
+  '# Field notes',
+  '',
+  'A needle, a needle and one more needle.',
+  '',
+  'The hay**stack** stands in the field.',
+  '',
+  '## Same',
+  '',
+  '## Same',
+  '',
+  '## !!!',
+  '',
+  '<b>raw html</b> stays text',
+  '',
+  '```ts',
+  'const answer: number = 42;',
+  '```',
+  '',
+].join('\n');
+
+describe('in-document search and outlines', () => {
+  it('marks each match in document order with its snippet, finds nothing across formatting, and clears on blank text', async () => {
+    put(vault(), 'v/notes.md', MD);
+    const page = await openWorkspace(rig);
+    expect((await open(page, 'v/notes.md')).phase).toBe('ready');
+    const hits = await call<Array<Record<string, unknown>>>(page, 'v/notes.md', 'search', 'NEEDLE');
+    expect(hits).toEqual([0, 1, 2].map((i) => ({ id: `hit-0-${i}`, index: i, snippet: 'A needle, a needle and one more needle.' })));
+    expect(await marks(page)).toEqual([['hit-0-0', 'needle'], ['hit-0-1', 'needle'], ['hit-0-2', 'needle']]);
+    expect(await page.$$eval('mark.viewer-hit', (ms) => ms.map((m) => m.getAttribute('data-hit-index')))).toEqual(['0', '1', '2']);
+
+    await call(page, 'v/notes.md', 'highlight', 'hit-0-1');
+    expect(await page.$$eval('mark.viewer-hit.is-active', (ms) => ms.map((m) => m.getAttribute('data-hit-id')))).toEqual(['hit-0-1']);
+
+    expect(await call(page, 'v/notes.md', 'search', 'haystack')).toEqual([]);
+    expect(await call(page, 'v/notes.md', 'search', 'needle')).toHaveLength(3);
+    expect(await call(page, 'v/notes.md', 'search', '   ')).toEqual([]);
+    expect(await marks(page)).toEqual([]);
+    // The marks went and the paragraph is one text node again.
+    expect(await page.$eval('.viewer-md p', (p) => p.childNodes.length)).toBe(1);
+
+    const outline = await call<Array<{ title: string; anchor: string; level: number; children: Array<{ anchor: string; title: string }> }>>(page, 'v/notes.md', 'getOutline');
+    expect(outline).toHaveLength(1);
+    expect(outline[0]).toMatchObject({ title: 'Field notes', level: 0, anchor: 'sec-0-field-notes' });
+    expect(outline[0].children.map((c) => [c.anchor, c.title])).toEqual([['sec-1-same', 'Same'], ['sec-2-same', 'Same'], ['sec-3-h', '!!!']]);
+    expect(await page.$$eval('.viewer-md h2', (hs) => hs.map((h) => h.id))).toEqual(['sec-1-same', 'sec-2-same', 'sec-3-h']);
+    await page.close();
+  });
+
+  it('renders markdown with raw HTML as text, a highlighted fence, and a raw view of the untouched source', async () => {
+    put(vault(), 'v/notes.md', MD);
+    const page = await openWorkspace(rig);
+    await open(page, 'v/notes.md');
+    expect(await page.$$eval('.viewer-md b', (b) => b.length)).toBe(0);
+    expect(await page.$eval('.viewer-md', (e) => e.textContent)).toContain('<b>raw html</b> stays text');
+    expect(await page.$eval('.viewer-md pre.hljs > code .hljs-keyword', (e) => e.textContent)).toBe('const');
+    expect(await call(page, 'v/notes.md', 'getCapabilities')).toEqual({ pages: false, zoom: true, raw: true, outline: true, search: true });
+
+    expect(await call(page, 'v/notes.md', 'toggleRaw')).toBe(true);
+    expect(await page.$eval('.viewer-raw', (e) => [(e as HTMLElement).hidden, e.textContent])).toEqual([false, MD]);
+    expect(await page.$eval('.viewer-md', (e) => (e as HTMLElement).hidden)).toBe(true);
+    // Search follows the shown view: the source has "**stack**" as plain text.
+    expect(await call(page, 'v/notes.md', 'search', 'hay**stack')).toHaveLength(1);
+    expect(await call(page, 'v/notes.md', 'getVisibleText')).toBe(MD.trim());
+    expect(await call(page, 'v/notes.md', 'toggleRaw')).toBe(false);
+    await page.close();
+  });
+});
+
+describe('PDF', () => {
+  it('draws three pages with text layers, reads the outline, and searches with pages', async () => {
+    put(vault(), 'v/outlined.pdf', fx.outlinedPdf(3));
+    const page = await openWorkspace(rig);
+    const state = await open(page, 'v/outlined.pdf');
+    expect(state).toMatchObject({ phase: 'ready', pageCount: 3, zoom: 1 });
+    expect(state.statuses).toEqual(['Loading…', 'Parsing PDF…', 'Rendering page 1/3…', 'Rendering page 2/3…', 'Rendering page 3/3…']);
+    expect(await page.$$eval('.viewer-pdf-page', (ps) => ps.map((p) => [p.getAttribute('data-page'), (p as HTMLElement).style.width]))).toEqual([
+      ['1', '595px'], ['2', '595px'], ['3', '595px'],
+    ]);
+    expect(await page.$$eval('.viewer-pdf-page > .textLayer.viewer-pdf-text', (ls) => ls.length)).toBe(3);
+
+    const outline = await call<Array<{ id: string; title: string; page?: number; level: number }>>(page, 'v/outlined.pdf', 'getOutline');
+    expect(outline.map((o) => [o.title, o.page ?? null, o.level])).toEqual([['Intro', 1, 0], ['Named', 2, 0], ['Broken', null, 0]]);
+    expect(outline.every((o, i) => new RegExp(`^pdf-out-${i}-0-[0-9a-z]{5}$`).test(o.id))).toBe(true);
+
+    const hits = await call<Array<{ id: string; page: number }>>(page, 'v/outlined.pdf', 'search', 'needle');
+    expect(hits.map((h) => [h.id, h.page])).toEqual([
+      ['hit-1-0', 1], ['hit-1-1', 1], ['hit-2-2', 2], ['hit-2-3', 2], ['hit-3-4', 3], ['hit-3-5', 3],
+    ]);
+    expect(await withProbe(page, (p) => p.viewer.canvasDrawn())).toBe(true);
+
+    // Two zooms while the first re-render still runs: one set of pages, at the last zoom, and no old marks.
+    await withProbe(page, (p) => {
+      const c = p.viewer.controller('v/outlined.pdf');
+      c.setZoom(1.1);
+      c.setZoom(1.2);
+    });
+    expect(await call(page, 'v/outlined.pdf', 'getZoom')).toBe(1.2);
+    expect(await call(page, 'v/outlined.pdf', 'search', '')).toEqual([]); // waits for the text layers
+    expect(await page.$$eval('.viewer-pdf-page', (ps) => ps.map((p) => (p as HTMLElement).style.width))).toEqual(['714px', '714px', '714px']);
+    expect(await marks(page)).toEqual([]);
+    expect(await call(page, 'v/outlined.pdf', 'search', 'line 7 needle')).toHaveLength(3);
+    await page.close();
+  });
+
+  it('turns the outline off without one, fails on a corrupt file, keeps the caller\'s bytes and caps a canvas at zoom 6', async () => {
+    put(vault(), 'v/plain.pdf', fx.plainPdf(2));
+    put(vault(), 'v/corrupt.pdf', fx.corruptPdf());
+    const page = await openWorkspace(rig);
+    expect((await open(page, 'v/plain.pdf')).phase).toBe('ready');
+    expect(await call(page, 'v/plain.pdf', 'getCapabilities')).toEqual({ pages: true, zoom: true, raw: false, outline: false, search: true });
+    const corrupt = await open(page, 'v/corrupt.pdf');
+    expect(corrupt.phase).toBe('error');
+    expect(corrupt.error).toBeTruthy();
+
+    const kept = await withProbe(page, async (p, bytes: number[]) => {
+      const input = new Uint8Array(bytes);
+      const before = input.byteLength;
+      const entry = p.viewer.core.RendererRegistry.renderers[0];
+      const container = document.createElement('div');
+      p.viewer.host().appendChild(container);
+      const h = await p.viewer.core.RendererRegistry.mount(entry, {
+        container, bytes: input, path: 'x.pdf', ext: 'pdf', zoom: 6, loadBytes: async () => new Uint8Array(), onStatus: () => {},
+      });
+      await h.search('');
+      await p.viewer.canvasDrawn(container);
+      const canvas = container.querySelector('canvas')!;
+      const out = { before, after: input.byteLength, first: input[0], pixels: canvas.width * canvas.height, css: canvas.style.width };
+      h.destroy();
+      container.remove();
+      return out;
+    }, [...fx.plainPdf(1)]);
+    expect(kept).toMatchObject({ before: kept.after, first: 37, css: `${Math.floor(595 * 6)}px` });
+    expect(kept.pixels).toBeGreaterThan(0);
+    expect(kept.pixels).toBeLessThanOrEqual(16_777_216);
+    await page.close();
+  });
+});
+
+describe('Word, spreadsheets, CSV, HTML, code and images', () => {
+  it('shows a Word file, finds its text but not across a bold run, outlines its headings and tames its links', async () => {
+    put(vault(), 'v/report.docx', await fx.wordDocument());
+    const page = await openWorkspace(rig);
+    expect((await open(page, 'v/report.docx')).phase).toBe('ready');
+    expect(await page.isVisible('.viewer-doc.docx-wrapper section.docx')).toBe(true);
+    expect(await call(page, 'v/report.docx', 'search', 'needle')).toHaveLength(3);
+    expect(await call(page, 'v/report.docx', 'search', 'haystack')).toEqual([]);
+    const outline = await call<Array<{ title: string; level: number; children: Array<{ title: string; level: number }> }>>(page, 'v/report.docx', 'getOutline');
+    expect(outline.map((o) => [o.title, o.level, o.children.map((c) => [c.title, c.level])])).toEqual([['Quarterly report', 0, [['Details', 1]]]]);
+    expect(await call(page, 'v/report.docx', 'getVisibleText')).toContain('The haystack stands in the field.');
+    const links = await page.$$eval('.docx-wrapper a', (as) => as.map((a) => [a.textContent, a.getAttribute('href'), a.getAttribute('target')]));
+    expect(links).toEqual([['the web page', 'https://example.org/report', '_blank'], ['a script link', null, null]]);
+    // The document's style sheet reaches only the document.
+    const selectors = await page.$$eval('.viewer-doc-scroll > style', (ss) =>
+      ss.flatMap((s) => [...((s as HTMLStyleElement).sheet?.cssRules ?? [])].map((r) => (r as CSSStyleRule).selectorText ?? '')),
+    );
+    expect(selectors.length).toBeGreaterThan(0);
+    expect(selectors.filter((sel) => sel && sel.split(',').some((one) => !one.trim().startsWith('.docx')))).toEqual([]);
+    await page.close();
+  });
+
+  it('shows one section a sheet for xlsx, xls and ods, leaves blank rows out and hides no column under a title', async () => {
+    put(vault(), 'v/book.xlsx', fx.spreadsheet());
+    put(vault(), 'v/book.xls', fx.spreadsheet(undefined, 'xls'));
+    put(vault(), 'v/book.ods', fx.spreadsheet(undefined, 'ods'));
+    put(vault(), 'v/titled.xlsx', fx.spreadsheet(fx.TITLED_SHEETS));
+    const page = await openWorkspace(rig);
+    for (const path of ['v/book.xlsx', 'v/book.xls', 'v/book.ods']) {
+      expect((await open(page, path)).phase).toBe('ready');
+      const shown = await page.$$eval(`#viewer-test-host > .viewer-canvas:not([hidden]) .viewer-sheet-section`, (ss) =>
+        ss.map((s) => ({
+          name: s.querySelector('h2')!.textContent,
+          rows: [...s.querySelectorAll('tbody tr')].map((tr) => [...tr.children].map((td) => td.textContent)),
+        })),
+      );
+      expect([path, shown]).toEqual([path, [
+        { name: 'Budget', rows: [['2', 'Design', 'Q3', '18000'], ['3', 'Hosting', 'Q3', '4200']] },
+        { name: 'People', rows: [['2', 'Mira', 'owner'], ['3', 'Jon', 'editor']] },
+      ]]);
+      const outline = await call<Array<{ title: string; level: number }>>(page, path, 'getOutline');
+      expect(outline.map((o) => [o.title, o.level])).toEqual([['Budget', 1], ['People', 1]]);
+    }
+    await open(page, 'v/titled.xlsx');
+    expect(await page.$$eval('#viewer-test-host > .viewer-canvas:not([hidden]) tbody tr:nth-child(2) td', (tds) => tds.map((t) => t.textContent))).toEqual(['3', 'North', '1', '2', '3']);
+    await page.close();
+  });
+
+  it('shows a CSV as wide as its header and parses tab-separated files', async () => {
+    put(vault(), 'v/wide.csv', 'a,b,c\n1,2,3,4,5\n\n6,7\n');
+    put(vault(), 'v/tabs.tsv', 'name\trole\nMira\towner\n');
+    const page = await openWorkspace(rig);
+    await open(page, 'v/wide.csv');
+    const grid = (p: string) =>
+      page.$$eval(`#viewer-test-host > .viewer-canvas:not([hidden]) table.viewer-grid tr`, (trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent)), p);
+    expect(await grid('v/wide.csv')).toEqual([['', 'a', 'b', 'c'], ['2', '1', '2', '3'], ['3', '6', '7', '']]);
+    await open(page, 'v/tabs.tsv');
+    expect(await grid('v/tabs.tsv')).toEqual([['', 'name', 'role'], ['2', 'Mira', 'owner']]);
+    await page.close();
+  });
+
+  it('shows an HTML file in a frame where nothing runs, and searches its text', async () => {
+    put(vault(), 'v/page.html', '<h1>Welcome</h1><p>a needle here</p><script>parent.__pwned = 1</script><img src="x" onerror="parent.__pwned = 2">');
+    const page = await openWorkspace(rig);
+    expect((await open(page, 'v/page.html')).phase).toBe('ready');
+    expect(await page.$eval('iframe.viewer-html-frame', (f) => f.getAttribute('sandbox'))).toBe('allow-same-origin');
+    expect(await call(page, 'v/page.html', 'search', 'needle')).toHaveLength(1);
+    expect(await call(page, 'v/page.html', 'getOutline')).toMatchObject([{ title: 'Welcome', level: 0 }]);
+    expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned ?? null)).toBe(null);
+    const frameHtml = await page.$eval('iframe.viewer-html-frame', (f) => (f as HTMLIFrameElement).contentDocument!.body.innerHTML);
+    expect(frameHtml).not.toMatch(/script|onerror/);
+    await page.close();
+  });
+
+  it('re-indents valid JSON, keeps broken JSON as it is, leaves a large unknown file plain, and releases an image on close', async () => {
+    put(vault(), 'v/ok.json', '{"a":[1,2]}');
+    put(vault(), 'v/broken.json', '{"a": [1,');
+    put(vault(), 'v/big.dat', 'function f() { return 1; }\n'.repeat(12_000));
+    put(vault(), 'v/pic.png', fx.IMAGES.png);
+    const page = await openWorkspace(rig);
+    const pre = (p: string) => page.$eval('#viewer-test-host > .viewer-canvas:not([hidden]) .viewer-code pre.hljs', (e) => [e.textContent, e.querySelectorAll('span').length], p);
+    await open(page, 'v/ok.json');
+    const ok = await pre('v/ok.json');
+    expect(ok[0]).toBe('{\n  "a": [\n    1,\n    2\n  ]\n}');
+    expect(ok[1]).toBeGreaterThan(0);
+    await open(page, 'v/broken.json');
+    expect((await pre('v/broken.json'))[0]).toBe('{"a": [1,');
+    await open(page, 'v/big.dat');
+    expect(await pre('v/big.dat')).toEqual(['function f() { return 1; }\n'.repeat(12_000), 0]);
+
+    await open(page, 'v/pic.png');
+    const src = await page.$eval('#viewer-test-host > .viewer-canvas:not([hidden]) .viewer-image img', (i) => [(i as HTMLImageElement).src, i.getAttribute('alt')]);
+    expect(src[1]).toBe('v/pic.png');
+    expect(await call(page, 'v/pic.png', 'getCapabilities')).toMatchObject({ zoom: true, search: false, outline: false });
+    const fetchable = (url: string) => page.evaluate((u) => fetch(u).then(() => true, () => false), url);
+    expect(await fetchable(src[0]!)).toBe(true);
+    await call(page, 'v/pic.png', 'destroy');
+    expect(await fetchable(src[0]!)).toBe(false);
+    await page.close();
+  });
+});
+
+describe('loading', () => {
+  it('loads none of the viewer libraries for the page at /home, and each at its renderer\'s first mount', async () => {
+    const scripts: Array<{ url: string; body: Promise<string> }> = [];
+    const home = await openWorkspace(rig);
+    home.on('response', (r) => {
+      if (r.request().resourceType() === 'script') scripts.push({ url: r.url(), body: r.text().catch(() => '') });
+    });
+    await home.reload();
+    await home.waitForSelector('.plx-shell .plx-topbar');
+    await home.waitForLoadState('networkidle');
+    const signatures = [
+      'Setting up fake worker', // pdf.js
+      'docxjs library predefined styles', // docx-preview
+      'End of data reached', // JSZip
+      'mammoth/style-map', // mammoth
+      'SheetJS', // SheetJS
+      'UndetectableDelimiter', // Papa Parse
+      "preset, can't be empty", // markdown-it
+      'Augmented Backus-Naur Form', // highlight.js beyond the common set
+    ];
+    expect(scripts.length).toBeGreaterThan(0);
+    expect(scripts.filter((s) => /\/assets\/(lib-|pdf\.worker)/.test(s.url)).map((s) => s.url)).toEqual([]);
+    const bodies = await Promise.all(scripts.map((s) => s.body));
+    expect(signatures.filter((sig) => bodies.some((b) => b.includes(sig)))).toEqual([]);
+
+    put(vault(), 'v/first.csv', 'a,b\n1,2\n');
+    const before = scripts.length;
+    await open(home, 'v/first.csv');
+    expect(scripts.slice(before).map((s) => s.url).filter((u) => u.includes('/assets/lib-'))).toEqual([expect.stringMatching(/\/assets\/lib-csv-[\w-]+\.js$/)]);
+    await home.close();
+  });
+
+  it('posts an Office conversion on the service\'s own origin with the session cookie and no authorisation header', async () => {
+    const dir = await buildPage();
+    const site = await startFakeService({ routes: [...routeModules, pageOrigin(dir)] });
+    try {
+      for (const svc of [rig.svc, site]) put(svc.data.vault.org_northwind, 'decks/deck.pptx', 'PK\u0003\u0004 not really a deck');
+      const page = await openWorkspace({ ...rig, site: { url: site.url + '/', close: async () => {} } });
+      await page.goto(site.url + '/console'); // the web application's session cookie
+      await page.goto(site.url + '/#/home');
+      await page.waitForSelector('.plx-shell .plx-topbar');
+      const state = await open(page, 'decks/deck.pptx');
+      expect(state).toMatchObject({ phase: 'ready', pageCount: 2 });
+      expect(state.phases).toEqual(['loading', 'converting', 'ready']);
+      expect(state.statuses.slice(0, 2)).toEqual(['Loading…', 'Converting to PDF…']);
+      const post = site.log.last('POST', '/api/desktop/convert')!;
+      expect(post).toMatchObject({ status: 200, via: 'cookie', body: '{"path":"decks/deck.pptx"}' });
+      expect(post.headers.authorization).toBeUndefined();
+      expect(post.headers['x-lyrvan-active-org']).toBeUndefined();
+      expect(post.headers['content-type']).toBe('application/json');
+
+      site.switches.respond({ method: 'POST', path: '/api/desktop/convert', status: 200, body: { path: 'decks/converted.pdf' }, times: 1 });
+      put(rig.svc.data.vault.org_northwind, 'decks/converted.pdf', fx.plainPdf(3));
+      expect(await open(page, 'decks/deck.pptx')).toMatchObject({ phase: 'ready', pageCount: 3 });
+      expect(rig.svc.log.last('GET', '/api/mobile/vault/file')?.query).toBe('?path=decks%2Fconverted.pdf');
+
+      site.switches.respond({ method: 'POST', path: '/api/desktop/convert', status: 200, body: {}, times: 1 });
+      expect(await open(page, 'decks/deck.pptx')).toMatchObject({ phase: 'error', error: 'conversion returned no PDF for decks/deck.pptx' });
+      site.switches.respond({ method: 'POST', path: '/api/desktop/convert', status: 500, body: 'boom', times: 1 });
+      expect(await open(page, 'decks/deck.pptx')).toMatchObject({ phase: 'error', error: 'conversion failed (500) for decks/deck.pptx' });
+      await page.close();
+    } finally {
+      await site.close();
+    }
+  });
+});

@@ -1,0 +1,3 @@
+// Types of index.mjs.
+import type { FakeService } from '../server.mjs';
+export const routeModules: Array<(r: unknown, service: FakeService) => void>;
