@@ -355,7 +355,7 @@ describe('voice mode', () => {
     );
     for (let i = 0; i < 5; i++) {
       expect(await pendingFrames()).toBe(baseline + 1);
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 30)));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     }
 
     // A recognition still running after the exit cannot send.
@@ -364,8 +364,12 @@ describe('voice mode', () => {
     await page.click('.ask-voice-btn:has-text("Exit voice")');
     await voice.hear([['what is due', true]]);
     await voice.end();
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
-    expect(chatBodies(rig.svc)).toEqual([]);
+    // A prompt typed after it is the first and only one the service gets.
+    rig.svc.chat.scripts.push([{ delta: 'Typed.' }, { done: true }]);
+    await page.fill('.ask-input', 'typed after');
+    await page.press('.ask-input', 'Enter');
+    await waitFor(async () => (await live(page)) === 'Answer ready.', 10_000, 'the typed answer');
+    expect(chatBodies(rig.svc).map((b) => JSON.parse(b).prompt)).toEqual(['typed after']);
     expect((await voice.state()).media.liveTracks).toBe(0);
     await page.close();
   });

@@ -23,6 +23,18 @@ import { chatBodies, hash, measure, openWorkspace, text, texts, useRig, waitForT
 
 const rig = useRig();
 
+/** Every kind of top-level block, a code fence without a language, and a link defined after its use. */
+const STREAMED_MARKDOWN = [
+  'The kickoff decided [two things][d].\n\n',
+  '- web first\n- desktop two weeks later\n\n',
+  '```\nconst order = ["web", "desktop"];\n```\n\n',
+  '| Step | Owner |\n|---|---|\n| Checklist | Mira |\n\n',
+  'Heading\n===\n\n',
+  '> quoted\nlazy line\n\n',
+  '~~~~python\nprint("``` not a close")\n~~~~\n\n',
+  '[d]: https://example.com/decisions\n',
+].join('');
+
 async function openAsk(opts: TabOptions = {}): Promise<Page> {
   const page = await openWorkspace(rig, { route: '/ask', ...opts });
   await page.waitForSelector('.ask-root');
@@ -114,6 +126,32 @@ describe('answers', () => {
     await waitFor(async () => (await page.$$('.ask-turn-assistant')).length === 2 && (await live(page)) === 'Answer ready.', 10_000, 'the follow-up');
     expect(JSON.parse(chatBodies(rig.svc)[1])).toEqual({ prompt: 'Explain that more simply', chat_id: 'cht_grounded', llm_id: 'pallix-large' });
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem('lyrvan.desk.ask.convModel')))!)).toEqual({ cht_grounded: 'pallix-large' });
+    await page.close();
+  });
+
+  it('draws a streamed answer cut anywhere as the whole text so far, and ends on one render of it', async () => {
+    const page = await openAsk();
+    const mismatches = await withProbe(page, (p, answer: string) => {
+      const flat = (s: string | null) => (s ?? '').replace(/\s+/g, ' ').trim();
+      const html = document.createElement('div');
+      const out: string[] = [];
+      const definedAt = answer.indexOf('\n[d]:') + 1;
+      for (const size of [1, 3, 17, 60]) {
+        const el = document.createElement('div');
+        const r = new p.answerRender.AnswerRenderer(el);
+        for (let at = size; at < answer.length + size; at += size) {
+          const text = answer.slice(0, at);
+          r.update(text);
+          html.innerHTML = p.markdown.renderMarkdown(text);
+          // A link defined further down changes an earlier block only in the final render.
+          if (at <= definedAt && flat(el.textContent) !== flat(html.textContent)) out.push(`${size}@${at}: ${flat(el.textContent)} | ${flat(html.textContent)}`);
+        }
+        r.finish(answer);
+        if (el.innerHTML !== p.markdown.renderMarkdown(answer)) out.push(`${size}: final differs`);
+      }
+      return out;
+    }, STREAMED_MARKDOWN);
+    expect(mismatches).toEqual([]);
     await page.close();
   });
 

@@ -19,3 +19,4 @@ export { h as preactH, render as preactRender } from 'preact';
 export * as openRequests from '../../web/foundation/open-requests';
 export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
+export * as answerRender from '../../web/ask/answer-render';

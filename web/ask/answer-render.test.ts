@@ -1,39 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { renderMarkdown } from '../foundation/markdown';
 import { AnswerRenderer, finishedLength } from './answer-render';
 
-const ANSWER = [
-  'The kickoff decided [two things][d].\n\n',
-  '- web first\n- desktop two weeks later\n\n',
-  '```\nconst order = ["web", "desktop"];\n```\n\n',
-  '| Step | Owner |\n|---|---|\n| Checklist | Mira |\n\n',
-  'Heading\n===\n\n',
-  '> quoted\nlazy line\n\n',
-  '[d]: https://example.com/decisions\n',
-].join('');
-
-/** Every cut of the answer into pieces of `size` characters. */
-function pieces(text: string, size: number): string[] {
-  const out: string[] = [];
-  for (let at = 0; at < text.length; at += size) out.push(text.slice(at, at + size));
-  return out;
-}
-
 describe('AnswerRenderer', () => {
-  // Sanitising in jsdom is slow; on a busy machine the default 5 s can pass before these few dozen renders end.
-  it.each([17, 60])('ends with exactly one render of the whole text (pieces of %i)', { timeout: 30_000 }, (size) => {
-    const el = document.createElement('div');
-    const r = new AnswerRenderer(el);
-    let text = '';
-    for (const p of pieces(ANSWER, size)) {
-      text += p;
-      r.update(text);
-    }
-    r.finish(text);
-    expect(el.innerHTML).toBe(renderMarkdown(ANSWER));
-  });
-
   it('draws a finished block once and only the open last block again', () => {
     const el = document.createElement('div');
     const r = new AnswerRenderer(el);

@@ -84,7 +84,7 @@ function Resizer({ pane, width, side }: { pane: PaneRange; width: { value: numbe
     document.addEventListener('pointerup', up);
     document.addEventListener('pointercancel', up);
   };
-  return <div class="ask-resizer" role="separator" aria-orientation="vertical" onPointerDown={onPointerDown} />;
+  return <div class={`ask-resizer is-${side}`} role="separator" aria-orientation="vertical" onPointerDown={onPointerDown} />;
 }
 
 function ApprovalCard({ entry }: { entry: PendingApproval }) {
