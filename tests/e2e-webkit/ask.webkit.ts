@@ -42,7 +42,7 @@ it('streams an answer while the rest is held, shows its steps, sources and follo
   // Held right after the first words of the answer.
   script.splice(script.findIndex((e) => typeof e === 'object' && 'delta' in e) + 1, 0, g);
   app.service.chat.scripts.push(script);
-  await ask(app, 'What did we decide about the launch?');
+  await ask(app, 'Launch plan?');
   await g.reached;
   await shows(app, '.ask-answer', /launch the web client first/);
   expect(await app.texts('.ask-grounded')).toEqual([]);
@@ -58,7 +58,7 @@ it('streams an answer while the rest is held, shows its steps, sources and follo
   expect(await app.texts('.ask-followup')).toEqual([
     'Go deeper on kickoff', 'Compare the sources you found', 'Explain that more simply', 'What should I do next?',
   ]);
-  expect(app.service.chat.requests.map((r: { prompt: string }) => r.prompt)).toEqual(['What did we decide about the launch?']);
+  expect(app.service.chat.requests.map((r: { prompt: string }) => r.prompt)).toEqual(['Launch plan?']);
 
   // A past conversation reopened from the history drawer, with its model.
   await app.click('button[title="History"]');
@@ -81,7 +81,7 @@ it('streams an answer while the rest is held, shows its steps, sources and follo
 it('shows honest approval cards, "Deny" removes one without a request, and voice mode says plainly that it cannot listen here', async () => {
   const app = await openAsk();
   app.service.chat.scripts.push(announcedTools());
-  await ask(app, 'Tidy up and tell Jon');
+  await ask(app, 'Tidy up');
   await answerReady(app);
   const cards = () => app.evaluate(() => Array.from(document.querySelectorAll('.ask-approval'), (e) => [
     e.querySelector('.ask-risk')?.textContent, e.querySelector('.ask-approval-what')?.textContent, e.querySelector('.ask-approval-state')?.textContent ?? null,
