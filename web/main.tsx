@@ -5,6 +5,7 @@
 import { render } from 'preact';
 import { FilesSurface } from './files/files-surface';
 import { SearchSurface } from './files/search-surface';
+import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
@@ -15,7 +16,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, files: FilesSurface, search: SearchSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

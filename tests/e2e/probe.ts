@@ -20,4 +20,6 @@ export * as notes from './notes-probe';
 export * as openRequests from '../../web/foundation/open-requests';
 export * as vaultIndex from '../../web/foundation/vault-index';
 export * as createdFiles from '../../web/foundation/created-files';
+export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
+export * as answerRender from '../../web/ask/answer-render';
