@@ -16,5 +16,6 @@ import meetings from './meetings.mjs';
 import models from './models.mjs';
 import workRecords from './work-records.mjs';
 import convert from './convert.mjs';
+import plan from './plan.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, convert];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, convert, plan];
