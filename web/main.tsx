@@ -6,6 +6,7 @@ import { render } from 'preact';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
+import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -14,6 +15,7 @@ import { initTheme } from './workspace/theme';
 initTheme();
 
 registerSurfaces({ home: HomeSurface, projects: ProjectsSurface });
+registerSurfaces({ plan: PlanSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);
