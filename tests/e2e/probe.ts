@@ -17,3 +17,4 @@ export * as vaultLinks from '../../web/foundation/vault-links';
 export * as icons from '../../web/foundation/icons';
 export { h as preactH, render as preactRender } from 'preact';
 export * as viewer from './viewer-probe';
+export * as plan from '../../web/plan/testing/list-probe';
