@@ -14,7 +14,7 @@ deps:
 	scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON -DLYRVAN_API_BASE=http://127.0.0.1:$(LOCAL_PORT) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON -DLYRVAN_AUTOMATION=ON -DLYRVAN_API_BASE=http://127.0.0.1:$(LOCAL_PORT) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +29,7 @@ bench: build
 	scripts/bench-all.sh
 
 release: deps
-	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRVAN_LOOPBACK=OFF
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRVAN_LOOPBACK=OFF -DLYRVAN_AUTOMATION=OFF
 	cmake --build build-release -j $(JOBS)
 
 clean:

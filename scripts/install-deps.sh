@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libbrotli-dev zlib1g-dev libpng-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils
-  chromium libreoffice-writer-nogui poppler-utils
+  chromium libreoffice-writer-nogui poppler-utils webkit2gtk-driver
   nodejs npm
 )
 

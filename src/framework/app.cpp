@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "asset_path.h"
+#if LYRVAN_AUTOMATION
+#include "automation.h"
+#endif
 #include "bridge_script.h"
 #include "download_name.h"
 #include "gobject_ptr.h"
@@ -202,6 +205,9 @@ Status App::init_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, spec_.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec_.scheme.c_str());
     g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
+#if LYRVAN_AUTOMATION
+    if (!spec_.automated_window.empty()) allow_automation(*this);
+#endif
     return ok_status();
 }
 
@@ -211,19 +217,24 @@ std::string App::download_dir() const {
     return std::string(g_get_home_dir()) + "/Downloads";
 }
 
+void App::open_configured_windows() {
+    if (windows_opened_) return;
+    windows_opened_ = true;
+    for (const auto& w : spec_.windows) {
+        auto r = create_window(w);
+        if (!r) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
+            quit(101);
+            return;
+        }
+    }
+    if (windows_.empty()) quit(0);
+}
+
 int App::run() {
     g_idle_add(
         [](gpointer p) -> gboolean {
-            auto* app = static_cast<App*>(p);
-            for (const auto& w : app->spec_.windows) {
-                auto r = app->create_window(w);
-                if (!r) {
-                    std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
-                    app->quit(101);
-                    return G_SOURCE_REMOVE;
-                }
-            }
-            if (app->windows_.empty()) app->quit(0);
+            static_cast<App*>(p)->open_configured_windows();
             return G_SOURCE_REMOVE;
         },
         this);

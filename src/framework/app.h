@@ -67,6 +67,9 @@ struct AppSpec {
     bool console_to_stdout = false;  // page console messages on standard output (self-tests)
     std::string extra_page_script;   // added after the bridge script (self-tests)
     std::function<void(const std::string& label)> on_page_loaded;  // a window's page finished loading (benchmarks)
+    // The window whose web view a WebDriver session drives; empty: no
+    // automation (always so in builds without LYRVAN_AUTOMATION).
+    std::string automated_window;
 };
 
 // Test seam: sees every native dialog right after it is shown (file choosers
@@ -104,6 +107,9 @@ public:
     // Runs the event loop; the configured windows are made once it is ready.
     // Returns the process exit code: 0 when the last window closed.
     int run();
+    // Makes the configured windows, once; run() does so when the loop is
+    // ready, anything that needs them sooner may call it first.
+    void open_configured_windows();
     void quit(int code);
 
     const AppSpec& spec() const { return spec_; }
@@ -167,6 +173,7 @@ private:
     int popups_ = 0;
     int exit_code_ = 0;
     bool quitting_ = false;
+    bool windows_opened_ = false;
     EventRegistry events_;
     FsScope fs_scope_;
     mutable std::mutex picks_mu_;

@@ -40,6 +40,11 @@ public:
     ~SingleInstance() override {
         if (source_) g_source_remove(source_);
         if (listen_fd_ >= 0) ::close(listen_fd_);
+        if (own_dir_) {
+            ::unlink((dir_ + "/instance.sock").c_str());
+            ::unlink((dir_ + "/instance.lock").c_str());
+            ::rmdir(dir_.c_str());
+        }
     }
     std::string name() const override { return "single-instance"; }
 
@@ -47,7 +52,12 @@ public:
         app_ = &app;
         char cwd[PATH_MAX];
         instance::Handover h{app.spec().argv, ::getcwd(cwd, sizeof cwd) ? cwd : ""};
-        auto claim = instance::claim(instance::socket_dir(app.spec().identifier), h, 5000);
+        // A start under WebDriver keeps a folder of its own: it never hands
+        // over to, or takes over from, a copy the user runs.
+        own_dir_ = !app.spec().automated_window.empty();
+        dir_ = instance::socket_dir(app.spec().identifier);
+        if (own_dir_) dir_ += "-automation-" + std::to_string(::getpid());
+        auto claim = instance::claim(dir_, h, 5000);
         if (claim.role == instance::Role::HandedOver) {
             // The running copy has the arguments; this copy ends before any
             // other plug-in or window exists.
@@ -124,6 +134,8 @@ private:
 
     SecondInstanceCallback cb_;
     App* app_ = nullptr;
+    std::string dir_;
+    bool own_dir_ = false;
     int listen_fd_ = -1;
     guint source_ = 0;
 };

@@ -243,6 +243,11 @@ struct WindowSignals {
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
 
+#if LYRVAN_AUTOMATION
+    // The session's "close window" closes it the way the user does.
+    static void on_automated_close(WebKitWebView*, gpointer data) { static_cast<Window*>(data)->close(); }
+#endif
+
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Window*>(data);
         self->window_ = nullptr;
@@ -271,8 +276,15 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     webkit_user_content_manager_add_script(ucm_, us);
     webkit_user_script_unref(us);
 
+#if LYRVAN_AUTOMATION
+    // A driven start hands this view to the WebDriver session.
+    const gboolean automated = !app_.spec().automated_window.empty() && app_.spec().automated_window == spec_.label;
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(), "user-content-manager",
+                                         ucm_, "is-controlled-by-automation", automated, nullptr));
+#else
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                          "user-content-manager", ucm_, nullptr));
+#endif
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -286,6 +298,9 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
+#if LYRVAN_AUTOMATION
+    if (automated) g_signal_connect(view_, "close", G_CALLBACK(WindowSignals::on_automated_close), this);
+#endif
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* w = GTK_WINDOW(window_);

@@ -98,6 +98,7 @@ Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppCo
     spec.console_to_stdout = options.console_to_stdout;
     spec.extra_page_script = std::move(options.extra_page_script);
     spec.on_page_loaded = std::move(options.on_page_loaded);
+    spec.automated_window = std::move(options.automated_window);
     return fw::App::build(std::move(builder), std::move(spec));
 }
 

@@ -20,6 +20,7 @@ struct BuildOptions {
     bool console_to_stdout = false;
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
+    std::string automated_window;  // started with --automation (test builds)
 };
 
 Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppContext context, BuildOptions options);

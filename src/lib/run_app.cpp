@@ -7,6 +7,9 @@
 
 #include "config/app_context.h"
 #include "framework/plugins.h"
+#if LYRVAN_AUTOMATION
+#include "framework/automation.h"
+#endif
 #include "lib/app_build.h"
 #include "lib/context_thread.h"
 #include "lib/dispatch.h"
@@ -53,7 +56,12 @@ void run_app(int argc, char** argv, RunOptions options) {
     if (context_failed) fail_start(std::string(config::kContextFailedMessage) + ": " + context_error);
 
     BuildOptions build{{argv, argv + argc}, options.console_to_stdout, std::move(options.extra_page_script),
-                       std::move(options.on_page_loaded)};
+                       std::move(options.on_page_loaded), {}};
+#if LYRVAN_AUTOMATION
+    // WebKitWebDriver starts a test build with --automation; the flag is no
+    // argument of the program's own (no deep link, nothing handed over).
+    if (fw::take_automation_flag(build.argv)) build.automated_window = MAIN_WINDOW_LABEL;
+#endif
     auto app = build_app(std::move(builder), std::move(*context), std::move(build));
     if (!app) fail_start("error while running Lyrvan Desktop: " + app.error());
 

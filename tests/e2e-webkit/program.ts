@@ -1,0 +1,513 @@
+// The real program (or MiniBrowser, for a probe page) driven through
+// WebKitWebDriver, with the helpers of the WebKit lane: find by CSS, text or
+// role, click, type, press keys, wait, read the page, screenshots. Every
+// WebDriver call and every start is bounded; what a start launched is ended
+// with it. Tests use it through lane.ts; benchmarks use it directly.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { SAMPLE_PERSONAL_TOKEN } from '../fake-service/identity.mjs';
+import type { FakeService } from '../fake-service/server.mjs';
+import { FIND_SCRIPT, describeTarget, toWire, type Target } from './targets';
+import { ELEMENT_KEY, Session, WebDriverError, chord, newSession, waitForDriver, type ElementRef } from './webdriver';
+
+export { byRole, byText, type Target } from './targets';
+export type { ElementRef } from './webdriver';
+
+export const REPO = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const OUT_DIR = join(REPO, 'tests/e2e-webkit/out');
+export const SAMPLE_TOKEN = SAMPLE_PERSONAL_TOKEN;
+export const APP_ID = 'io.lyrvan.desktop';
+export const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+/** The environment variable that marks a start's processes. */
+const MARK = 'LYRVAN_WEBKIT_TEST';
+
+/** Bound of a program start: the driver launches it and the session attaches. */
+export const START_TIMEOUT_MS = 60_000;
+/** Default bound of waiting for something on the page. */
+export const WAIT_TIMEOUT_MS = 15_000;
+
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.once('error', fail);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Processes whose parent is PID (from /proc). */
+function childrenOf(pid: number): number[] {
+  const out: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(name));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return out;
+}
+
+const alive = (pid: number) => {
+  try {
+    process.kill(pid, 0);
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+};
+
+/**
+ * Processes that carry MARK (or a mark of a folder below it) in their
+ * environment: a start's program and its WebKit processes (which outlive the
+ * program briefly), or only the latter.
+ */
+function marked(mark: string, webOnly: boolean): number[] {
+  const out: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (webOnly && !/\/webkit2gtk-4\.1\/WebKit/.test(readlinkSync(`/proc/${name}/exe`))) continue;
+      if (readFileSync(`/proc/${name}/environ`, 'latin1').split('\0').some((v) => v === mark || v.startsWith(mark + '/'))) out.push(Number(name));
+    } catch {
+      // Not ours to read, or gone.
+    }
+  }
+  return out;
+}
+
+/** Ends every process started on ROOT's folders or below, by their mark. */
+export function killStartedIn(root: string): void {
+  const mark = `${MARK}=${root}`;
+  for (const p of marked(mark, false)) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+}
+
+async function until(check: () => boolean, timeoutMs: number): Promise<boolean> {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (check()) return true;
+    await sleep(50);
+  }
+  return check();
+}
+
+/** The standard streams of a process, kept (the last MiB) for the test output. */
+class Captured {
+  private text = '';
+  attach(child: ChildProcess) {
+    const add = (b: Buffer) => {
+      this.text += b.toString('utf8');
+      if (this.text.length > 1 << 20) this.text = this.text.slice(-(1 << 19));
+    };
+    child.stdout?.on('data', add);
+    child.stderr?.on('data', add);
+  }
+  get value() {
+    return this.text;
+  }
+}
+
+/**
+ * A WebKitWebDriver of its own. It stays in the runner's process group, so
+ * the time limit of run.sh ends it with everything it started.
+ */
+export class Driver {
+  readonly output = new Captured();
+  private constructor(
+    readonly url: string,
+    private readonly child: ChildProcess,
+  ) {}
+
+  /** A driver that launches browsers itself, or with TARGET ("127.0.0.1:port") attaches to one that runs. */
+  static async start(env: NodeJS.ProcessEnv, target?: string): Promise<Driver> {
+    const port = await freePort();
+    const args = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
+    const child = spawn('WebKitWebDriver', args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const d = new Driver(`http://127.0.0.1:${port}`, child);
+    d.output.attach(child);
+    try {
+      await waitForDriver(d.url, 10_000);
+    } catch (err) {
+      d.kill();
+      throw err;
+    }
+    return d;
+  }
+
+  get pid() {
+    return this.child.pid!;
+  }
+
+  /** Ends what the driver started (the browser it launched), then the driver. */
+  kill() {
+    const pid = this.child.pid;
+    if (!pid || this.child.exitCode !== null) return;
+    for (const p of [...childrenOf(pid), pid]) {
+      try {
+        process.kill(p, 'SIGKILL');
+      } catch {
+        // Already gone.
+      }
+    }
+  }
+}
+
+type Evaluated = { ok: unknown } | { error: string };
+
+/** The page went away under a waiting script (a reload or a navigation). */
+const interrupted = (err: unknown) => err instanceof WebDriverError && (err.code === 'no such frame' || /unload|navigat/i.test(err.message));
+
+/** Runs a waiting script again when a page load interrupts it, until DEADLINE (epoch ms). */
+async function acrossLoads<T>(deadline: number, run: (leftMs: number) => Promise<T>): Promise<T> {
+  for (;;) {
+    try {
+      return await run(Math.max(0, deadline - Date.now()));
+    } catch (err) {
+      if (!interrupted(err) || Date.now() > deadline) throw err;
+      await sleep(50);
+    }
+  }
+}
+
+/** What the lane's page helpers need: a session. The program and a MiniBrowser page both are one. */
+export class DrivenPage {
+  constructor(
+    /** The WebDriver session, for what the helpers below do not cover. */
+    public session: Session,
+    readonly name: string,
+  ) {}
+
+  /**
+   * Runs FN in the page with ARGS (JSON values or elements) and answers its
+   * result, awaiting a promise. FN is sent as source text: it may use only its
+   * parameters.
+   */
+  async evaluate<T, A extends unknown[]>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T> {
+    const body = `const done = arguments[arguments.length - 1];
+const args = Array.prototype.slice.call(arguments, 0, -1);
+Promise.resolve().then(() => (${fn.toString()}).apply(null, args))
+  .then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ error: String(e && e.stack || e) }));`;
+    const r = await this.session.executeAsync<Evaluated>(body, args, WAIT_TIMEOUT_MS + 5_000);
+    if ('error' in r) throw new Error(`in the page: ${r.error}`);
+    return r.ok as T;
+  }
+
+  /**
+   * Waits until FN (run in the page every 25 ms) answers a truthy value and
+   * answers it; fails after TIMEOUT_MS naming WHAT.
+   */
+  async waitFor<T, A extends unknown[]>(what: string, fn: (...args: A) => T, args: A, timeoutMs = WAIT_TIMEOUT_MS): Promise<T> {
+    const body = `const done = arguments[arguments.length - 1];
+const [args, timeoutMs] = [arguments[0], arguments[1]];
+const fn = ${fn.toString()};
+const end = performance.now() + timeoutMs;
+const step = () => {
+  let v;
+  try { v = fn.apply(null, args); } catch (e) { done({ error: String(e && e.stack || e) }); return; }
+  if (v || performance.now() > end) done({ ok: v || null }); else setTimeout(step, 25);
+};
+step();`;
+    const r = await acrossLoads(Date.now() + timeoutMs, (left) => this.session.executeAsync<Evaluated>(body, [args, left], left + 5_000));
+    if ('error' in r) throw new Error(`in the page, waiting for ${what}: ${r.error}`);
+    if (!r.ok) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    return r.ok as T;
+  }
+
+  /** Every visible element that TARGET matches now (none is no error). */
+  async findAll(target: Target): Promise<ElementRef[]> {
+    return this.search(target, 0);
+  }
+
+  /** The first visible element TARGET matches, waiting for it up to TIMEOUT_MS. */
+  async find(target: Target, timeoutMs = WAIT_TIMEOUT_MS): Promise<ElementRef> {
+    const found = await this.search(target, timeoutMs);
+    if (!found.length) throw new Error(`nothing visible matches ${describeTarget(target)} after ${timeoutMs} ms`);
+    return found[0];
+  }
+
+  /** Waits until nothing visible matches TARGET. */
+  async gone(target: Target, timeoutMs = WAIT_TIMEOUT_MS): Promise<void> {
+    const end = Date.now() + timeoutMs;
+    while ((await this.findAll(target)).length) {
+      if (Date.now() > end) throw new Error(`${describeTarget(target)} still shows after ${timeoutMs} ms`);
+      await sleep(50);
+    }
+  }
+
+  private async search(target: Target, timeoutMs: number): Promise<ElementRef[]> {
+    const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
+      this.session.executeAsync<{ found?: ElementRef[]; error?: string }>(FIND_SCRIPT, [toWire(target), left], left + 5_000),
+    );
+    if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
+    return r.found ?? [];
+  }
+
+  private async element(target: Target | ElementRef): Promise<ElementRef> {
+    return typeof target === 'object' && ELEMENT_KEY in target ? (target as ElementRef) : this.find(target as Target);
+  }
+
+  /** A real click (pointer events from the driver) in the middle of the element. */
+  async click(target: Target | ElementRef): Promise<void> {
+    await this.session.click(await this.element(target));
+  }
+
+  /**
+   * Gives the element the focus and presses KEY on it, as a keyboard user
+   * does. Under CSS zoom (the text-size buttons) WebKit reports element boxes
+   * that its own hit test does not use, so a driver click lands beside them;
+   * this does not depend on boxes.
+   */
+  async activate(target: Target | ElementRef, key = 'Enter'): Promise<void> {
+    await this.session.execute('arguments[0].focus();', [await this.element(target)]);
+    await this.press(key);
+  }
+
+  /** Types TEXT into the element (it takes the focus first), after what it holds. */
+  async type(target: Target | ElementRef, text: string): Promise<void> {
+    await this.session.sendKeys(await this.element(target), text);
+  }
+
+  /** Empties a field, then types TEXT into it. */
+  async fill(target: Target | ElementRef, text: string): Promise<void> {
+    const el = await this.element(target);
+    await this.session.clear(el);
+    await this.session.sendKeys(el, text);
+  }
+
+  /** Key chords to the focused element, one after the other: "Control+k", "Enter", "Shift+Tab". */
+  async press(...chords: string[]): Promise<void> {
+    for (const c of chords) await this.session.keys(chord(c));
+  }
+
+  /** The trimmed text of the first element TARGET matches (waiting for it). */
+  async text(target: Target | ElementRef): Promise<string> {
+    const el = await this.element(target);
+    return this.session.execute<string>('return (arguments[0].textContent || "").replace(/\\s+/g, " ").trim();', [el]);
+  }
+
+  /** The trimmed texts of every visible element TARGET matches now. */
+  async texts(target: Target): Promise<string[]> {
+    const els = await this.findAll(target);
+    return this.session.execute<string[]>('return Array.from(arguments).map((e) => (e.textContent || "").replace(/\\s+/g, " ").trim());', els);
+  }
+
+  /** Sets the hash route ("/home", "/plan?view=board") and waits until the page shows it. */
+  async route(path: string): Promise<void> {
+    await this.evaluate((p: string) => {
+      location.hash = '#' + p;
+    }, path);
+    await this.waitFor('the route ' + path, (p: string) => location.hash === '#' + p, [path]);
+  }
+
+  /** The window as a PNG under tests/e2e-webkit/out/; answers its path. */
+  async screenshot(label: string): Promise<string> {
+    mkdirSync(OUT_DIR, { recursive: true });
+    const path = join(OUT_DIR, `${this.name}-${label}.png`.replace(/[^\w.-]+/g, '-'));
+    writeFileSync(path, await this.session.screenshot());
+    return path;
+  }
+}
+
+export interface StartOptions {
+  /** Runs before the program starts (for example, service switches or data). */
+  arrange?: (service: FakeService) => void;
+}
+
+/** The real program under WebDriver, with its service and its own folders. */
+export class Program extends DrivenPage {
+  /** When this start was asked of the driver, which launched the program then (epoch ms). */
+  launchedAt = 0;
+
+  private constructor(
+    session: Session,
+    name: string,
+    readonly service: FakeService,
+    private readonly driver: Driver,
+    readonly env: NodeJS.ProcessEnv,
+    readonly root: string,
+    private readonly exe: string,
+  ) {
+    super(session, name);
+  }
+
+  static async start(exe: string, name: string, root: string, service: FakeService): Promise<Program> {
+    const env = testEnv(root);
+    const driver = await Driver.start(env);
+    try {
+      const { session, launchedAt } = await attach(driver, exe, name);
+      const program = new Program(session, name, service, driver, env, root, exe);
+      program.launchedAt = launchedAt;
+      return program;
+    } catch (err) {
+      driver.kill();
+      throw new Error(`${String(err)}\nthe program's standard error, last lines:\n${driver.output.value.slice(-6000)}`);
+    }
+  }
+
+  /** The program's process (the driver's child), while it runs. */
+  get pid(): number | undefined {
+    return childrenOf(this.driver.pid).find(alive);
+  }
+
+  /** Everything the driver and the program wrote to their standard streams. */
+  get output(): string {
+    return this.driver.output.value;
+  }
+
+  /** The per-user data folder of the program ($XDG_DATA_HOME/io.lyrvan.desktop). */
+  get dataDir(): string {
+    return join(this.env.XDG_DATA_HOME!, APP_ID);
+  }
+
+  /**
+   * The login screen's "Connect with an access token", with this test's
+   * service as the API base; waits for the workspace.
+   */
+  async connectWithToken(token = SAMPLE_TOKEN): Promise<void> {
+    await this.click({ text: 'Connect with an access token' });
+    await this.type('#login-token', token);
+    await this.type('#login-base', this.service.url);
+    await this.click({ role: 'button', name: 'Connect' });
+    await this.find('.plx-shell .plx-topbar', 30_000);
+  }
+
+  /** A value of the program's credential store (the Secret Service), or null. */
+  secret(key: string): string | null {
+    try {
+      return execFileSync('secret-tool', ['lookup', 'service', APP_ID, 'user', key], { env: this.env, encoding: 'utf8', timeout: 10_000 });
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * Closes the main window as the user would and waits (bounded) until the
+   * program and its web processes have ended, so its storage is on disk.
+   */
+  async close(): Promise<void> {
+    const pid = this.pid;
+    await this.session.closeWindow().catch(() => {});
+    const ended = pid === undefined || (await until(() => !alive(pid), 15_000));
+    await this.session.delete(5_000).catch(() => {});
+    if (!ended && pid !== undefined) process.kill(pid, 'SIGKILL');
+    await until(() => marked(this.mark, true).length === 0, 10_000);
+  }
+
+  private get mark() {
+    return `${MARK}=${this.root}`;
+  }
+
+  /** Closes the program and starts it again on the same folders. */
+  async restart(): Promise<void> {
+    await this.close();
+    const { session, launchedAt } = await attach(this.driver, this.exe, this.name);
+    this.session = session;
+    this.launchedAt = launchedAt;
+  }
+
+  /** Ends what is left: the session, the program, the driver. */
+  async end(): Promise<void> {
+    if (this.pid !== undefined) await this.close().catch(() => {});
+    this.driver.kill();
+    killStartedIn(this.root);
+  }
+}
+
+/** A session with the program: the driver starts it with --automation; waits for the page to render. */
+async function attach(driver: Driver, exe: string, name: string): Promise<{ session: Session; launchedAt: number }> {
+  const launchedAt = Date.now();
+  const session = await newSession(
+    driver.url,
+    { 'webkitgtk:browserOptions': { binary: exe, args: ['--automation'] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
+    START_TIMEOUT_MS,
+  ).catch((err: unknown) => {
+    throw new Error(`the program did not come up under WebDriver: ${String(err)}`);
+  });
+  await new DrivenPage(session, name).waitFor('the page to render', () => !!document.querySelector('#app')?.firstElementChild, [], 30_000);
+  return { session, launchedAt };
+}
+
+/** A page in MiniBrowser (WebKitGTK without our shell), for probe pages served over http. */
+export class BrowserPage extends DrivenPage {
+  constructor(
+    session: Session,
+    name: string,
+    private readonly driver: Driver,
+    private readonly root: string,
+  ) {
+    super(session, name);
+  }
+
+  static async open(url: string, name: string, root: string): Promise<BrowserPage> {
+    const driver = await Driver.start(testEnv(root));
+    try {
+      const session = await newSession(
+        driver.url,
+        { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
+        START_TIMEOUT_MS,
+      );
+      await session.navigate(url);
+      return new BrowserPage(session, name, driver, root);
+    } catch (err) {
+      driver.kill();
+      throw err;
+    }
+  }
+
+  /**
+   * Runs FN(probe, ARG) in a page built with tests/e2e/probe.ts (see
+   * tests/e2e/harness.ts buildPage): PROBE is that module, live in the page.
+   */
+  async probe<T, A = null>(fn: (probe: any, arg: A) => T | Promise<T>, arg?: A): Promise<T> { // eslint-disable-line @typescript-eslint/no-explicit-any
+    const body = `const done = arguments[arguments.length - 1];
+import('/assets/probe.js').then((probe) => (${fn.toString()})(probe, arguments[0]))
+  .then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ error: String(e && e.stack || e) }));`;
+    const r = await this.session.executeAsync<Evaluated>(body, [arg ?? null], WAIT_TIMEOUT_MS + 5_000);
+    if ('error' in r) throw new Error(`in the probe page: ${r.error}`);
+    return r.ok as T;
+  }
+
+  async end(): Promise<void> {
+    await this.session.delete(5_000).catch(() => {});
+    this.driver.kill();
+    killStartedIn(this.root);
+  }
+}
+
+/** Fresh folders below ROOT and the environment of one test's driver and program. */
+export function testEnv(root: string): NodeJS.ProcessEnv {
+  const dirs = { HOME: 'home', XDG_CONFIG_HOME: 'config', XDG_DATA_HOME: 'data', XDG_CACHE_HOME: 'cache', XDG_STATE_HOME: 'state', XDG_RUNTIME_DIR: 'runtime' };
+  const env: NodeJS.ProcessEnv = { ...process.env };
+  for (const [k, d] of Object.entries(dirs)) {
+    mkdirSync(join(root, d), { recursive: true, mode: 0o700 });
+    env[k] = join(root, d);
+  }
+  // No accessibility bus: nothing here reads it, and starting it costs the start.
+  env.NO_AT_BRIDGE = '1';
+  // These machines render with software GL, on which WebKit's composited
+  // path paints seconds behind the page (stale screenshots) and its web
+  // process can die; the lane runs without it unless asked to keep it.
+  if (!process.env.LYRVAN_WEBKIT_COMPOSITING) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+  // Marks what this start runs, down to the web processes, which outlive the
+  // program briefly.
+  env[MARK] = root;
+  return env;
+}
