@@ -147,6 +147,22 @@ describe('actions', () => {
     await kiritimati.close();
   });
 
+  it('opens a task\'s source in the viewer, and offers no source that climbs out of the vault', async () => {
+    const plan = setPlan(rig.svc, [task('a', 'Alpha'), task('b', 'Beta')]);
+    plan[1].source = 'notes/../../secrets.md';
+    const page = await planPage(rig);
+    await open(page, 'Alpha');
+    await page.click('.pd-foot button:has-text("Open source file")');
+    await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/vault/file').some((e) => e.url.includes(encodeURIComponent('notes/plan-fixture.md'))), 10_000, 'the source read');
+    await page.click('.pd-close');
+    await open(page, 'Beta');
+    expect(await texts(page, '.pd-foot button')).toEqual(['Add to Today', 'Create linked note', 'Break into subtasks']);
+    await page.click('.pd-foot button:has-text("Create linked note")');
+    await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/vault/file').some((e) => e.url.includes('path=notes')), 10_000, 'the notes folder read');
+    expect(rig.svc.log.filter('GET', '/api/mobile/vault/file').some((e) => e.url.includes('secrets'))).toBe(false);
+    await page.close();
+  });
+
   it('breaks a task into at most 12 subtasks under it, each created then given its parent', async () => {
     setPlan(rig.svc, [task('a', 'Launch prep')]);
     const page = await planPage(rig);

@@ -7,6 +7,7 @@
 import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { perFrame } from '../foundation/per-frame';
 import { AddTaskField } from './add-task-field';
 import { isTypingTarget, listKey } from './list-keys';
 import { layoutList, linesIn, type ListLine } from './list-layout';
@@ -285,14 +286,10 @@ export function PlanListView(props: PlanViewProps) {
   useLayoutEffect(() => {
     const el = root.current;
     if (!el) return;
-    let frame = 0;
-    const measure = () => {
-      frame = 0;
+    const measure = () =>
       setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW }));
-    };
-    const later = () => {
-      if (!frame) frame = requestAnimationFrame(measure);
-    };
+    const frame = perFrame(measure);
+    const later = () => frame.schedule();
     measure();
     el.addEventListener('scroll', later, { passive: true });
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
@@ -300,7 +297,7 @@ export function PlanListView(props: PlanViewProps) {
     return () => {
       el.removeEventListener('scroll', later);
       resize?.disconnect();
-      if (frame) cancelAnimationFrame(frame);
+      frame.cancel();
     };
   }, []);
 

@@ -12,6 +12,7 @@ import { CHAT_APOLOGY, streamChat } from '../foundation/chat-stream';
 import { todayLocal } from '../foundation/dates';
 import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
+import { isSafeVaultPath } from '../foundation/safe-paths';
 import { TagAutocomplete } from '../foundation/tag-autocomplete';
 import { toast } from '../foundation/toast';
 import { isDayString } from './dates';
@@ -345,6 +346,8 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
   );
 
   const risk = isRisk ? current.risk : undefined;
+  // The source comes from the service: only a plain vault path is opened.
+  const source = isSafeVaultPath(current.source) ? current.source : '';
 
   return (
     <div class="pd-layer">
@@ -627,8 +630,8 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
         </div>
 
         <footer class="pd-foot">
-          {current.source && (
-            <button type="button" class="w3-btn w3-btn--sm" onClick={() => openDocument(current.source, { search: current.title })}>
+          {source && (
+            <button type="button" class="w3-btn w3-btn--sm" onClick={() => openDocument(source, { search: current.title })}>
               <Icon name="file" size={14} glow={false} />
               {' Open source file'}
             </button>
@@ -649,7 +652,7 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
             type="button"
             class="w3-btn w3-btn--sm"
             onClick={() => {
-              openDocument(current.source || 'notes', { search: current.title });
+              openDocument(source || 'notes', { search: current.title });
               toast('Opening in viewer');
             }}
           >
