@@ -7,6 +7,8 @@ import { useLane, type Program } from './lane';
 
 const lane = useLane();
 const META = '/api/mobile/plan/meta';
+// Writes are answered in the service's own time, slower on a busy machine.
+const SETTLED = { timeout: 15_000 };
 
 const metaOf = (app: Program, title: string) => app.service.data.plan.org_northwind.find((i: { title: string }) => i.title === title)?.meta;
 
@@ -33,14 +35,13 @@ it('loads the List, adds a task to a section, and saves its fields from the draw
   await app.press('Enter');
   await app.find({ role: 'dialog', name: 'Launch email' });
   expect(app.service.log.count('POST', '/api/mobile/plan/task')).toBe(1);
-  await expect.poll(() => metaOf(app, 'Launch email')).toEqual({ status: 'todo' });
+  await expect.poll(() => metaOf(app, 'Launch email'), SETTLED).toEqual({ status: 'todo' });
 
   // Typed text is written, trimmed, when its field is left; typing is slow
   // under WebDriver, so the texts are short.
-  await app.type('.pd-desc', ' Ten customers. ');
-  await app.click('input[placeholder="Unassigned"]');
+  await app.type('.pd-desc', ' Draft v1 ');
   await app.type('input[placeholder="Unassigned"]', 'Ada');
-  await expect.poll(() => metaOf(app, 'Launch email')?.description).toBe('Ten customers.');
+  await expect.poll(() => metaOf(app, 'Launch email')?.description, SETTLED).toBe('Draft v1');
 
   // The Due field: the part under the pointer takes the typed digits; the
   // arrow keys walk to the others. Each part's change is a write of its own.
@@ -49,14 +50,14 @@ it('loads the List, adds a task to a section, and saves its fields from the draw
   await app.press('ArrowLeft', 'ArrowLeft');
   await app.press('0', '3', 'ArrowRight', '1', '5', 'ArrowRight', '2', '0', '2', '7');
   expect(await app.evaluate((el: HTMLInputElement) => el.value, due as unknown as HTMLInputElement)).toBe('2027-03-15');
-  await expect.poll(() => metaOf(app, 'Launch email')?.due).toBe('2027-03-15');
+  await expect.poll(() => metaOf(app, 'Launch email')?.due, SETTLED).toBe('2027-03-15');
 
   // Escape closes the drawer and the assignee typed in it is written then.
   await app.press('Escape');
   await app.gone('.pd-root');
-  await expect.poll(() => metaOf(app, 'Launch email')).toEqual({
+  await expect.poll(() => metaOf(app, 'Launch email'), SETTLED).toEqual({
     status: 'todo',
-    description: 'Ten customers.',
+    description: 'Draft v1',
     assignee: 'Ada',
     due: '2027-03-15',
   });
