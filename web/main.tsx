@@ -9,6 +9,7 @@ import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
+import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -16,7 +17,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

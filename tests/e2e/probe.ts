@@ -23,3 +23,4 @@ export * as createdFiles from '../../web/foundation/created-files';
 export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
 export * as answerRender from '../../web/ask/answer-render';
+export * as plan from '../../web/plan/testing/list-probe';

@@ -328,16 +328,7 @@ export function seed(now = Date.now()) {
   };
   Object.assign(vault.org_northwind, filesSamples(file, now));
   const search = searchSamples();
-  const plan = {
-    org_northwind: [
-      { id: 'tsk_1', kind: 'task', title: 'Write the onboarding checklist', project_id: 'prj_atlas', assignee: 'usr_mira', status: 'in_progress', start: isoDay(-2, now), due: isoDay(3, now), estimate_h: 6, parent_id: 'ftr_1', depends_on: [] },
-      { id: 'tsk_2', kind: 'task', title: 'Record the product walkthrough', project_id: 'prj_atlas', assignee: 'usr_jon', status: 'todo', start: isoDay(3, now), due: isoDay(6, now), estimate_h: 4, parent_id: 'ftr_1', depends_on: ['tsk_1'] },
-      { id: 'tsk_3', kind: 'task', title: 'Summarise interview round 2', project_id: 'prj_field', assignee: 'usr_ada', status: 'done', start: isoDay(-6, now), due: isoDay(-1, now), estimate_h: 3, depends_on: [] },
-      { id: 'ftr_1', kind: 'feature', title: 'Customer onboarding', project_id: 'prj_atlas', status: 'in_progress', start: isoDay(-2, now), due: isoDay(6, now) },
-      { id: 'rsk_plan_1', kind: 'risk', title: 'Walkthrough slips past the launch', project_id: 'prj_atlas', status: 'open', severity: 'medium' },
-    ],
-    org_fernhill: [],
-  };
+  const plan = seedPlan(now, vault);
   const meetings = {
     org_northwind: [
       {
@@ -380,4 +371,74 @@ export function seed(now = Date.now()) {
     { id: 'pallix-fast', name: 'Pallix Fast', provider: 'pallix', default: false, context_tokens: 64000, capabilities: ['tools'] },
   ];
   return { user, orgs, projects, people, vault, plan, meetings, risks, sessions, models, search };
+}
+
+// ---------------------------------------------------------------------------
+// The plan: one list of plan items per organisation, as the plan endpoints
+// send them (routes/plan.mjs). Tasks are real checklist lines of a note in the
+// vault ("line" counts from 1); features live only in the plan; the risk
+// mirrors the registry's first risk. Scopes: "project" with the project's
+// name, "master" (the shared master context) and "user" (personal).
+
+const LAUNCH_PLAN = `---
+title: Atlas launch plan
+tags: [atlas, plan]
+---
+# Atlas launch plan
+
+## This sprint
+- [ ] Write the onboarding checklist
+- [ ] Record the product walkthrough
+
+## Research follow-ups
+- [x] Summarise interview round 2
+`;
+
+const LAUNCH_PLAN_PATH = 'notes/atlas/launch-plan.md';
+
+/** The 1-based line of a checklist entry with that title. */
+function lineOf(textOfNote, title) {
+  const at = textOfNote.split('\n').findIndex((l) => /^\s*[-*+] \[[ xX]\] /.test(l) && l.endsWith(title));
+  if (at === -1) throw new Error(`seed: no checklist line "${title}"`);
+  return at + 1;
+}
+
+function seedPlan(now, vault) {
+  vault.org_northwind[LAUNCH_PLAN_PATH] = { content: Buffer.from(LAUNCH_PLAN, 'utf8'), modified: new Date(now - 2 * DAY).toISOString() };
+  const day = (offset) => isoDay(offset, now);
+  const atlas = { scope: 'project', project: 'Atlas launch' };
+  const task = (id, title, section, fields, meta) => ({
+    id, type: 'task', title, checked: false, source: LAUNCH_PLAN_PATH, line: lineOf(LAUNCH_PLAN, title), section, ...fields, meta,
+  });
+  const feature = (id, title, fields, meta) => ({ id, type: 'feature', title, checked: meta.status === 'done', source: '', line: 0, section: '', ...fields, meta });
+  return {
+    org_northwind: [
+      task('tsk_1', 'Write the onboarding checklist', 'This sprint', atlas, {
+        status: 'in-progress', priority: 'high', assignee: 'Mira Halden', start: day(-2), due: day(3), duration: 4,
+        parent: 'ftr_1', tags: ['onboarding'], progress: 40, order: 0,
+      }),
+      task('tsk_2', 'Record the product walkthrough', 'This sprint', atlas, {
+        status: 'todo', assignee: 'Jon Ebbesen', start: day(3), due: day(6), duration: 2, deps: ['tsk_1'], parent: 'ftr_1', tags: ['video'], order: 1,
+      }),
+      task('tsk_3', 'Summarise interview round 2', 'Research follow-ups', { scope: 'project', project: 'Field research', checked: true }, {
+        status: 'done', assignee: 'Ada Roux', start: day(-6), due: day(-1), tags: ['research'],
+      }),
+      feature('ftr_1', 'Customer onboarding', atlas, { status: 'in-progress', priority: 'high', start: day(-2), due: day(6), tags: ['onboarding'] }),
+      feature('ftr_2', 'Offline notes', { scope: 'master' }, { status: 'backlog', description: 'Asked for by Harbor & Vale in the interviews.', tags: ['request'] }),
+      feature('ftr_3', 'Weekly review template', { scope: 'user' }, { status: 'todo', priority: 'low', due: day(4) }),
+      {
+        id: 'rsk_1', type: 'risk', title: 'Launch date depends on one contractor', checked: false,
+        source: 'notes/atlas/kickoff.md', line: 0, section: '', ...atlas,
+        risk: {
+          severity: 'high', likelihood: 'medium', status: 'open', acked: false,
+          description: 'Only one contractor knows the payment integration; if they are unavailable the launch slips.',
+          mitigation: 'Line up a second contractor by Friday.',
+          contingency: 'Launch without in-app payments and invoice the first customers by hand.',
+          trigger: 'No contractor reply within two working days.',
+        },
+        meta: { priority: 'urgent', due: day(10) },
+      },
+    ],
+    org_fernhill: [],
+  };
 }

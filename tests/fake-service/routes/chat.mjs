@@ -26,6 +26,7 @@
 // `source`, `file` or `doc` instead of `path`.
 
 import { error, json, sse, streamGate, STREAM_CUT, text } from '../http.mjs';
+import { planTasks } from '../plan-data.mjs';
 
 const REQUEST_FIELDS = {
   prompt: 'string', chat_id: 'string', llm_id: 'string', project_id: 'string', project: 'string',
@@ -113,7 +114,7 @@ function answerFor(call, body, chatId) {
   events.push({ kind: 'tool_call', tool: 'vault_search', summary: `Searching the vault for “${prompt.slice(0, 60)}”`, detail: { query: prompt, limit: 8 } });
   events.push({ kind: 'tool_result', tool: 'vault_search', count: sources.length });
 
-  const tasks = (data.plan[call.org] || []).filter((t) => t.kind === 'task' && t.status !== 'done')
+  const tasks = planTasks(data, call.org).filter((t) => !t.done)
     .filter((t) => !body.project_id || t.project_id === body.project_id)
     .filter((t) => !body.person || t.assignee === body.person);
 
@@ -127,7 +128,7 @@ function answerFor(call, body, chatId) {
     events.push({ kind: 'thought', text: `Reading ${tasks.length} open tasks of the plan.` });
     text = tasks.length
       ? `Here is what is open${body.person ? ' for you' : ''}:\n\n` +
-        tasks.map((t) => `- **${t.title}** — due ${t.due}${t.status === 'in_progress' ? ' (in progress)' : ''}`).join('\n') +
+        tasks.map((t) => `- **${t.title}** — due ${t.due}${t.status === 'in-progress' ? ' (in progress)' : ''}`).join('\n') +
         '\n\nThe walkthrough depends on the onboarding checklist, so finish that first.'
       : 'Nothing is open in this scope right now.';
   } else if (sources.length) {

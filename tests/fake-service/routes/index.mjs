@@ -17,5 +17,6 @@ import models from './models.mjs';
 import workRecords from './work-records.mjs';
 import search from './search.mjs';
 import convert from './convert.mjs';
+import plan from './plan.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan];

@@ -10,6 +10,7 @@
 // keeps what belongs to the project (the graph is not project-scoped).
 
 import { error, json } from '../http.mjs';
+import { planTasks } from '../plan-data.mjs';
 
 const TEXT_FILES = /\.(md|markdown|txt|csv|json|ya?ml|log)$/i;
 
@@ -114,16 +115,20 @@ function candidates(data, org) {
       project: null,
     });
   }
+  const tasks = new Map(planTasks(data, org).map((t) => [t.id, t]));
   for (const item of data.plan[org] || []) {
-    const label = item.kind === 'risk' ? 'Risk' : item.kind === 'feature' ? 'Feature' : 'Task';
+    const meta = item.meta || {};
+    const label = item.type === 'risk' ? 'Risk' : item.type === 'feature' ? 'Feature' : 'Task';
+    const status = item.type === 'risk' ? item.risk?.status || 'open' : meta.status || 'todo';
+    const project = tasks.get(item.id)?.project_id ?? (data.projects[org] || []).find((p) => p.name === item.project)?.id ?? '';
     out.push({
       result: {
-        kind: 'plan_item', title: item.title, snippet: `${label} · ${item.status}${item.due ? ' · due ' + item.due : ''}`, path: '', ids: 'Plan',
-        kind_label: label, node_id: item.id, line: 0, char_start: 0, char_end: 0, score: 0, modified: '', size: 0, subtype: item.kind, connections: [],
+        kind: 'plan_item', title: item.title, snippet: `${label} · ${status}${meta.due ? ' · due ' + meta.due : ''}`, path: '', ids: 'Plan',
+        kind_label: label, node_id: item.id, line: 0, char_start: 0, char_end: 0, score: 0, modified: '', size: 0, subtype: item.type, connections: [],
       },
       text: item.title,
-      people: [item.assignee].filter(Boolean),
-      project: item.project_id || '',
+      people: [tasks.get(item.id)?.assignee].filter(Boolean),
+      project,
     });
   }
   for (const s of data.sessions[org] || []) {
