@@ -70,7 +70,7 @@ it('opens a PDF and a markdown file from the palette, draws and searches them, a
   });
 
   await openFromPalette(app, 'needles.pdf');
-  const drawn = await app.waitFor('the first page drawn', () => {
+  const drawn = (await app.waitFor('the first page drawn', () => {
     const pages = [...document.querySelectorAll('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf-page')];
     const canvas = pages[0]?.querySelector('canvas');
     if (!canvas?.width || !pages[0].classList.contains('is-drawn')) return null;
@@ -78,7 +78,7 @@ it('opens a PDF and a markdown file from the palette, draws and searches them, a
     let ink = 0;
     for (let i = 0; i < px.length; i += 4) if (px[i + 3] > 200 && px[i] < 100) ink++;
     return { pages: pages.length, ink, text: pages[0].querySelector('.textLayer')!.textContent, workers: (window as unknown as { __workers: string[] }).__workers };
-  }, []);
+  }, []))!;
   expect(drawn.pages).toBe(3);
   expect(drawn.ink).toBeGreaterThan(200); // the lines' glyphs on the canvas
   expect(drawn.text).toContain('Page 1 line 1 needle in the hay');
