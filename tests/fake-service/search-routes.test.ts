@@ -24,6 +24,7 @@ describe('search', () => {
     expect(status).toBe(200);
     expect(body.took_ms).toBe(40);
     expect(body.results.map((r: { title: string; ids: string }) => [r.ids, r.title]).sort()).toEqual([
+      ['Notes', 'Atlas launch plan'],
       ['Notes', 'Atlas launch — kickoff'],
       ['Plan', 'Write the onboarding checklist'],
       ['Sessions', 'Drafted the onboarding checklist'],
@@ -51,7 +52,7 @@ describe('search', () => {
     expect(await hits('"pilot price"')).toEqual(['vault_file:Notes:Q1 report']);
     expect(await hits('pricing -kickoff -annual -halden')).toEqual(['vault_file:Reports:Pricing decision']);
     expect(await hits('atlas filetype:pdf')).toEqual(['vault_file:Files:atlas-brief.pdf']);
-    expect(await hits('intitle:weekly')).toEqual(['vault_file:Meetings:Atlas weekly']);
+    expect((await hits('intitle:weekly')).sort()).toEqual(['plan_item:Plan:Weekly review template', 'vault_file:Meetings:Atlas weekly']);
     expect((await search('   ')).status).toBe(400);
   });
 });
@@ -60,7 +61,7 @@ describe('vault folders', () => {
   it('deletes a folder with everything in it, and answers 404 for one that holds nothing', async () => {
     const del = (path: string) => fetch(`${svc.url}/api/mobile/vault/file?path=${encodeURIComponent(path)}`, { method: 'DELETE', headers: auth });
     const res = await del('notes/atlas');
-    expect([res.status, (await res.json()).removed]).toEqual([200, 1]);
+    expect([res.status, (await res.json()).removed]).toEqual([200, 2]); // the kickoff and the launch plan
     expect(Object.keys(svc.data.vault.org_northwind).filter((p) => p.startsWith('notes/'))).toEqual(['notes/welcome.md', 'notes/research/interview-notes.md']);
     expect((await del('notes/atlas')).status).toBe(404);
     expect((await del('note')).status).toBe(404);
