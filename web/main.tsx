@@ -3,10 +3,14 @@
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace.
 import { render } from 'preact';
+import { FilesSurface } from './files/files-surface';
+import { SearchSurface } from './files/search-surface';
+import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { NotesSurface } from './notes/notes-surface';
+import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -14,7 +18,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NotesSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface, notes: NotesSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);
