@@ -1,7 +1,8 @@
 // The middle pane of Notes: the notes of the selected folder (its own files,
 // from one listing) or tag (from the note graph, no request), filtered and
 // sorted, with deletion, a context menu and j / k on the window.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { memo } from 'preact/compat';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
 import { isCreated } from '../foundation/created-files';
 import { isEditableTarget } from '../foundation/editable-target';
@@ -85,16 +86,24 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  const calls = useRef({ onOpen, onDelete });
+  calls.current = { onOpen, onDelete };
+  const openRow = useCallback((path: string) => calls.current.onOpen(path), []);
+  const deleteRow = useCallback((path: string) => void removeRef.current(path), []);
+  const removeRef = useRef<(path: string) => Promise<void>>(async () => {});
+
   const remove = async (path: string) => {
     setMenu(null);
     if (!window.confirm(`Delete ${noteName(path)}?`)) return;
-    if (await onDelete(path)) {
+    if (await calls.current.onDelete(path)) {
       showToast('Note deleted');
       setReloads((n) => n + 1);
     } else {
       showToast('Delete failed');
     }
   };
+
+  removeRef.current = remove;
 
   const copyPath = (path: string) => {
     setMenu(null);
@@ -157,7 +166,9 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
             )}
           </div>
         ) : (
-          shown.map((note) => <NoteRow key={note.path} note={note} open={note.path === openPath} onOpen={onOpen} onMenu={setMenu} onDelete={remove} />)
+          shown.map((note) => (
+            <NoteRow key={note.path} note={note} open={note.path === openPath} created={isCreated(note.path)} onOpen={openRow} onMenu={setMenu} onDelete={deleteRow} />
+          ))
         )}
       </div>
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems(menu.path)} onClose={() => setMenu(null)} />}
@@ -169,12 +180,15 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
 interface NoteRowProps {
   note: ListedNote;
   open: boolean;
+  created: boolean;
   onOpen: (path: string) => void;
   onMenu: (menu: { x: number; y: number; path: string }) => void;
   onDelete: (path: string) => void;
 }
 
-function NoteRow({ note, open, onOpen, onMenu, onDelete }: NoteRowProps) {
+// A row draws again only when its note, its open mark or its new mark changes,
+// so a filter keystroke costs the rows that come and go.
+const NoteRow = memo(function NoteRow({ note, open, created, onOpen, onMenu, onDelete }: NoteRowProps) {
   const size = humanSize(note.size);
   return (
     <div
@@ -193,7 +207,7 @@ function NoteRow({ note, open, onOpen, onMenu, onDelete }: NoteRowProps) {
       <div class="nt3-itemtext">
         <div class="nt3-itemname">
           <span class="w3-truncate">{noteName(note.name)}</span>
-          {isCreated(note.path) && <span class="w3-newdot" title="Recently created" />}
+          {created && <span class="w3-newdot" title="Recently created" />}
         </div>
         {size && <div class="nt3-itemsize">{size}</div>}
       </div>
@@ -211,4 +225,4 @@ function NoteRow({ note, open, onOpen, onMenu, onDelete }: NoteRowProps) {
       </button>
     </div>
   );
-}
+});
