@@ -10,6 +10,7 @@ import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { PlanSurface } from './plan/plan-surface';
+import { NoteRouteSurface } from './notes/note-route-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -17,7 +18,9 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface });
+registerSurfaces({
+  home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface, notes: NoteRouteSurface,
+});
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

@@ -276,6 +276,38 @@ describe('vault', () => {
   });
 });
 
+describe('notes', () => {
+  const create = (body: unknown, org?: string) =>
+    fetch(`${svc.url}/api/mobile/notes${org ? `?org=${org}` : ''}`, {
+      method: 'POST',
+      headers: { ...bearer(SAMPLE_PERSONAL_TOKEN), 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+
+  it('writes <folder>/<title>.md, made unique with " 2", " 3", never replacing a file', async () => {
+    const answers = [];
+    for (const text of ['one', 'two', 'three']) answers.push(await (await create({ title: 'Plan', body: text, folder: 'drafts/x' })).json());
+    expect(answers).toEqual([{ path: 'drafts/x/Plan.md' }, { path: 'drafts/x/Plan 2.md' }, { path: 'drafts/x/Plan 3.md' }]);
+    expect(svc.data.vault.org_northwind['drafts/x/Plan.md'].content.toString()).toBe('one');
+    expect(await (await create({ title: 'Garden plan', body: '', folder: 'notes' }, 'org_fernhill')).json()).toEqual({ path: 'notes/Garden plan.md' });
+    expect(svc.data.vault.org_northwind['notes/Garden plan.md']).toBeUndefined();
+  });
+
+  it.each([
+    [{ title: '', body: 'x', folder: 'notes' }],
+    [{ title: '   ', body: 'x', folder: 'notes' }],
+    [{ title: 'a/b', body: 'x', folder: 'notes' }],
+    [{ title: 'ok', body: 'x', folder: '' }],
+    [{ title: 'ok', body: 'x', folder: 'notes/../etc' }],
+    [{ title: 'ok', body: 'x', folder: 'notes\\x' }],
+    [{ title: 'ok', body: 'x' }],
+  ])('refuses %j with 400', async (body) => {
+    const before = Object.keys(svc.data.vault.org_northwind).length;
+    expect((await create(body)).status).toBe(400);
+    expect(Object.keys(svc.data.vault.org_northwind).length).toBe(before);
+  });
+});
+
 describe('route modules', () => {
   it('let a later module take over an endpoint', async () => {
     const own = await startFakeService({

@@ -110,7 +110,7 @@ describe('organisation switching', () => {
     });
     meAnswer = () => new Response(answer);
     await orgs.loadMe();
-    orgs.switchOrg('o2', () => {});
+    await orgs.switchOrg('o2', () => {});
     expect(sessionStorage.getItem('lyrvan.org.switching')).toBe('o2');
     // The reload: a fresh page asks again with the chosen organisation stored.
     vi.resetModules();
@@ -124,18 +124,48 @@ describe('organisation switching', () => {
     expect([sessionStorage.getItem('lyrvan.org.switching'), toast.toastText.value]).toEqual([null, '']);
   });
 
-  it('stores and reloads only for another, non-empty id', () => {
+  it('stores and reloads only for another, non-empty id', async () => {
     orgs.setActiveOrg('o1');
     const reload = vi.fn();
-    orgs.switchOrg('o1', reload);
-    orgs.switchOrg('', reload);
+    await orgs.switchOrg('o1', reload);
+    await orgs.switchOrg('', reload);
     expect(reload).not.toHaveBeenCalled();
-    orgs.switchOrg('o/2', reload);
+    await orgs.switchOrg('o/2', reload);
     expect(reload).toHaveBeenCalledTimes(1);
     expect(orgs.getActiveOrg()).toBe('o/2');
     expect(orgs.orgQuery()).toBe('&org=o%2F2');
     orgs.setActiveOrg('');
     expect(localStorage.getItem('lyrvan.active.org')).toBeNull();
     expect(orgs.orgQuery()).toBe('');
+  });
+
+  it('waits for the registered flushes under the old organisation, and at most the limit for a stuck one', async () => {
+    vi.useFakeTimers();
+    try {
+      orgs.setActiveOrg('o1');
+      const seen: string[] = [];
+      let finish!: () => void;
+      orgs.registerFlush(() => new Promise<void>((resolve) => { finish = resolve; }).then(() => { seen.push('flushed ' + orgs.getActiveOrg()); }));
+      orgs.registerFlush(() => Promise.reject(new Error('refused')));
+      const reload = vi.fn(() => seen.push('reload ' + orgs.getActiveOrg()));
+      const first = orgs.switchOrg('o2', reload);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(reload).not.toHaveBeenCalled();
+      finish();
+      await first;
+      expect(seen).toEqual(['flushed o1', 'reload o2']);
+
+      const stuck = orgs.registerFlush(() => new Promise(() => {}));
+      const second = orgs.switchOrg('o3', reload);
+      await vi.advanceTimersByTimeAsync(orgs.SWITCH_FLUSH_LIMIT_MS - 1);
+      expect(reload).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(1);
+      await second;
+      expect(reload).toHaveBeenCalledTimes(2);
+      expect(orgs.getActiveOrg()).toBe('o3');
+      stuck();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

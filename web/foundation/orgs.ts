@@ -173,10 +173,43 @@ function reloadPage(): void {
   if (typeof location !== 'undefined') location.reload();
 }
 
-/** Makes another organisation active and reloads, so every module starts afresh for it. */
-export function switchOrg(id: string, reload: () => void = reloadPage): void {
-  if (!id || id === activeOrgId.value) return;
-  setActiveOrg(id);
-  noteSwitchAttempt(id);
-  reload();
+/** How long a switch waits for the registered flushes before it reloads anyway. */
+export const SWITCH_FLUSH_LIMIT_MS = 3000;
+
+const flushes = new Set<() => Promise<unknown>>();
+
+/**
+ * Registers work that must end before the page reloads for another
+ * organisation (unsaved edits); the answer unregisters it.
+ */
+export function registerFlush(flush: () => Promise<unknown>): () => void {
+  flushes.add(flush);
+  return () => flushes.delete(flush);
+}
+
+function flushAllRegistered(limitMs: number): Promise<void> {
+  const running = [...flushes].map((flush) => Promise.resolve().then(flush).catch(() => {}));
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, limitMs);
+  });
+  return Promise.race([Promise.all(running).then(() => {}), limit]).finally(() => clearTimeout(timer));
+}
+
+let switching: Promise<void> | null = null;
+
+/**
+ * Makes another organisation active and reloads, so every module starts afresh
+ * for it. Registered flushes run first, for a few seconds at most, while the
+ * old organisation is still the stored one.
+ */
+export function switchOrg(id: string, reload: () => void = reloadPage): Promise<void> {
+  if (!id || id === activeOrgId.value || switching) return switching ?? Promise.resolve();
+  switching = flushAllRegistered(SWITCH_FLUSH_LIMIT_MS).then(() => {
+    switching = null;
+    setActiveOrg(id);
+    noteSwitchAttempt(id);
+    reload();
+  });
+  return switching;
 }

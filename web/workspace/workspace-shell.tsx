@@ -149,7 +149,7 @@ function OrgSwitcher() {
                   class={`plx-pop-row${isActive ? ' is-sel' : ''}`}
                   onClick={() => {
                     closePopover();
-                    switchOrg(o.id);
+                    void switchOrg(o.id);
                   }}
                 >
                   <span class={`plx-pop-sq${isActive ? ' is-on' : ''}`} />

@@ -6,7 +6,7 @@ import { bytes, contentTypeOf, error, json } from '../http.mjs';
 
 // Null for a path the service refuses: a "." or ".." segment, or a backslash
 // (which some file systems read as a separator).
-function cleanPath(raw) {
+export function cleanPath(raw) {
   if ((raw || '').includes('\\')) return null;
   const path = (raw || '').replace(/^\/+|\/+$/g, '');
   if (path.split('/').some((seg) => seg === '..' || seg === '.')) return null;

@@ -1,0 +1,509 @@
+// One note of the vault, open for editing: the block editor or the raw
+// markdown of the whole file, its front-matter fields (title, icon, cover,
+// tags), the outline, the statistics and the links panel. Every control edits
+// the one file text, which is saved whole 900 ms after the last change through
+// the save queue, so closing the page, opening another note or switching the
+// organisation never drops an edit: the queue sends it at once.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { ApiError, apiGetRaw } from '../foundation/api';
+import { getActiveOrg } from '../foundation/active-org';
+import { markCreated } from '../foundation/created-files';
+import { endpoints } from '../foundation/endpoints';
+import { Icon } from '../foundation/icons';
+import { usePageToast } from '../foundation/page-toast';
+import { hydrateVaultLinks } from '../foundation/vault-links';
+import { BlockEditor } from './block-editor';
+import { parseBlockDocument } from './note-blocks';
+import {
+  backlinksTo, noteGraph, noteGraphLoading, noteName, resolveNote, updateNoteInGraph, wikiTargetOf, wikiTargets,
+} from './note-graph';
+import {
+  cleanNoteTitle, downloadName, NOTE_ICONS, noteFields, noteStatistics, outlineOf, UNTITLED_NOTE, withFrontmatterValue, withTags,
+} from './note-page-model';
+import { openSaves, peekSaves, type SaveEvent, type SaveStatus } from './note-saves';
+import { TagChipEditor } from './tag-chips';
+
+export const NOTE_SAVE_DELAY_MS = 900;
+export const SAVED_SHOWN_MS = 1500;
+export const NOTE_TOAST_MS = 1800;
+export const NOTES_FOLDER_NEW = 'notes';
+/** How long the outline, statistics and links wait for the typing to pause. */
+export const DERIVED_DELAY_MS = 150;
+
+export interface NotePageProps {
+  /** Vault path of the note; empty for a new note. Taken once. */
+  initialPath: string;
+  /** A new, unsaved note: nothing is loaded. Taken once. */
+  isNew: boolean;
+  /** The first save of a new note gave it this path. */
+  onPathResolved: (path: string) => void;
+  /** The user asks to open another note. */
+  onOpenNote: (path: string) => void;
+  onFocusMode?: (on: boolean) => void;
+}
+
+type Load = 'loading' | 'ready' | 'failed';
+
+const STATUS_LABEL: Record<SaveStatus, string> = { idle: '', saving: 'Saving…', saved: 'Saved', error: 'Save failed' };
+
+function saveFailure(error: unknown): string {
+  return error instanceof ApiError ? `Save failed (${error.status})` : 'Save failed';
+}
+
+export function NotePage(props: NotePageProps) {
+  // What the page was opened with, and under which organisation: every write names that one.
+  const opened = useRef<{ path: string; isNew: boolean; org: string } | null>(null);
+  if (!opened.current) opened.current = { path: props.initialPath, isNew: props.isNew, org: getActiveOrg() };
+  const { isNew, org } = opened.current;
+  const calls = useRef(props);
+  calls.current = props;
+
+  const [path, setPath] = useState(opened.current.path);
+  const [title, setTitle] = useState(isNew ? '' : noteName(opened.current.path));
+  const [text, setText] = useState('');
+  const [load, setLoad] = useState<Load>(isNew ? 'ready' : 'loading');
+  const [attempt, setAttempt] = useState(0);
+  const [status, setStatus] = useState<SaveStatus>('idle');
+  const [view, setView] = useState<'rich' | 'markdown'>('rich');
+  const [linksOpen, setLinksOpen] = useState(true);
+  const [outlineOpen, setOutlineOpen] = useState(false);
+  const [iconOpen, setIconOpen] = useState(false);
+  const [focus, setFocus] = useState(false);
+  const [toastText, showToast] = usePageToast(NOTE_TOAST_MS);
+
+  const latest = useRef('');
+  const titleRef = useRef(title);
+  const canSave = useRef(isNew);
+  const alive = useRef(true);
+  const sentTitle = useRef('');
+  const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const coverRef = useRef<HTMLDivElement | null>(null);
+  const bodyRef = useRef<HTMLDivElement | null>(null);
+
+  const saves = useMemo(
+    () =>
+      openSaves(opened.current!.path, {
+        org,
+        mutationIds: true,
+        create: isNew
+          ? {
+              url: endpoints.notes,
+              body: (body) => {
+                sentTitle.current = cleanNoteTitle(titleRef.current) || UNTITLED_NOTE;
+                return { title: sentTitle.current, body, folder: NOTES_FOLDER_NEW };
+              },
+            }
+          : undefined,
+        onSaved: (savedPath, savedText) => {
+          markCreated(savedPath);
+          updateNoteInGraph(savedPath, savedText);
+        },
+      }),
+    [],
+  );
+
+  /** The one step every change of the document goes through. */
+  const change = (next: string, delayMs = NOTE_SAVE_DELAY_MS) => {
+    latest.current = next;
+    if (alive.current) setText(next);
+    if (canSave.current) saves.stage(next, delayMs);
+  };
+
+  // Layout effects: the watch is on before anything can be saved, the read
+  // starts with the first draw, and a close sends its edit without waiting for a frame.
+  useLayoutEffect(() => {
+    const onEvent = (event: SaveEvent) => {
+      if (event.kind === 'path') {
+        // A title typed while the note was being made goes in as its "title" key.
+        const field = titleRef.current.trim();
+        if (field && cleanNoteTitle(field) !== sentTitle.current) change(withFrontmatterValue(latest.current, 'title', field), 0);
+        if (!alive.current) return;
+        setPath(event.path);
+        calls.current.onPathResolved(event.path);
+        return;
+      }
+      if (!alive.current) return;
+      if (savedTimer.current !== null) clearTimeout(savedTimer.current);
+      savedTimer.current = null;
+      if (event.kind === 'start') setStatus('saving');
+      else if (event.kind === 'saved') {
+        setStatus('saved');
+        savedTimer.current = setTimeout(() => {
+          savedTimer.current = null;
+          setStatus((s) => (s === 'saved' ? 'idle' : s));
+        }, SAVED_SHOWN_MS);
+      } else {
+        setStatus('error');
+        showToast(saveFailure(event.error));
+      }
+    };
+    const unwatch = saves.watch(onEvent);
+    return () => {
+      alive.current = false;
+      if (savedTimer.current !== null) clearTimeout(savedTimer.current);
+      // Leaving the page sends what is still waiting; the listener stays for a new note's title.
+      saves.flush();
+      void saves.settled().then(unwatch);
+    };
+  }, [saves]);
+
+  // Loading: a note with writes still under way is read once they settled; one
+  // whose last write failed opens with the text that was not saved.
+  useLayoutEffect(() => {
+    if (isNew) return;
+    let cancelled = false;
+    const notePath = opened.current!.path;
+    const loaded = (body: string) => {
+      latest.current = body;
+      canSave.current = true;
+      setText(body);
+      const fromFile = noteFields(body).title.trim();
+      if (fromFile) {
+        titleRef.current = fromFile;
+        setTitle(fromFile);
+      }
+      setLoad('ready');
+    };
+    (async () => {
+      const pending = peekSaves(notePath, org);
+      if (pending?.busy) await pending.settled();
+      if (cancelled) return;
+      const unsent = pending?.unsent();
+      if (unsent?.failed) {
+        loaded(unsent.text);
+        setStatus('error');
+        return;
+      }
+      try {
+        const query = org ? '&org=' + encodeURIComponent(org) : '';
+        const res = await apiGetRaw(`${endpoints.vaultFile}?path=${encodeURIComponent(notePath)}${query}`, { org });
+        const body = await res.text();
+        if (!cancelled) loaded(body);
+      } catch (error) {
+        if (cancelled) return;
+        showToast('Could not load note');
+        // A missing note is created by its first edit; any other failure saves nothing over it.
+        if (error instanceof ApiError && error.status === 404) loaded('');
+        else setLoad('failed');
+      }
+    })();
+    return () => {
+      cancelled = true;
+    };
+  }, [attempt]);
+
+  // The fields are read from every text at once (the controls edit them); the
+  // outline, statistics and links, which read the whole body, follow once the
+  // typing pauses, so neither a keystroke nor an opening waits for them.
+  const fields = useMemo(() => noteFields(text), [text]);
+  const [derivedFrom, setDerivedFrom] = useState(text);
+  useEffect(() => {
+    if (derivedFrom === text) return;
+    const timer = setTimeout(() => setDerivedFrom(text), DERIVED_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [text]);
+  const { outline, stats, outgoing } = useMemo(
+    () => ({ outline: outlineOf(parseBlockDocument(derivedFrom).blocks), stats: noteStatistics(derivedFrom), outgoing: wikiTargets(derivedFrom) }),
+    [derivedFrom],
+  );
+
+  // Backlinks and dead links follow the graph. It is taken into state rather
+  // than read in render, so the page draws a state change at once instead of
+  // in the frame that signal-driven redraws wait for.
+  const [graph, setGraph] = useState(() => noteGraph.peek());
+  const [graphLoading, setGraphLoading] = useState(() => noteGraphLoading.peek());
+  useEffect(() => {
+    const a = noteGraph.subscribe(setGraph);
+    const b = noteGraphLoading.subscribe(setGraphLoading);
+    return () => {
+      a();
+      b();
+    };
+  }, []);
+  const backlinks = useMemo(() => (path ? backlinksTo(noteName(path), path) : []), [graph, path]);
+  const resolved = useMemo(() => new Map(outgoing.map((t) => [t, resolveNote(t)])), [graph, outgoing]);
+
+  useEffect(() => {
+    const el = coverRef.current;
+    if (!el || !fields.cover) return;
+    return hydrateVaultLinks(el);
+  }, [fields.cover, load]);
+
+  const ready = load === 'ready';
+
+  const setField = (key: string, value: string | null) => {
+    if (!ready) return;
+    change(withFrontmatterValue(latest.current, key, value));
+  };
+
+  const onTitle = (value: string) => {
+    if (!ready) return;
+    titleRef.current = value;
+    setTitle(value);
+    if (saves.path) change(withFrontmatterValue(latest.current, 'title', value.trim() || null));
+    // A new note's title is sent with its first save, which it starts.
+    else if (value.trim()) saves.stage(latest.current, NOTE_SAVE_DELAY_MS);
+  };
+
+  const openWiki = (name: string) => {
+    const target = wikiTargetOf(name);
+    const found = resolveNote(target);
+    if (found) calls.current.onOpenNote(found);
+    else showToast(`No note named "${target}" yet`);
+  };
+
+  const askCover = (current: string | null) => {
+    const answer = window.prompt(current === null ? 'Cover image URL (https://… or vault://path)' : 'Cover image URL', current ?? '');
+    if (answer === null) return;
+    if (current === null && !answer.trim()) return;
+    setField('cover', answer.trim() || null);
+  };
+
+  const copyMarkdown = async () => {
+    try {
+      await navigator.clipboard.writeText(latest.current);
+      showToast('Markdown copied');
+    } catch {
+      showToast('Copy failed');
+    }
+  };
+
+  const download = () => {
+    const name = downloadName(title, path ? noteName(path) : '');
+    const url = URL.createObjectURL(new Blob([latest.current], { type: 'text/markdown' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+    showToast('Downloaded ' + name);
+  };
+
+  const toggleFocus = () => {
+    const next = !focus;
+    setFocus(next);
+    calls.current.onFocusMode?.(next);
+  };
+
+  const goToHeading = (index: number) => {
+    setOutlineOpen(false);
+    const rows = bodyRef.current?.querySelectorAll('.bn-h1, .bn-h2, .bn-h3');
+    rows?.[index]?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+  };
+
+  const label = STATUS_LABEL[status];
+  const showLinks = !!path || outgoing.length > 0;
+
+  return (
+    <div class={focus ? 'np-page is-focus' : 'np-page'}>
+      {fields.cover && (
+        <div class="np-cover" ref={coverRef}>
+          <img src={fields.cover} alt="" />
+          <div class="np-cover-actions">
+            <button type="button" class="np-cover-btn" disabled={!ready} onClick={() => askCover(fields.cover)}>
+              <Icon name="image" size={13} /> Change
+            </button>
+            <button type="button" class="np-cover-btn" disabled={!ready} onClick={() => setField('cover', null)}>
+              <Icon name="x" size={13} /> Remove
+            </button>
+          </div>
+        </div>
+      )}
+
+      <div class="np-toolbar">
+        <div class="np-icon-wrap">
+          <button
+            type="button"
+            class="np-icon-btn"
+            title="Set icon"
+            aria-label="Set icon"
+            aria-expanded={iconOpen}
+            disabled={!ready}
+            onClick={() => setIconOpen(!iconOpen)}
+          >
+            {fields.icon ? <span class="np-icon">{fields.icon}</span> : <Icon name="file" size={18} />}
+          </button>
+          {iconOpen && ready && (
+            <div class="np-icon-pop" role="menu">
+              <div class="np-icon-grid">
+                {NOTE_ICONS.map((icon) => (
+                  <button
+                    type="button"
+                    key={icon}
+                    class={icon === fields.icon ? 'np-icon-opt is-on' : 'np-icon-opt'}
+                    onClick={() => {
+                      setField('icon', icon);
+                      setIconOpen(false);
+                    }}
+                  >
+                    {icon}
+                  </button>
+                ))}
+              </div>
+              {fields.icon && (
+                <button
+                  type="button"
+                  class="np-icon-remove"
+                  onClick={() => {
+                    setField('icon', null);
+                    setIconOpen(false);
+                  }}
+                >
+                  Remove icon
+                </button>
+              )}
+            </div>
+          )}
+        </div>
+        <input
+          class="np-title"
+          placeholder={UNTITLED_NOTE}
+          aria-label="Title"
+          value={title}
+          readOnly={!ready}
+          onInput={(e) => onTitle((e.currentTarget as HTMLInputElement).value)}
+        />
+        <span class={`w3-save w3-save--${status}`} role="status">
+          {status === 'saving' ? <span class="w3-spin" /> : label && <span class="w3-save-dot" />}
+          {label}
+        </span>
+        <div class="np-tools">
+          {!fields.cover && (
+            <button type="button" class="np-tool" title="Add cover" aria-label="Add cover" disabled={!ready} onClick={() => askCover(null)}>
+              <Icon name="image" size={16} />
+            </button>
+          )}
+          <div class="np-outline-wrap">
+            <button
+              type="button"
+              class={outlineOpen ? 'np-tool is-on' : 'np-tool'}
+              title="Outline"
+              aria-label="Outline"
+              aria-pressed={outlineOpen}
+              disabled={outline.length === 0}
+              onClick={() => setOutlineOpen(!outlineOpen)}
+            >
+              <Icon name="list" size={16} />
+            </button>
+            {outlineOpen && outline.length > 0 && (
+              <div class="np-toc" role="menu">
+                {outline.map((entry) => (
+                  <button type="button" key={entry.index} class={`np-toc-item np-toc-l${entry.level}`} onClick={() => goToHeading(entry.index)}>
+                    {entry.text}
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+          <button type="button" class={focus ? 'np-tool is-on' : 'np-tool'} title="Focus mode" aria-label="Focus mode" aria-pressed={focus} onClick={toggleFocus}>
+            <Icon name="target" size={16} />
+          </button>
+          <button type="button" class="np-tool" title="Copy markdown" aria-label="Copy markdown" onClick={() => void copyMarkdown()}>
+            <Icon name="clipboard" size={16} />
+          </button>
+          <button type="button" class="np-tool" title="Download .md" aria-label="Download .md" onClick={download}>
+            <Icon name="upload" size={16} />
+          </button>
+          <div class="np-views" role="group" aria-label="View">
+            <button type="button" class={view === 'rich' ? 'np-view is-on' : 'np-view'} aria-pressed={view === 'rich'} onClick={() => setView('rich')}>
+              Rich
+            </button>
+            <button type="button" class={view === 'markdown' ? 'np-view is-on' : 'np-view'} aria-pressed={view === 'markdown'} onClick={() => setView('markdown')}>
+              Markdown
+            </button>
+          </div>
+        </div>
+      </div>
+
+      {ready && <TagChipEditor tags={fields.tags} onChange={(tags) => change(withTags(latest.current, tags))} />}
+
+      <div class="np-body" ref={bodyRef}>
+        {load === 'loading' ? (
+          <div class="np-skel" aria-busy="true" aria-label="Loading note">
+            {[40, 82, 70, 88].map((w, i) => (
+              <div key={i} class="w3-skel np-skel-line" style={{ width: `${w}%`, height: i === 0 ? '22px' : undefined }} />
+            ))}
+          </div>
+        ) : load === 'failed' ? (
+          <div class="w3-empty w3-empty--sm np-load-failed">
+            <Icon name="alert" size={28} />
+            <h3>Could not load note</h3>
+            <button type="button" class="np-retry" onClick={() => { setLoad('loading'); setAttempt(attempt + 1); }}>
+              Try again
+            </button>
+          </div>
+        ) : view === 'markdown' ? (
+          <textarea
+            class="np-raw"
+            placeholder="# Markdown source…"
+            spellcheck={false}
+            value={text}
+            onInput={(e) => change((e.currentTarget as HTMLTextAreaElement).value)}
+          />
+        ) : (
+          <>
+            <BlockEditor markdown={text} onChange={(next) => change(next)} onOpenNote={openWiki} />
+            <div class="np-stats">
+              {stats.words} words · {stats.minutes} min read
+            </div>
+          </>
+        )}
+      </div>
+
+      {showLinks && (
+        <section class="nt3-links">
+          <button type="button" class="nt3-links-head" aria-expanded={linksOpen} onClick={() => setLinksOpen(!linksOpen)}>
+            <Icon name="chevron" size={13} class={linksOpen ? 'nt3-caret is-open' : 'nt3-caret'} />
+            <span>
+              Links · {backlinks.length} back · {outgoing.length} out
+            </span>
+            {graphLoading && <span class="w3-spin" />}
+          </button>
+          {linksOpen && (
+            <div class="nt3-links-body">
+              <div class="nt3-linkgroup">
+                <div class="nt3-linklabel">
+                  <Icon name="arrow" size={13} /> Outgoing
+                </div>
+                {outgoing.length === 0 ? (
+                  <p class="nt3-linkhint">Link notes with [[Note name]].</p>
+                ) : (
+                  <div class="nt3-linkchips">
+                    {outgoing.map((target) => {
+                      const dead = !resolved.get(target);
+                      return (
+                        <button type="button" key={target} class={dead ? 'nt3-linkchip nt3-linkchip--dead' : 'nt3-linkchip'} onClick={() => openWiki(target)}>
+                          <Icon name="file" size={12} />
+                          {dead ? `${target} (new)` : target}
+                        </button>
+                      );
+                    })}
+                  </div>
+                )}
+              </div>
+              <div class="nt3-linkgroup">
+                <div class="nt3-linklabel">
+                  <Icon name="layers" size={13} /> Backlinks
+                </div>
+                {backlinks.length === 0 ? (
+                  <p class="nt3-linkhint">{graphLoading ? 'Indexing…' : 'No notes link here yet.'}</p>
+                ) : (
+                  <div class="nt3-linkchips">
+                    {backlinks.map((entry) => (
+                      <button type="button" key={entry.path} class="nt3-linkchip" onClick={() => calls.current.onOpenNote(entry.path)}>
+                        <Icon name="file" size={12} />
+                        {entry.name}
+                      </button>
+                    ))}
+                  </div>
+                )}
+              </div>
+            </div>
+          )}
+        </section>
+      )}
+
+      {toastText && <div class="w3-toast" role="status">{toastText}</div>}
+    </div>
+  );
+}
