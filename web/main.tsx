@@ -9,8 +9,8 @@ import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
+import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
-import { NoteRouteSurface } from './notes/note-route-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -18,9 +18,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({
-  home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface, notes: NoteRouteSurface,
-});
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface, notes: NotesSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);
