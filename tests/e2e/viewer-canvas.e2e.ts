@@ -172,7 +172,7 @@ describe('document viewer', () => {
     await release(2);
     await release(0);
     await waitFor(async () => (await hitMarks(page)) === 0 && (await page.$('.viewer-hit-count')) === null, 5_000, 'no marks and no results');
-    await page.waitForTimeout(100);
+    await page.clock.runFor(100);
     expect(await hitMarks(page)).toBe(0);
     expect(await text(page, '.viewer-side-head')).toBe('Outline');
     await page.close();

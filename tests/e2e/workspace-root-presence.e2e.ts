@@ -178,7 +178,7 @@ describe('dictation and spoken replies', () => {
     expect(JSON.parse(chatBodies(rig.svc)[0])).toEqual({ prompt: 'hello world' });
     // An end after stop starts nothing.
     await page.evaluate(() => ((window as unknown as { __rec: { onend: (() => void) | null } }).__rec.onend?.()));
-    await page.waitForTimeout(400);
+    await page.clock.runFor(400);
     expect(await page.evaluate(() => (window as unknown as { __recMade: number[] }).__recMade.length)).toBe(2);
     await page.close();
   });
@@ -189,7 +189,7 @@ describe('dictation and spoken replies', () => {
     await page.click('.plx-pr-mic');
     await waitForText(page, '.plx-toast', "Voice input stopped — the speech service can't be reached");
     expect(await status(page)).toBe('Ready · grounded in your vault');
-    await page.waitForTimeout(500);
+    await page.clock.runFor(500);
     expect(await page.evaluate(() => (window as unknown as { __recMade: number[] }).__recMade.length)).toBe(1);
     expect(chatBodies(rig.svc)).toEqual([]);
     await page.close();

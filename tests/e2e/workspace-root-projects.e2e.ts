@@ -53,7 +53,7 @@ describe('Projects', () => {
     await waitFor(async () => (await figures(page)).join() === '3,2,0', 5_000, 'the Field research figures');
     // Atlas launch's answers (one session) arrive after and are dropped.
     await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/sessions').every((e) => e.status !== 0), 5_000, 'the late answers');
-    await page.waitForTimeout(200);
+    await page.clock.runFor(200);
     expect(await figures(page)).toEqual(['3', '2', '0']);
     expect(sessionQueries()).toEqual(['?scope=user&project=prj_atlas', '?scope=user&project=prj_field']);
 
