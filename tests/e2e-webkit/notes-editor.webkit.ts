@@ -5,18 +5,12 @@
 // after each step.
 import { expect, it } from 'vitest';
 import { buildPage, servePage } from '../e2e/harness';
+import { readFocusedField, type FocusedField } from '../e2e/notes-driver';
 import { ELEMENT_KEY, type ElementRef } from './webdriver';
 import { useLane, type BrowserPage } from './lane';
 
 const lane = useLane();
 
-/** The focused field: its own "bn-" class, its text, characters before the caret, its row. */
-interface Focused {
-  kind: string;
-  text: string;
-  offset: number;
-  index: number;
-}
 
 function editor(page: BrowserPage) {
   const ed = {
@@ -35,8 +29,8 @@ function editor(page: BrowserPage) {
       expect(await ed.last()).toBe(text);
     },
     /** Waits until the focused field and its caret show what EXPECTED names (the caret is placed after the redraw). */
-    async caret(expected: Partial<Focused>) {
-      const matches = (f: Focused | null) => !!f && Object.entries(expected).every(([k, v]) => f[k as keyof Focused] === v);
+    async caret(expected: Partial<FocusedField>) {
+      const matches = (f: FocusedField | null) => !!f && Object.entries(expected).every(([k, v]) => f[k as keyof FocusedField] === v);
       const end = Date.now() + 5_000;
       let now = await ed.focused();
       while (!matches(now) && Date.now() < end) {
@@ -55,21 +49,7 @@ function editor(page: BrowserPage) {
     },
     /** Real key presses at the caret, one character after the other. */
     keys: (text: string) => page.session.keys([...text].flatMap((ch) => [{ type: 'keyDown' as const, value: ch }, { type: 'keyUp' as const, value: ch }])),
-    focused: () =>
-      page.evaluate((): Focused | null => {
-        const el = document.activeElement as HTMLElement | null;
-        if (!el?.classList.contains('bn-editable')) return null;
-        const rows = [...document.querySelectorAll('#notes-probe .bn-row')];
-        const sel = getSelection()!;
-        let offset = 0;
-        if (sel.rangeCount && el.contains(sel.getRangeAt(0).startContainer)) {
-          const r = document.createRange();
-          r.selectNodeContents(el);
-          r.setEnd(sel.getRangeAt(0).startContainer, sel.getRangeAt(0).startOffset);
-          offset = r.toString().length;
-        }
-        return { kind: [...el.classList].find((c) => c !== 'bn-editable') ?? '', text: el.textContent ?? '', offset, index: rows.indexOf(el.closest('.bn-row')!) };
-      }),
+    focused: () => page.evaluate(readFocusedField),
     /** Selects TEXT in field I as a user would, by a range inside it. */
     select: (i: number, text: string) =>
       page.evaluate((fi: number, t: string) => {

@@ -13,6 +13,25 @@ export interface FocusedField {
   index: number;
 }
 
+/**
+ * The focused editor field, read in the page (it is sent as source text, so
+ * it uses nothing from outside itself): its class, text, caret and row.
+ */
+export function readFocusedField(): FocusedField | null {
+  const el = document.activeElement as HTMLElement | null;
+  if (!el?.classList.contains('bn-editable')) return null;
+  const rows = [...document.querySelectorAll('#notes-probe .bn-row')];
+  const sel = getSelection()!;
+  let offset = 0;
+  if (sel.rangeCount && el.contains(sel.getRangeAt(0).startContainer)) {
+    const r = document.createRange();
+    r.selectNodeContents(el);
+    r.setEnd(sel.getRangeAt(0).startContainer, sel.getRangeAt(0).startOffset);
+    offset = r.toString().length;
+  }
+  return { kind: [...el.classList].find((c) => c !== 'bn-editable') ?? '', text: el.textContent ?? '', offset, index: rows.indexOf(el.closest('.bn-row')!) };
+}
+
 export interface EditorDriver {
   mount(markdown: string): Promise<void>;
   changes(): Promise<string[]>;
@@ -67,26 +86,7 @@ export function editorDriver(page: Page): EditorDriver {
     },
     field: (index) => fields().nth(index),
     row: (index) => page.locator('#notes-probe .bn-row').nth(index),
-    focused: () =>
-      page.evaluate(() => {
-        const el = document.activeElement as HTMLElement | null;
-        if (!el?.classList.contains('bn-editable')) return null;
-        const rows = [...document.querySelectorAll('#notes-probe .bn-row')];
-        const sel = getSelection()!;
-        let offset = 0;
-        if (sel.rangeCount && el.contains(sel.getRangeAt(0).startContainer)) {
-          const r = document.createRange();
-          r.selectNodeContents(el);
-          r.setEnd(sel.getRangeAt(0).startContainer, sel.getRangeAt(0).startOffset);
-          offset = r.toString().length;
-        }
-        return {
-          kind: [...el.classList].find((c) => c !== 'bn-editable') ?? '',
-          text: el.textContent ?? '',
-          offset,
-          index: rows.indexOf(el.closest('.bn-row')!),
-        };
-      }),
+    focused: () => page.evaluate(readFocusedField),
     rowKinds: () =>
       page.evaluate(() =>
         [...document.querySelectorAll('#notes-probe .bn-row')].map((row) => {

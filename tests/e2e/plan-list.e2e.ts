@@ -49,7 +49,8 @@ describe('Plan surface', () => {
     await page.waitForSelector('.pl-root', { state: 'detached' });
     await page.evaluate(() => (location.hash = '#/plan'));
     await page.waitForSelector('.pl-row');
-    expect(rig.svc.log.count('GET', PLAN)).toBe(2);
+    // The rows of the first visit show at once; the visit still loads again.
+    await waitFor(() => rig.svc.log.count('GET', PLAN) === 2, 5_000, 'the second load');
     await page.close();
   });
 

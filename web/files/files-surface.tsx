@@ -5,6 +5,7 @@
 import type { RefObject } from 'preact';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
+import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { PaneSplitter, useStoredWidth } from '../foundation/pane-splitter';
 import { indexVault, vaultIndexing } from '../foundation/vault-index';
@@ -117,19 +118,7 @@ function Toolbar() {
             }
           }}
         />
-        {text && (
-          <button
-            type="button"
-            class="w3-clear"
-            aria-label="Clear search"
-            onClick={() => {
-              searchText.value = '';
-              input.current?.focus();
-            }}
-          >
-            <Icon name="x" size={13} glow={false} />
-          </button>
-        )}
+        <ClearButton text={text} label="Clear search" onClear={() => (searchText.value = '')} field={input} size={13} />
       </label>
     </div>
   );

@@ -6,6 +6,7 @@
 import { effect, useSignal } from '@preact/signals';
 import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
 import { pushContext } from '../foundation/context-trail';
+import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
 import { currentRoute, navigate, pathOf, queryOf } from '../foundation/routing';
@@ -291,19 +292,7 @@ export function SearchSurface() {
           value={text}
           onInput={(e) => (searchField.value = (e.currentTarget as HTMLInputElement).value)}
         />
-        {text && (
-          <button
-            type="button"
-            class="w3-iconbtn sr-clear"
-            aria-label="Clear"
-            onClick={() => {
-              searchField.value = '';
-              field.current?.focus();
-            }}
-          >
-            <Icon name="x" size={14} glow={false} />
-          </button>
-        )}
+        <ClearButton text={text} label="Clear" onClear={() => (searchField.value = '')} field={field} class="w3-iconbtn sr-clear" size={14} />
         <button type="submit" class="w3-btn w3-btn--primary sr-submit" aria-label="Search">
           <Icon name="search" size={15} glow={false} />
         </button>

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
 import { isCreated } from '../foundation/created-files';
 import { isEditableTarget } from '../foundation/editable-target';
+import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { newestOnly } from '../foundation/newest-only';
 import { usePageToast } from '../foundation/page-toast';
@@ -132,11 +133,7 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
             value={filter}
             onInput={(e) => setFilter((e.currentTarget as HTMLInputElement).value)}
           />
-          {filter && (
-            <button type="button" class="w3-clear" aria-label="Clear filter" onClick={() => setFilter('')}>
-              <Icon name="x" size={12} />
-            </button>
-          )}
+          <ClearButton text={filter} label="Clear filter" onClear={() => setFilter('')} />
         </div>
         <div class="w3-seg nt3-sort" role="group" aria-label="Sort">
           <button type="button" class={sort === 'name' ? 'is-on' : undefined} aria-pressed={sort === 'name'} onClick={() => setSort('name')}>

@@ -1,6 +1,7 @@
 // The left pane of Notes: the folders under "notes", each loaded once when it
 // is first opened, and the tags the note graph found, with a search.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
 import { isSafeVaultPath } from '../foundation/safe-paths';
@@ -38,11 +39,7 @@ export function NotesTree({ selection, onSelectFolder, onSelectTag }: NotesTreeP
               value={search}
               onInput={(e) => setSearch((e.currentTarget as HTMLInputElement).value)}
             />
-            {search && (
-              <button type="button" class="w3-clear" aria-label="Clear tag search" onClick={() => setSearch('')}>
-                <Icon name="x" size={12} />
-              </button>
-            )}
+            <ClearButton text={search} label="Clear tag search" onClear={() => setSearch('')} />
           </div>
           {matching.length === 0 ? (
             <p class="nt3-none">No tags match.</p>
