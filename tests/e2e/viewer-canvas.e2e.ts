@@ -35,11 +35,18 @@ const activeTitle = (page: Page) => text(page, '.viewer-tab.is-active .viewer-ta
 const hitMarks = (page: Page) => page.$$eval('.viewer-host mark.viewer-hit', (ms) => ms.length);
 /** The top of a PDF page relative to its scroll container, once scrolling has stopped. */
 const pageOffset = (page: Page, n: number) =>
-  page.$eval(`.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf-page[data-page="${n}"]`, (el) => {
+  page.$$eval(`.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf-page[data-page="${n}"]`, (els) => {
+    const el = els[0];
+    if (!el) return null;
     const scroller = el.closest('.viewer-pdf')!;
     return Math.round(el.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
   });
-const atTopOf = (page: Page, n: number) => waitFor(async () => Math.abs(await pageOffset(page, n)) <= 20, 10_000, `page ${n} at the top`);
+/** Waits for page N at the top of the view; its frame may still be on its way while the document is built. */
+const atTopOf = (page: Page, n: number) =>
+  waitFor(async () => {
+    const offset = await pageOffset(page, n);
+    return offset !== null && Math.abs(offset) <= 20;
+  }, 10_000, `page ${n} at the top`);
 
 describe('document viewer', () => {
   it('shows the empty viewer, a blank then "Loading…" panel, an error with a working Retry, and an empty file', async () => {

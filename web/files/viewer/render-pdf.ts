@@ -121,6 +121,9 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   let generation = 0;
   let destroyed = false;
   let views: PageView[] = [];
+  // A page asked for while a pass has not built it yet (the document is still
+  // opening, or a zoom is rebuilding it): scrolled to once it is appended.
+  let wantedPage: number | null = null;
   const byBox = new Map<Element, PageView>();
   let rendering: Promise<void> = Promise.resolve();
   let drawing = false;
@@ -249,6 +252,10 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       text.style.height = `${h}px`;
       box.append(canvas, text);
       root.appendChild(box);
+      if (wantedPage === n) {
+        wantedPage = null;
+        box.scrollIntoView({ block: 'start' });
+      }
       const view: PageView = { n, page, box, canvas, drawn: 0, tried: 0, task: null, near: false };
       views.push(view);
       byBox.set(box, view);
@@ -297,7 +304,9 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     },
     gotoPage(page) {
       const n = Math.min(doc.numPages, Math.max(1, Math.floor(page)));
-      root.querySelector(`.viewer-pdf-page[data-page="${n}"]`)?.scrollIntoView({ block: 'start', behavior: 'smooth' });
+      const box = root.querySelector(`.viewer-pdf-page[data-page="${n}"]`);
+      wantedPage = box ? null : n;
+      box?.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     gotoSection(value) {
       const item = flatten(outline).find((i) => i.id === value || i.title === value);
