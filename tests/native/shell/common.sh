@@ -16,6 +16,21 @@ SH
   unset LYRVAN_SESSION_INNER
 }
 
+# under_xvfb SECONDS SCREEN ARGS...: the first run of a test script makes the
+# root (then calls the script's prepare_root, when it defines one) and runs
+# the script again with ARGS inside its own Xvfb of SCREEN (WIDTHxHEIGHT), for
+# at most SECONDS, ending with its exit code. Inside, it returns at once.
+under_xvfb() {
+  [ -n "${SELFTEST_INNER:-}" ] && return 0
+  local seconds=$1 screen=$2
+  shift 2
+  make_root
+  trap 'rm -rf "$root"' EXIT
+  if declare -F prepare_root > /dev/null; then prepare_root; fi
+  SELFTEST_INNER=1 timeout "$seconds" xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
+  exit $?
+}
+
 # wait_for FILE PATTERN SECONDS
 wait_for() {
   local i

@@ -5,13 +5,10 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 exe=$1
-if [ -z "${SELFTEST_INNER:-}" ]; then
-  make_root
-  trap 'rm -rf "$root"' EXIT
+prepare_root() {
   export LYRVAN_SELFTEST_MODE=deeplink
-  SELFTEST_INNER=1 timeout 280 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe"
-  exit $?
-fi
+}
+under_xvfb 280 1920x1200 "$exe"
 
 url='lyrvan://auth/callback?code=c&state=s'
 raw="$root/raw"

@@ -4,9 +4,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 exe=$1
-if [ -z "${SELFTEST_INNER:-}" ]; then
-  make_root
-  trap 'rm -rf "$root"' EXIT
+prepare_root() {
   printf 'picked content\n' > "$root/files/picked.txt"
   printf 'star\n' > "$root/files/a*b"
   printf 'sibling\n' > "$root/files/aXb"
@@ -30,9 +28,8 @@ printf '%%PDF-stand-in %s' "$cur" > "$out/${base%.*}.pdf"
 SH
   chmod +x "$root/bin/soffice"
   export LYRVAN_SELFTEST_PICKS="$root/files/picked.txt:$root/files/a*b" LYRVAN_SELFTEST_MODE=suite
-  SELFTEST_INNER=1 timeout 110 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe"
-  exit $?
-fi
+}
+under_xvfb 110 1920x1200 "$exe"
 
 # A loopback listener that no main-frame navigation may reach.
 node "$here/loopback_listener.mjs" "$root/listener.log" > "$root/listener.port" &

@@ -6,12 +6,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 exe=$1
-if [ -z "${SELFTEST_INNER:-}" ]; then
-  make_root
-  trap 'rm -rf "$root"' EXIT
-  SELFTEST_INNER=1 timeout 100 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe"
-  exit $?
-fi
+under_xvfb 100 1920x1200 "$exe"
 
 sock="$XDG_RUNTIME_DIR/io.lyrvan.desktop/instance.sock"
 

@@ -6,12 +6,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 exe=$1
-if [ -z "${SELFTEST_INNER:-}" ]; then
-  make_root
-  trap 'rm -rf "$root"' EXIT
-  SELFTEST_INNER=1 timeout 50 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$exe"
-  exit $?
-fi
+under_xvfb 50 1280x800 "$exe"
 
 "$exe" > "$root/out" 2> "$root/err" &
 pid=$!

@@ -6,12 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 exe=$1
 closer=$2
-if [ -z "${SELFTEST_INNER:-}" ]; then
-  make_root
-  trap 'rm -rf "$root"' EXIT
-  SELFTEST_INNER=1 timeout 100 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe" "$closer"
-  exit $?
-fi
+under_xvfb 100 1920x1200 "$exe" "$closer"
 
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" > /dev/null 2> "$root/nodisplay.err"
 rc=$?
