@@ -12,6 +12,9 @@ import { streamAsk } from '../../web/ask/ask-stream';
 import { AskSurface } from '../../web/ask/ask-surface';
 import { answerRunning, send, turns } from '../../web/ask/ask-state';
 import { initTheme } from '../../web/workspace/theme';
+import { benchHost } from '../bench-host';
+
+const app = benchHost('', { id: 'app' });
 
 const GAP_MS = 5;
 
@@ -123,7 +126,7 @@ async function floor(kb: number, deltas: number) {
 async function surface(kb: number, deltas: number) {
   const text = answerText(kb);
   installService(sseEvents(text, deltas));
-  const host = document.getElementById('app')!;
+  const host = app;
   render(null, host);
   render(
     <div class="plx-surface-area" style="position:relative;width:1012px;height:800px">

@@ -10,6 +10,9 @@ import { historyEntries, historyOverrides, historySearch, HistoryDrawer, drawerO
 import { visibleRows, type ChatHistoryEntry, type HistoryOverrides } from '../../web/ask/history';
 import { orbEdges, orbNodes, project, VoiceOrb, type OrbMode } from '../../web/ask/voice-orb';
 import { initTheme } from '../../web/workspace/theme';
+import { benchHost } from '../bench-host';
+
+benchHost('', { id: 'app' });
 
 const stats = (xs: number[]) => {
   const s = [...xs].sort((a, b) => a - b);

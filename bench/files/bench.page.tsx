@@ -10,6 +10,7 @@ import { ResultRow } from '../../web/files/search-surface';
 import type { SearchResult } from '../../web/files/search-model';
 import { navigate } from '../../web/foundation/routing';
 import { indexVault, searchVaultFiles, vaultFiles, type VaultNode } from '../../web/foundation/vault-index';
+import { benchHost } from '../bench-host';
 
 localStorage.setItem('lyrvan.tok.access', 'bench-token');
 localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
@@ -25,7 +26,7 @@ window.fetch = async (input: RequestInfo | URL) => {
   return json('{}');
 };
 
-const stage = document.getElementById('stage')!;
+const stage = benchHost('position: relative; width: 1100px; height: 800px', { id: 'stage' });
 
 export interface Stats {
   median: number;
@@ -86,12 +87,11 @@ function listingOf(folder: string, names: string[]): string {
 }
 
 const collator = new Intl.Collator();
+const FLOOR_STYLE = 'position: absolute; left: 0; top: 0; width: 1100px; height: 800px; overflow: auto';
 
 /** The floor: the same listing parsed, its names sorted with one collator and written as a bare table in one fragment. */
 async function floorPaint(text: string): Promise<number> {
-  const host = document.createElement('div');
-  host.id = 'floor';
-  document.body.append(host);
+  const host = benchHost(FLOOR_STYLE, { id: 'floor' });
   const t0 = performance.now();
   const nodes = (JSON.parse(text) as { nodes: VaultNode[] }).nodes;
   const sorted = nodes.slice().sort((a, b) => collator.compare(a.name, b.name));
@@ -120,9 +120,7 @@ async function floorPaint(text: string): Promise<number> {
  * the mark moved from row to row, scrolled into view and laid out.
  */
 async function floorMoves(text: string, presses: number): Promise<number[]> {
-  const host = document.createElement('div');
-  host.id = 'floor';
-  document.body.append(host);
+  const host = benchHost(FLOOR_STYLE, { id: 'floor' });
   const nodes = (JSON.parse(text) as { nodes: VaultNode[] }).nodes.slice().sort((a, b) => collator.compare(a.name, b.name));
   const body = document.createElement('tbody');
   for (const n of nodes) {

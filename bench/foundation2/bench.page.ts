@@ -4,6 +4,9 @@
 import { chatHljs, renderMarkdown } from '../../web/foundation/markdown';
 import { searchVaultFiles, vaultFiles, type VaultNode } from '../../web/foundation/vault-index';
 import { rememberTags, suggestTags } from '../../web/foundation/tags';
+import { benchHost } from '../bench-host';
+
+benchHost('', { id: 'out' });
 
 export interface Stats {
   mean: number;

@@ -12,8 +12,9 @@ import { placeCaret } from '../../web/notes/caret';
 import { inlineToHtml } from '../../web/notes/inline-markdown';
 import { blockToMarkdown, isTextType, parseBlockDocument } from '../../web/notes/note-document';
 import { mixedNote } from './mixed-note';
+import { benchHost } from '../bench-host';
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; overflow: auto; padding: 40px 96px');
 let changes = 0;
 
 function Host({ initial }: { initial: string }) {

@@ -10,11 +10,12 @@ import { noteGraph, noteName, type NoteGraphEntry } from '../../web/notes/note-g
 import { NoteList } from '../../web/notes/note-list';
 import { notesOfListing, notesShown, type NoteSort } from '../../web/notes/notes-list';
 import { NotesTree } from '../../web/notes/notes-tree';
+import { benchHost } from '../bench-host';
 
 localStorage.setItem('lyrvan.tok.access', 'bench');
 localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
 
-const host = document.getElementById('host')!;
+const host = benchHost();
 let samples: number[] = [];
 const timeToFrame = (e: Event) => {
   const t0 = e.timeStamp;

@@ -13,8 +13,9 @@ import { NotePage } from '../../web/notes/note-page';
 import { resetSaves } from '../../web/notes/note-saves';
 import { placeCaret } from '../../web/notes/caret';
 import { mixedNote } from './mixed-note';
+import { benchHost } from '../bench-host';
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; overflow: auto; padding: 24px 48px');
 let noteText = '';
 let answeredAt = 0;
 let writes = 0;

@@ -12,8 +12,9 @@ import { BlockEditor } from '../../web/notes/block-editor';
 import { placeCaret } from '../../web/notes/caret';
 import { mixedNote } from './mixed-note';
 import { editorStats } from '../../web/notes/block-row';
+import { benchHost } from '../bench-host';
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; overflow: auto; padding: 40px 96px');
 const frame = () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done)));
 
 // --- Timing of real events ---------------------------------------------------

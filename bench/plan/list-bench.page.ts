@@ -7,6 +7,7 @@ import { PlanListView } from '../../web/plan/list-view';
 import type { PlanItem } from '../../web/plan/plan-item';
 import { planItems } from '../../web/plan/plan-store';
 import { TaskDrawer } from '../../web/plan/task-drawer';
+import { benchHost } from '../bench-host';
 
 const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 const PRIORITIES = ['urgent', 'high', 'normal', 'low'];
@@ -28,7 +29,7 @@ function plan(n: number): PlanItem[] {
   return items;
 }
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: relative; width: 1016px; height: 800px; display: flex; flex-direction: column');
 /** The frame after now: the next animation frame, then the task after its paint. */
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 /**

@@ -9,9 +9,11 @@ import { mountCsv } from '../../web/files/viewer/render-csv';
 import { mountCode } from '../../web/files/viewer/render-code';
 import { gridTable } from '../../web/files/viewer/grid-table';
 import type { DocumentHandle, MountContext } from '../../web/files/viewer/viewer-types';
+import '../../web/styles/index.css';
+import { benchHost } from '../bench-host';
 
 void TextLayer;
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; display: flex', { className: 'viewer-host' });
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 
 function context(bytes: Uint8Array, path: string): MountContext {

@@ -5,8 +5,10 @@
 import { h, render } from 'preact';
 import { DocumentViewer } from '../../web/files/viewer/document-viewer';
 import { openInViewer, viewerTabs } from '../../web/files/viewer/viewer-tabs';
+import '../../web/styles/index.css';
+import { benchHost } from '../bench-host';
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; display: flex; flex-direction: column');
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 

@@ -10,6 +10,9 @@ import { streamChat } from '../../web/foundation/chat-stream';
 import { PresencePanel } from '../../web/workspace/presence-panel';
 import { presenceReply, presenceState, resetPresence, sendPresencePrompt } from '../../web/workspace/presence';
 import { initTheme } from '../../web/workspace/theme';
+import { benchHost } from '../bench-host';
+
+benchHost('', { id: 'app' });
 
 const EVENTS_PER_CHUNK = 20;
 
