@@ -8,11 +8,11 @@ import { useState } from 'preact/hooks';
 import { BlockEditor } from '../../web/notes/block-editor';
 import { FileWriter } from '../../web/notes/block-markdown-memo';
 import { editorStats } from '../../web/notes/block-row';
-import { placeCaret } from '../../web/notes/caret';
 import { inlineToHtml } from '../../web/notes/inline-markdown';
 import { blockToMarkdown, isTextType, parseBlockDocument } from '../../web/notes/note-document';
 import { mixedNote } from './mixed-note';
 import { benchHost } from '../bench-host';
+import { focusRow as focusRowIn } from './focus-row';
 
 const host = benchHost('position: fixed; inset: 0; overflow: auto; padding: 40px 96px');
 let changes = 0;
@@ -53,19 +53,7 @@ function mountFloor(markdown: string): void {
   host.append(root);
 }
 
-/** Puts the caret at the end of the editable field nearest to row `index`. */
-function focusRow(index: number): void {
-  const rows = [...host.querySelectorAll('.bn-row')];
-  for (let d = 0; d < rows.length; d++) {
-    for (const k of [index - d, index + d]) {
-      const field = rows[k]?.querySelector<HTMLElement>('.bn-editable');
-      if (field) {
-        placeCaret(field, 'end');
-        return;
-      }
-    }
-  }
-}
+const focusRow = (index: number) => focusRowIn(host, index);
 
 // Headless Chromium draws at the display's pace (about 17 ms a frame, which no
 // flag changes there), so the wait for the next frame is up to one refresh

@@ -11,9 +11,9 @@ import { BlockEditor } from '../../web/notes/block-editor';
 import { parseBlockDocument } from '../../web/notes/note-document';
 import { NotePage } from '../../web/notes/note-page';
 import { resetSaves } from '../../web/notes/note-saves';
-import { placeCaret } from '../../web/notes/caret';
 import { mixedNote } from './mixed-note';
 import { benchHost } from '../bench-host';
+import { focusRow as focusRowIn } from './focus-row';
 
 const host = benchHost('position: fixed; inset: 0; overflow: auto; padding: 24px 48px');
 let noteText = '';
@@ -74,18 +74,7 @@ async function mountBare(markdown: string): Promise<number> {
   return (await ready) - t0;
 }
 
-function focusRow(index: number): void {
-  const rows = [...host.querySelectorAll('.bn-row')];
-  for (let d = 0; d < rows.length; d++) {
-    for (const k of [index - d, index + d]) {
-      const field = rows[k]?.querySelector<HTMLElement>('.bn-editable');
-      if (field) {
-        placeCaret(field, 'end');
-        return;
-      }
-    }
-  }
-}
+const focusRow = (index: number) => focusRowIn(host, index);
 
 let samples: number[] = [];
 const waiters: Array<{ n: number; done: () => void }> = [];
