@@ -418,6 +418,21 @@ describe('voice mode', () => {
       return g;
     };
 
+    // A tap while listening: idle at once and the microphone closed; the
+    // recognition is asked to finish, and what it heard is still sent.
+    rig.svc.chat.scripts.push([{ delta: 'Answer to early.' }, { done: true }]);
+    await page.click('.ask-voice-mic');
+    await waitForText(page, '.ask-voice-state', 'Listening…');
+    await voice.hear([['early', true]]);
+    await page.click('.ask-voice-mic');
+    await waitForText(page, '.ask-voice-state', 'Tap to speak');
+    expect(await voice.state()).toMatchObject({ recognition: { stops: 1, aborts: 0 }, media: { liveTracks: 0 } });
+    await voice.end();
+    await waitForText(page, '.ask-voice-state', 'Speaking…');
+    expect(await texts(page, '.ask-answer')).toEqual(['Answer to early.']);
+    await voice.finishSpeaking();
+    await waitForText(page, '.ask-voice-state', 'Tap to speak');
+
     // While the answer runs the microphone does not listen.
     let g = await askAloud('first');
     const starts = (await voice.state()).recognition.starts;
@@ -436,7 +451,8 @@ describe('voice mode', () => {
     g.release();
     await waitFor(async () => (await live(page)) === 'Answer ready.', 10_000, 'the second answer');
     expect(await texts(page, '.ask-answer')).toEqual(['Answer to second.']);
-    expect((await voice.state()).synthesis.spoken).toEqual([]);
+    // Only the answer heard before the first tap was read aloud.
+    expect((await voice.state()).synthesis.spoken.map((u) => u.text)).toEqual(['Answer to early.']);
 
     // Without web recognition outside the mobile shell: one plain notice, still idle.
     await voice.removeRecognition();
@@ -444,7 +460,7 @@ describe('voice mode', () => {
     await page.click('.ask-voice-mic');
     await waitForText(page, '.ask-notice-text', "Voice recognition isn't available here — type your question instead.");
     expect(await text(page, '.ask-voice-state')).toBe('Tap to speak');
-    expect((await voice.state()).media.requests).toBe(2);
+    expect((await voice.state()).media.requests).toBe(3);
     await page.close();
   });
 });

@@ -173,6 +173,11 @@ onStop(stopVoiceTurn);
 export async function pressMicrophone(): Promise<void> {
   if (!voiceOn.peek()) return;
   if (voiceState.peek() === 'listening') {
+    // The running recognition is asked to finish, not cancelled: what it has
+    // heard still arrives and is heard. The microphone closes now, so that
+    // nothing said after the tap is captured.
+    recognizer.stop();
+    releaseMic();
     stopSpeaking();
     stopVoiceTurn();
     return;
