@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { localStorageOf, waitFor, withProbe } from './harness';
 import { answered, bodies, focusedTitles, planPage, row, rowTitles, sectionLabels, setPlan, usePlanRig, type FixtureItem } from './plan-helpers';
-import { openWorkspace, text, texts } from './workspace-root-helpers';
+import { openWorkspace, text, texts, waitForText } from './workspace-root-helpers';
 
 const rig = usePlanRig();
 const META = '/api/mobile/plan/meta';
@@ -218,15 +218,23 @@ describe('dragging and adding', () => {
     await page.keyboard.type('   ');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.pl-addinput', { state: 'detached' });
+    // A refused add gives the typed title back with a toast; the next Enter adds it.
+    rig.svc.switches.respond({ method: 'POST', path: '/api/mobile/plan/task', status: 500, body: { error: 'down' }, times: 1 });
     await page.click('.pl-group[data-key="blocked"] .pl-add');
+    await page.waitForSelector('.pl-addinput:focus');
     await page.keyboard.type(' Call the printer ');
+    await page.keyboard.press('Enter');
+    await waitForText(page, '.plx-toast', "Couldn't add task");
+    await page.waitForSelector('.pl-addinput');
+    expect(await page.$eval('.pl-addinput', (e) => (e as HTMLInputElement).value)).toBe(' Call the printer ');
+    await page.focus('.pl-addinput');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.pd-root');
     expect(await text(page, '.pd-title')).toBe('Call the printer');
     await answered(rig.svc, 'PUT', META, 1);
-    const [post] = rig.svc.log.filter('POST', '/api/mobile/plan/task');
+    const post = rig.svc.log.filter('POST', '/api/mobile/plan/task').at(-1)!;
     const [put] = rig.svc.log.filter('PUT', META);
-    expect(rig.svc.log.count('POST', '/api/mobile/plan/task')).toBe(1);
+    expect(rig.svc.log.count('POST', '/api/mobile/plan/task')).toBe(2);
     expect(JSON.parse(post.body)).toEqual({ scope: 'project', project: 'Atlas launch', title: 'Call the printer' });
     expect(JSON.parse(put.body)).toMatchObject({ meta: { status: 'blocked' } });
     expect(put.at).toBeGreaterThanOrEqual(post.answeredAt!);

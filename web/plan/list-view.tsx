@@ -7,6 +7,7 @@
 import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { toast } from '../foundation/toast';
 import { perFrame } from '../foundation/per-frame';
 import { AddTaskField } from './add-task-field';
 import { isTypingTarget, listKey } from './list-keys';
@@ -372,7 +373,12 @@ export function PlanListView(props: PlanViewProps) {
                               onCancel={() => change(group.key, { adding: false, text: '' })}
                               onCommit={(text) => {
                                 change(group.key, { adding: false, text: '' });
-                                void addTaskToGroup(group, groupBy, text, (item) => latest.current.props.onOpen(item));
+                                void addTaskToGroup(group, groupBy, text, (item) => latest.current.props.onOpen(item)).then((added) => {
+                                  if (added) return;
+                                  // Nothing was made: the field opens again with what was typed.
+                                  change(group.key, { adding: true, text });
+                                  toast("Couldn't add task");
+                                });
                               }}
                             />
                           ) : (

@@ -191,16 +191,16 @@ describe('addTaskToGroup', () => {
     expect(onOpen).toHaveBeenCalledWith(expect.objectContaining({ id: 'n1', meta: { status: 'blocked' } }));
   });
 
-  it('sends nothing for a blank title and opens nothing when the service refuses', async () => {
+  it('sends nothing for a blank title, and says when the service refused to make the task', async () => {
     const group = h.buildListGroups([item('x')], [item('x')], 'none')[0];
     const onOpen = vi.fn();
-    await h.addTaskToGroup(group, 'none', '   ', onOpen);
+    expect(await h.addTaskToGroup(group, 'none', '   ', onOpen)).toBe(true);
     await settle();
     expect(net.requests).toHaveLength(0);
     const flow = h.addTaskToGroup(group, 'none', 'New', onOpen);
     await net.until(1);
     net.requests[0].answer(500, 'no');
-    await flow;
+    expect(await flow).toBe(false);
     expect([onOpen.mock.calls.length, store.planItems.value.length, net.requests.length]).toEqual([0, 0, 1]);
   });
 });

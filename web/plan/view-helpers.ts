@@ -264,23 +264,31 @@ export function reorderGroupIds(
 
 /**
  * Adds a task typed into a group's field: created in the group's scope and
- * project, put into the group, then opened. A blank title adds nothing; any
- * failure ends the flow without a word.
+ * project, put into the group, then opened. A blank title adds nothing.
+ * Answers false only when the task could not be created, so the caller can
+ * give the typed title back; a task made whose group write failed stays, and
+ * counts as added.
  */
 export async function addTaskToGroup(
   group: PlanGroup,
   groupBy: string,
   title: string,
   onOpen: (item: PlanItem) => void,
-): Promise<void> {
+): Promise<boolean> {
   const text = title.trim();
-  if (!text) return;
+  if (!text) return true;
+  let item: PlanItem;
   try {
-    const item = await addPlanTask(group.scope, group.project, text);
+    item = await addPlanTask(group.scope, group.project, text);
+  } catch {
+    return false;
+  }
+  try {
     const patch = groupDropPatch(groupBy, group.key);
     if (patch) await updatePlanMeta(item.id, patch);
     onOpen(planItemById(item.id) ?? item);
   } catch {
-    // Silent by design: the field has closed and the list shows what exists.
+    // The task exists; the list shows it where the service keeps it.
   }
+  return true;
 }
