@@ -211,6 +211,20 @@ describe('history', () => {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     expect(await texts(page, '.ask-bubble-user')).toEqual(['question B']);
     expect(await texts(page, '.ask-answer')).toEqual(['answer B']);
+
+    // A question sent while a reopen loads is newer: the late conversation is dropped.
+    const holdB = rig.svc.switches.hold({ method: 'GET', path: '/api/mobile/chat/cA', times: 1 });
+    await openHistory(page);
+    await page.click('.ask-hist-open:has-text("First")');
+    await holdB.arrived(1);
+    rig.svc.chat.scripts.push([{ delta: 'Fresh answer.' }, { done: true }]);
+    await page.fill('.ask-input', 'Fresh question');
+    await page.press('.ask-input', 'Enter');
+    await waitFor(async () => (await texts(page, '.ask-answer')).includes('Fresh answer.'), 10_000, 'the fresh answer');
+    holdB.release();
+    await waitFor(() => rig.svc.log.last('GET', '/api/mobile/chat/cA')?.answeredAt !== undefined, 5_000, 'A to answer');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    expect(await texts(page, '.ask-bubble-user')).toEqual(['question B', 'Fresh question']);
     await page.close();
   });
 });

@@ -149,7 +149,13 @@ function requestFor(prompt: string): ChatRequest {
 }
 
 /** Starts this send's assistant turn (a fresh one, or the last one again for a retry); answers its id. */
+// Counts the questions sent and the new chats begun, so that a conversation
+// loaded meanwhile (a reopen from the history) knows it is older than them.
+let begun = 0;
+export const conversationStarts = (): number => begun;
+
 function beginTurn(prompt: string, retry: boolean): string {
+  begun++;
   const list = turns.peek();
   if (retry) {
     for (let i = list.length - 1; i >= 0; i--) {
@@ -279,6 +285,7 @@ export function sendComposer(): void {
 /** A new conversation; pending approvals, the notice and the project scope stay. */
 export function newChat(): void {
   stopAnswer();
+  begun++;
   conversationId.value = null;
   turns.value = [];
   failedPrompt.value = null;

@@ -8,7 +8,7 @@ import { selectLlm } from '../foundation/assistant-prefs';
 import { endpoints } from '../foundation/endpoints';
 import { newestOnly } from '../foundation/newest-only';
 import { chatModelFor } from './ask-stream';
-import { conversationId, notice, onStop, replaceConversation, stopAnswer } from './ask-state';
+import { conversationId, conversationStarts, notice, onStop, replaceConversation, stopAnswer } from './ask-state';
 import {
   conversationTurns,
   hideEntry,
@@ -68,6 +68,9 @@ export async function reopenConversation(entry: ChatHistoryEntry): Promise<void>
   closeDrawer();
   stopAnswer();
   const ticket = reopening.begin();
+  // A question sent (or a new chat begun) while the conversation loads is newer
+  // than the reopen: the loaded turns must not replace it.
+  const starts = conversationStarts();
   let answer: unknown;
   try {
     answer = await apiGet(endpoints.chatDetail(entry.chat_id, entry.updated_at));
@@ -75,9 +78,10 @@ export async function reopenConversation(entry: ChatHistoryEntry): Promise<void>
     if (ticket.current()) notice.value = LOAD_FAILED_NOTICE;
     return;
   }
-  if (!ticket.current()) return;
-  const { turns, llmId } = conversationTurns(answer);
-  replaceConversation(turns, entry.chat_id);
+  if (!ticket.current() || conversationStarts() !== starts) return;
+  const loaded = conversationTurns(answer);
+  const llmId = loaded.llmId;
+  replaceConversation(loaded.turns, entry.chat_id);
   const model = chatModelFor(entry.chat_id) || llmId || entry.llm_id;
   if (model) selectLlm(model);
 }
