@@ -180,6 +180,26 @@ describe('metadata writes', () => {
   });
 });
 
+describe('an organisation switch', () => {
+  it('waits for every queued metadata write, each sent for the organisation it was made in', async () => {
+    seed(task('a'));
+    const orgs = await import('../foundation/orgs');
+    const edits = [store.updatePlanMeta('a', { status: 'todo' }), store.updatePlanMeta('a', { priority: 'high' })].map(outcome);
+    const reload = vi.fn();
+    const switched = orgs.switchOrg('org_b', reload);
+    await net.until(1);
+    net.requests[0].answer();
+    await net.until(2);
+    await settle();
+    expect(reload).not.toHaveBeenCalled();
+    net.requests[1].answer();
+    await switched;
+    expect(await Promise.all(edits)).toEqual(['ok', 'ok']);
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(net.requests.map((r) => r.headers['X-Lyrvan-Active-Org'])).toEqual(['org_a', 'org_a']);
+  });
+});
+
 describe('done toggles', () => {
   it('sends the second toggle of a task only after the first was answered', async () => {
     seed(task('a'));

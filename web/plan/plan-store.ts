@@ -16,6 +16,7 @@ import { orgQuery } from '../foundation/active-org';
 import { ApiError, apiGet, apiPatch, apiPost, apiUrl, authHeaders } from '../foundation/api';
 import { endpoints } from '../foundation/endpoints';
 import { newestOnly } from '../foundation/newest-only';
+import { registerFlush } from '../foundation/orgs';
 import { rememberTags } from '../foundation/tags';
 import type { PlanItem, PlanItemMeta, PlanRisk } from './plan-item';
 
@@ -273,6 +274,9 @@ interface Chain {
 
 const chains = new Map<string, Chain>();
 let holdPublish = 0;
+
+// An organisation switch reloads the page: the writes still queued go out first.
+registerFlush(() => Promise.all([...chains.values()].map((chain) => chain.drained)));
 
 function publishChains(): void {
   if (holdPublish) return;
