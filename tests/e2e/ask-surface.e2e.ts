@@ -291,7 +291,7 @@ describe('stopping', () => {
     await page.close();
   });
 
-  it('leaving Ask aborts the answer and logs no page error', async () => {
+  it('leaving Ask aborts the answer, keeps a question typed and not sent, and logs no page error', async () => {
     const page = await openAskWithModels();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -303,6 +303,12 @@ describe('stopping', () => {
     await page.evaluate(() => (location.hash = '#/ask'));
     await page.waitForSelector('.ask-empty');
     expect(await page.$$('.ask-turn')).toHaveLength(0);
+    await page.fill('.ask-input', 'A question for later');
+    await page.evaluate(() => (location.hash = '#/home'));
+    await page.waitForSelector('.plx-surface-area[data-nav-key="home"]');
+    await page.evaluate(() => (location.hash = '#/ask'));
+    await page.waitForSelector('.ask-empty');
+    expect(await page.inputValue('.ask-input')).toBe('A question for later');
     expect(errors).toEqual([]);
     await page.close();
   });

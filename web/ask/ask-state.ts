@@ -308,9 +308,9 @@ export function chooseModel(id: string): void {
   modelMenuOpen.value = false;
 }
 
+/** What a visit starts without. The composer's text is kept: a question typed and not sent survives going elsewhere and back. */
 function resetState(): void {
   turns.value = [];
-  composerText.value = '';
   answerRunning.value = false;
   failedPrompt.value = null;
   liveText.value = '';
