@@ -6,6 +6,7 @@ import { render } from 'preact';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
+import { ListsSurface } from './notes/lists-surface';
 import { NoteRouteSurface } from './notes/note-route-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
@@ -14,7 +15,7 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NoteRouteSurface });
+registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NoteRouteSurface, lists: ListsSurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);
