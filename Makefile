@@ -1,12 +1,15 @@
-# Entry points for a fresh Debian machine:
-#   make run    install what is missing, build, start the local sample service and the program
-#   make test   install what is missing, build, run every test suite
+# Entry points for a fresh Debian machine (after scripts/install-deps.sh, which
+# also installs make itself):
+#   make run    install what is missing, build the program, start the local sample service and the program
+#   make test   install what is missing, build everything, run every test suite
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # The local sample service's port; the dev and test build's page points its
 # API and identity provider at it (the desktop sign-in test needs it free).
 LOCAL_PORT ?= 8787
+# A Node.js that scripts/install-deps.sh put there when the system's is too old.
+export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
 .PHONY: deps configure build run test bench release clean
 
@@ -19,7 +22,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests and benchmarks are not built for running it.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target lyrvan-desktop
 	LYRVAN_LOCAL_PORT=$(LOCAL_PORT) scripts/run-local.sh
 
 test: build

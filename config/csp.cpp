@@ -2,9 +2,12 @@
 
 #include <sys/random.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
+
+#include "web_address.h"
 
 namespace lyrvan::config {
 
@@ -110,6 +113,67 @@ std::vector<std::string>* Policy::find(std::string_view name) {
 
 const std::vector<std::string>* Policy::find(std::string_view name) const {
     return const_cast<Policy*>(this)->find(name);
+}
+
+namespace {
+
+std::string lower_text(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool host_source_admits(std::string_view source, const WebAddress& a) {
+    std::string src = lower_text(source);
+    std::string_view rest = src;
+    if (auto sep = rest.find("://"); sep != std::string_view::npos) {
+        std::string_view scheme = rest.substr(0, sep);
+        // "http:" admits its secure upgrade too.
+        if (!(scheme == a.scheme || (scheme == "http" && a.scheme == "https"))) return false;
+        rest.remove_prefix(sep + 3);
+    } else if (a.scheme != "http" && a.scheme != "https") {
+        return false;
+    }
+    if (rest.find('/') != std::string_view::npos) return false;
+    std::string_view host = rest, port;
+    if (auto colon = rest.rfind(':'); colon != std::string_view::npos && rest.find(']') == std::string_view::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+    }
+    if (host == "*") {
+    } else if (host.starts_with("*.")) {
+        const std::string_view base = host.substr(1);  // ".example.com"
+        if (a.host.size() <= base.size() || !std::string_view(a.host).ends_with(base)) return false;
+    } else if (host != a.host) {
+        return false;
+    }
+    // No port: the scheme's default only.
+    if (port.empty()) return !a.port;
+    if (port == "*") return true;
+    return port == std::to_string(a.port ? *a.port : (a.scheme == "https" ? 443 : 80));
+}
+
+}  // namespace
+
+bool sources_admit(const std::vector<std::string>& sources, std::string_view url, std::string_view self_origin) {
+    auto a = WebAddress::parse(url);
+    if (!a || (a->scheme != "http" && a->scheme != "https") || a->host.empty()) return false;
+    for (const auto& s : sources) {
+        const std::string src = lower_text(s);
+        if (src == "'none'") return false;
+        if (src == "'self'") {
+            if (a->origin() == self_origin) return true;
+            continue;
+        }
+        if (src == "*") return true;
+        if (src.size() > 1 && src.back() == ':' && src.find('/') == std::string::npos) {
+            if (src.substr(0, src.size() - 1) == a->scheme || (src == "http:" && a->scheme == "https")) return true;
+            continue;
+        }
+        if (src.front() == '\'') continue;  // nonces, hashes, keywords
+        if (host_source_admits(src, *a)) return true;
+    }
+    return false;
 }
 
 std::uint64_t os_random_u64() {

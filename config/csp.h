@@ -52,6 +52,13 @@ struct Policy {
     const std::vector<std::string>* find(std::string_view name) const;
 };
 
+// Whether an http(s) address is admitted by SOURCES (one directive's source
+// list) for a page of SELF_ORIGIN: 'self', scheme sources ("https:") and host
+// sources ("https://*.example.com", "http://127.0.0.1:*"); a "*." host
+// admits subdomains only. Source paths are not used by this program's policy
+// and a source with one admits nothing.
+bool sources_admit(const std::vector<std::string>& sources, std::string_view url, std::string_view self_origin);
+
 // 64-bit numbers for nonces; the default reads the operating system's random
 // source (getrandom).
 using NonceSource = std::function<std::uint64_t()>;

@@ -28,9 +28,26 @@ bool host_char(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+Checked<WebAddress> parse_once(std::string_view text);
+
 }  // namespace
 
+// An address is accepted only when its serialised text reads back as the same
+// parts: otherwise the text a check approved and the text handed on would
+// name different places ("foo:////evil@host/x" would come back with the host
+// "host").
 Checked<WebAddress> WebAddress::parse(std::string_view text) {
+    auto a = parse_once(text);
+    if (!a) return a;
+    auto again = parse_once(a->text());
+    if (!again || !(*again == *a))
+        return Failure{"invalid web address `" + std::string(text) + "`: its parts do not read back the same"};
+    return a;
+}
+
+namespace {
+
+Checked<WebAddress> parse_once(std::string_view text) {
     auto fail = [&](const std::string& why) {
         return Failure{"invalid web address `" + std::string(text) + "`: " + why};
     };
@@ -103,6 +120,8 @@ Checked<WebAddress> WebAddress::parse(std::string_view text) {
     if (a.path.empty() && is_special) a.path = "/";
     return a;
 }
+
+}  // namespace
 
 std::string WebAddress::origin() const {
     std::string out = scheme + "://" + host;

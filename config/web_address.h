@@ -19,9 +19,11 @@ struct WebAddress {
     std::optional<std::string> query;
     std::optional<std::string> fragment;
 
+    // Refuses an address whose text() would read back as other parts.
     static Checked<WebAddress> parse(std::string_view text);
     std::string text() const;  // serialised form
     std::string origin() const;  // scheme://host[:port]
+    bool operator==(const WebAddress&) const = default;
 };
 
 }  // namespace lyrvan::config

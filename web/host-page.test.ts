@@ -21,9 +21,13 @@ function pageAt(url: string, opts: { domain?: string; stored?: Record<string, st
   };
   const { hostname, origin } = new URL(url);
   const window = opts.shell ? { __LYRVAN_IPC__: { invoke() {} } } : {};
-  const documentElement = { setAttribute: (k: string, v: string) => void attrs.set(k, v) };
+  const props = new Map<string, string>();
+  const documentElement = {
+    setAttribute: (k: string, v: string) => void attrs.set(k, v),
+    style: { setProperty: (k: string, v: string) => void props.set(k, v) },
+  };
   runInNewContext(code, { window, localStorage, location: { hostname, origin }, document: { documentElement } });
-  return { stored: (k: string) => store.get(k) ?? null, attr: (k: string) => attrs.get(k) ?? null };
+  return { stored: (k: string) => store.get(k) ?? null, attr: (k: string) => attrs.get(k) ?? null, prop: (k: string) => props.get(k) ?? null };
 }
 
 describe('host page', () => {
@@ -66,15 +70,16 @@ describe('host page', () => {
   });
 
   it.each([
-    ['pastel', 'light', 'pastel'],
-    ['natural', 'light', 'natural'],
-    ['light', 'light', 'light'],
-    ['dark', 'dark', 'dark'],
-    ['Pastel', 'dark', null],
-    ['', 'dark', null],
-  ])('applies the stored theme %j before any module runs', (stored, dataTheme, pallix) => {
+    ['pastel', 'light', 'pastel', '#f0e8fb'],
+    ['natural', 'light', 'natural', '#eadfcc'],
+    ['light', 'light', 'light', null],
+    ['dark', 'dark', 'dark', null],
+    ['Pastel', 'dark', null, null],
+    ['', 'dark', null, null],
+  ])('applies the stored theme %j before any module runs, its canvas included', (stored, dataTheme, pallix, canvas) => {
     const w = pageAt('https://app.lyrvan.io/', { stored: { 'lyrvan.pallix.theme': stored } });
     expect(w.attr('data-theme')).toBe(dataTheme);
     expect(w.attr('data-pallix-theme')).toBe(pallix);
+    expect(w.prop('--bg-canvas')).toBe(canvas);
   });
 });

@@ -4,10 +4,14 @@
 // Home's headline carries the day (its four lists answered).
 //
 //   npx vite-node bench/workspace-root/first-paint.bench.ts
+//
+// With LYRVAN_BENCH_BASELINE_PAGE set to the folder of another built page
+// (an earlier state of the sources), both are measured in the same run, their
+// loads taking turns, and the ratio of the medians is reported.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { buildPage, launchBrowser, pointPageAt, REPO, servePage, startFakeService } from '../../tests/e2e/harness';
 
-const RUNS = 10;
+const RUNS = Number(process.env.LYRVAN_BENCH_RUNS) || 10;
 const TOKEN = 'plx_local_sample_token_mira';
 
 /**
@@ -37,11 +41,14 @@ const median = (xs: number[]) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-const site = await servePage(await buildPage());
+const baselineDir = process.env.LYRVAN_BENCH_BASELINE_PAGE || '';
+const pages = [{ name: 'this build', dir: await buildPage() }];
+if (baselineDir) pages.unshift({ name: 'baseline', dir: baselineDir });
+const sites = await Promise.all(pages.map((p) => servePage(p.dir)));
 const svc = await startFakeService();
 const browser = await launchBrowser();
-const workspace: number[] = [];
-const home: number[] = [];
+const workspace: number[][] = pages.map(() => []);
+const home: number[][] = pages.map(() => []);
 try {
   await pointPageAt(browser.context, svc.url, {
     'lyrvan.tok.access': TOKEN,
@@ -50,32 +57,47 @@ try {
   });
   await browser.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
   await browser.context.addInitScript(watchPaints);
-  // One warm-up load, so the browser's own start-up is not counted.
+  // One warm-up load per page, so the browser's own start-up is not counted;
+  // the pages take turns in alternating order, so neither always goes second.
   for (let run = -1; run < RUNS; run++) {
-    const page = await browser.context.newPage();
-    await page.goto(site.url + '#/home');
-    await page.waitForFunction(() => {
-      const m = (window as unknown as { __marks: Record<string, number> }).__marks;
-      return m.workspace !== undefined && m.home !== undefined;
-    }, null, { timeout: 30_000 });
-    const marks = await page.evaluate(() => (window as unknown as { __marks: Record<string, number> }).__marks);
-    if (run >= 0) {
-      workspace.push(marks.workspace);
-      home.push(marks.home);
+    const order = pages.map((_, i) => i);
+    if (run % 2 !== 0) order.reverse();
+    for (const p of order) {
+      const page = await browser.context.newPage();
+      await page.goto(sites[p].url + '#/home');
+      await page.waitForFunction(() => {
+        const m = (window as unknown as { __marks: Record<string, number> }).__marks;
+        return m.workspace !== undefined && m.home !== undefined;
+      }, null, { timeout: 30_000 });
+      const marks = await page.evaluate(() => (window as unknown as { __marks: Record<string, number> }).__marks);
+      if (run >= 0) {
+        workspace[p].push(marks.workspace);
+        home[p].push(marks.home);
+      }
+      await page.close();
     }
-    await page.close();
   }
 } finally {
   await browser.close();
-  await site.close();
+  await Promise.all(sites.map((s) => s.close()));
   await svc.close();
 }
 
 const fmt = (xs: number[]) => `median ${median(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)})`;
-console.log(`navigation start → workspace first paint, ${RUNS} loads: ${fmt(workspace)}`);
-console.log(`navigation start → Home headline with the day:  ${fmt(home)}`);
+const results: Record<string, unknown> = { runs: RUNS };
+pages.forEach((p, i) => {
+  const label = pages.length > 1 ? ` [${p.name}]` : '';
+  console.log(`navigation start → workspace first paint, ${RUNS} loads${label}: ${fmt(workspace[i])}`);
+  console.log(`navigation start → Home headline with the day${label}:  ${fmt(home[i])}`);
+  const key = p.name === 'baseline' ? 'baseline' : 'current';
+  results[key] = { workspaceMs: { median: median(workspace[i]), samples: workspace[i] }, homeMs: { median: median(home[i]), samples: home[i] } };
+});
+if (pages.length > 1) {
+  const ratio = median(workspace[1]) / median(workspace[0]);
+  console.log(`first paint, this build / baseline: ${ratio.toFixed(3)}×`);
+  results.ratio = ratio;
+}
 mkdirSync(`${REPO}/bench/results`, { recursive: true });
-writeFileSync(
-  `${REPO}/bench/results/workspace-first-paint.json`,
-  JSON.stringify({ runs: RUNS, workspaceMs: { median: median(workspace), samples: workspace }, homeMs: { median: median(home), samples: home } }, null, 2),
-);
+// Alone, the figures of this build as before; with a baseline, both and their ratio.
+const written = pages.length > 1 ? results : { runs: RUNS, ...(results.current as object) };
+writeFileSync(`${REPO}/bench/results/workspace-first-paint.json`, JSON.stringify(written, null, 2));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commands/cancelled.h"
 #include "commands/utf8.h"
 
 namespace lyrvan {
@@ -21,6 +22,11 @@ struct CurlFree {
     void operator()(char* s) const { curl_free(s); }
 };
 using EasyPtr = std::unique_ptr<CURL, CurlFree>;
+// CURLM and CURL are one type to the compiler: a deleter of its own.
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiFree>;
 using UrlPtr = std::unique_ptr<CURLU, CurlFree>;
 using ListPtr = std::unique_ptr<curl_slist, CurlFree>;
 using CurlStr = std::unique_ptr<char, CurlFree>;
@@ -198,6 +204,41 @@ ListPtr configure(CURL* h, Target& target, const Hop& hop, Transfer& transfer) {
     return owned;
 }
 
+// curl_easy_perform with a way out: the transfer runs in a multi handle whose
+// wait a stop request wakes at once.
+CURLcode perform(CURL* easy, const std::stop_token& stop, bool& stopped) {
+    MultiPtr multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    {
+        std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_SEND_ERROR;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+                    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+                break;
+            }
+            if (stop.stop_requested()) {
+                stopped = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_SEND_ERROR;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -206,7 +247,7 @@ bool is_redirect(long status) {
 
 Result<nlohmann::ordered_json> api_fetch(const FetchReq& req) { return api_fetch(req, build_host_policy()); }
 
-Result<nlohmann::ordered_json> api_fetch(const FetchReq& req, const HostPolicy& policy) {
+Result<nlohmann::ordered_json> api_fetch(const FetchReq& req, const HostPolicy& policy, std::stop_token stop) {
     Hop hop;
     hop.method = req.method.value_or("GET");
     if (!is_http_method_token(hop.method)) return make_error("invalid HTTP method");
@@ -233,7 +274,9 @@ Result<nlohmann::ordered_json> api_fetch(const FetchReq& req, const HostPolicy& 
         curl_easy_reset(easy.get());
         Transfer transfer;
         ListPtr header_list = configure(easy.get(), current, hop, transfer);
-        const CURLcode rc = curl_easy_perform(easy.get());
+        bool stopped = false;
+        const CURLcode rc = perform(easy.get(), stop, stopped);
+        if (stopped) return make_error(kCancelledText);
         if (rc == CURLE_URL_MALFORMAT) return url_error("builder error", current.text);
         if (rc != CURLE_OK) {
             if (transfer.head_done) return make_error("request or response body error");

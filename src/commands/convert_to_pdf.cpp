@@ -32,26 +32,41 @@ bool path_exists(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return make_error(std::strerror(errno));
-    std::string data;
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads the whole of a regular file, at most kMaxConvertBytes. Opening does
+// not wait (a FIFO would block a worker for good) and follows no last link,
+// so what is read is the file that was checked.
+Result<std::string> read_source(const std::string& canonical, const std::string& as_sent) {
+    Fd f;
+    f.fd = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (f.fd < 0) return make_error(std::strerror(errno));
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(f.fd, &st) != 0) return make_error(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return make_error(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) return make_error("not a regular file: " + as_sent);
+    const std::string too_large = "file too large to convert: " + as_sent + " (more than 256 MiB)";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxConvertBytes) return make_error(too_large);
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
         if (n > 0) {
             data.append(buf, static_cast<std::size_t>(n));
+            // A file that grows while it is read stops at the cap too.
+            if (data.size() > kMaxConvertBytes) return make_error(too_large);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            return make_error(std::strerror(err));
+            return make_error(std::strerror(errno));
         }
     }
-    ::close(fd);
     return data;
 }
 
@@ -59,9 +74,9 @@ std::string text_of(const fs::path& p) { return utf8_lossy(p.native()); }
 
 nlohmann::ordered_json path_answer(const fs::path& p) { return nlohmann::ordered_json(text_of(p)); }
 
-std::optional<std::string> find_soffice() {
+std::optional<std::string> find_soffice(std::stop_token stop) {
     for (const char* name : {"soffice", "libreoffice"}) {
-        auto status = run_program(name, {"--version"}, ChildStreams::discard);
+        auto status = run_program(name, {"--version"}, ChildStreams::discard, stop);
         if (status && status->success()) return std::string(name);
     }
     return std::nullopt;
@@ -126,17 +141,29 @@ Result<fs::path> resolve_local_data_dir() {
     return base / kAppIdentifier;
 }
 
-Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path) {
-    auto dir = resolve_local_data_dir();
-    if (!dir) return make_error(dir.error());
-    return convert_to_pdf(path, *dir);
+SourceCheck any_source() {
+    return [](const std::string& path) -> Result<std::string> {
+        std::error_code ec;
+        fs::path c = fs::canonical(path, ec);
+        if (ec) return make_error(ec.message());
+        return c.native();
+    };
 }
 
-Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const fs::path& app_data_dir) {
+Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const SourceCheck& check, std::stop_token stop) {
+    auto dir = resolve_local_data_dir();
+    if (!dir) return make_error(dir.error());
+    return convert_to_pdf(path, *dir, check, std::move(stop));
+}
+
+Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const fs::path& app_data_dir,
+                                              const SourceCheck& check, std::stop_token stop) {
     // A NUL would cut the name short at the system call: some other file.
     if (path.find('\0') != std::string::npos || !path_exists(path)) return make_error("no such file: " + path);
 
-    auto bytes = read_whole_file(path);
+    auto canonical = check(path);
+    if (!canonical) return make_error(canonical.error());
+    auto bytes = read_source(*canonical, path);
     if (!bytes) return make_error(bytes.error());
     const std::string key = hex_encode(sha256(std::string_view(*bytes)));
     bytes->clear();
@@ -155,15 +182,15 @@ Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const fs:
     // A conversion of the same content may have finished while this one waited.
     if (path_exists(cached)) return path_answer(cached);
 
-    const auto converter = find_soffice();
+    const auto converter = find_soffice(stop);
+    if (stop.stop_requested()) return make_error(kCancelledText);
     if (!converter) return make_error(kSofficeNotFound);
 
-    // The source goes to the converter as an absolute path, so that a name
-    // beginning with "-" is never read as an option.
-    const fs::path source = fs::absolute(fs::path(path), ec);
-    if (ec) return make_error(ec.message());
-
-    const fs::path file_name = fs::path(path).filename();
+    // The source goes to the converter as the canonical path that was
+    // checked and read; being absolute, a name beginning with "-" is never
+    // read as an option.
+    const fs::path source = *canonical;
+    const fs::path file_name = source.filename();
     std::string stem = file_name.empty() || file_name == "." || file_name == ".." ? std::string() : file_name.stem().native();
     if (stem.empty() || !is_valid_utf8(stem)) stem = "out";
     const fs::path produced = cache_dir / (stem + ".pdf");
@@ -180,7 +207,7 @@ Result<nlohmann::ordered_json> convert_to_pdf(const std::string& path, const fs:
     auto status = run_program(*converter,
                               {profile->argument(), "--headless", "--convert-to", "pdf", "--outdir",
                                cache_dir.native(), source.native()},
-                              ChildStreams::inherit);
+                              ChildStreams::inherit, stop);
     if (!status) return make_error(status.error());
     if (!status->success()) return make_error("conversion failed");
 

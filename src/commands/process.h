@@ -2,9 +2,11 @@
 // vector, never through a shell, and waiting for its end.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "commands/cancelled.h"
 #include "framework/result.h"
 
 namespace lyrvan {
@@ -20,7 +22,10 @@ enum class ChildStreams {
     discard,  // no standard input; output and errors dropped
 };
 
-// Fails with the system's message when the program cannot be started.
-Result<ExitStatus> run_program(const std::string& program, const std::vector<std::string>& args, ChildStreams streams);
+// Fails with the system's message when the program cannot be started. The
+// child runs in a process group of its own; when STOP is asked for while it
+// runs, the whole group is killed and the run fails with kCancelledText.
+Result<ExitStatus> run_program(const std::string& program, const std::vector<std::string>& args, ChildStreams streams,
+                               std::stop_token stop = {});
 
 }  // namespace lyrvan

@@ -1,9 +1,11 @@
 #include "app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,9 +14,12 @@
 #include "automation.h"
 #endif
 #include "bridge_script.h"
+#include "diagnostics.h"
 #include "download_name.h"
 #include "gobject_ptr.h"
+#include "link_policy.h"
 #include "window.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -34,18 +39,20 @@ std::string xdg_dir(const char* var, const char* fallback_below_home) {
 
 // ---- the asset scheme ---------------------------------------------------------
 
+// The job holds its own copy of the source: the lookup runs on a pool
+// thread, which must not reach into the App.
 struct SchemeJob {
-    App* app;
+    AssetSource source;
     std::string key;
     std::optional<ServedAsset> asset;
 };
 
 void scheme_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<SchemeJob*>(data);
-    const auto& source = job->app->spec().assets;
+    const auto& source = job->source;
     if (source) job->asset = source(job->key);
     if (!job->asset && source) {
-        std::fprintf(stderr, "%s\n", asset_fallback_text(job->key).c_str());
+        diagnostic(asset_fallback_text(job->key));
         job->asset = source("/index.html");
     }
     g_task_return_boolean(task, TRUE);
@@ -92,7 +99,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     // Decoding runs off the main thread, several files at once.
     GTask* task = g_task_new(nullptr, nullptr, scheme_done, g_object_ref(request));
-    g_task_set_task_data(task, new SchemeJob{app, *key, std::nullopt},
+    g_task_set_task_data(task, new SchemeJob{app->spec().assets, *key, std::nullopt},
                          [](gpointer p) { delete static_cast<SchemeJob*>(p); });
     g_task_run_in_thread(task, scheme_thread);
     g_object_unref(task);
@@ -114,16 +121,6 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
-}
-
-gboolean run_posted(gpointer data) {
-    auto* fn = static_cast<std::function<void()>*>(data);
-    try {
-        (*fn)();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error in a main-thread task: %s\n", e.what());
-    }
-    return G_SOURCE_REMOVE;
 }
 
 bool valid_label(std::string_view s) {
@@ -163,7 +160,7 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
     app->spec_ = std::move(spec);
     app->plugins_ = std::move(builder.plugins_);
     app->handler_ = std::move(builder.handler_);
-    app->main_thread_ = std::this_thread::get_id();
+    app->gate_ = std::make_shared<MainThreadGate>();
     app->key_ = random_token();
     app->deliver_ = "__lyrvan_event_" + random_token();
 
@@ -176,12 +173,41 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
         if (auto st = p->setup(*app); !st) return make_error("plug-in " + p->name() + ": " + st.error());
     }
     if (auto st = app->init_web_context(); !st) return make_error(st.error());
+    app->background_ = parse_background(app->spec_.window_background).value_or("");
+    gchar* stored = nullptr;
+    if (g_file_get_contents(app->background_file().c_str(), &stored, nullptr, nullptr)) {
+        if (auto hex = parse_background(stored)) app->background_ = app->stored_background_ = *hex;
+        g_free(stored);
+    }
     return app;
 }
 
+std::string App::background_file() const { return data_dir_ + "/window-background"; }
+
+void App::remember_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid) return;
+    background_ = *valid;
+    if (*valid == stored_background_) return;
+    // A failed write only costs the next start its first frame's colour.
+    const std::string text = *valid + "\n";
+    if (g_file_set_contents(background_file().c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        stored_background_ = *valid;
+}
+
 App::~App() {
+    shut_down();
     windows_.clear();
     if (context_) g_object_unref(context_);
+}
+
+bool App::shut_down() {
+    if (shut_down_) return workers_ended_;
+    shut_down_ = true;
+    gate_->close();
+    workers_ended_ = workers_.stop(std::chrono::seconds(5));
+    if (!workers_ended_) std::fprintf(stderr, "a command was still running at exit\n");
+    return workers_ended_;
 }
 
 Status App::init_web_context() {
@@ -198,6 +224,12 @@ Status App::init_web_context() {
                                                  (web_data + "/cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
+
+    rendering_ = choose_rendering(read_gpu_facts());
+    if (rendering_.rendering != Rendering::EngineDefault)
+        std::fprintf(stderr, "pages are drawn %s: %s\n",
+                     rendering_.rendering == Rendering::Software ? "without accelerated compositing" : "with accelerated compositing",
+                     rendering_.why.c_str());
 
     webkit_web_context_register_uri_scheme(context_, spec_.scheme.c_str(), on_scheme_request, this, nullptr);
     // A secure context (Web Crypto, clipboard) whose fetches follow CORS.
@@ -238,8 +270,27 @@ int App::run() {
             return G_SOURCE_REMOVE;
         },
         this);
+    auto on_signal = [](gpointer p) -> gboolean {
+        static_cast<App*>(p)->end_on_signal();
+        return G_SOURCE_CONTINUE;
+    };
+    const guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    const guint intr = g_unix_signal_add(SIGINT, on_signal, this);
     if (!quitting_) gtk_main();
+    g_source_remove(term);
+    g_source_remove(intr);
     return exit_code_;
+}
+
+void App::end_on_signal() {
+    if (ending_) return quit(0);
+    ending_ = true;
+    // The same way out as the user's close: each window's destroy handler
+    // runs, and the last one ends the loop.
+    for (const auto& label : window_labels()) {
+        if (Window* w = window(label)) w->destroy();
+    }
+    if (windows_.empty()) quit(0);
 }
 
 void App::quit(int code) {
@@ -249,20 +300,9 @@ void App::quit(int code) {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void App::post(std::function<void()> fn) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
-                    [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
+void App::post(std::function<void()> fn) { gate_->post(std::move(fn)); }
 
-void App::spawn(std::function<void()> fn) {
-    std::thread([fn = std::move(fn)] {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "error in a worker task: %s\n", e.what());
-        }
-    }).detach();
-}
+void App::spawn(WorkerGroup::Task fn) { workers_.spawn(std::move(fn)); }
 
 Result<Window*> App::create_window(const WindowSpec& spec) {
     if (!valid_label(spec.label))
@@ -294,7 +334,8 @@ void App::window_closed(const std::string& label) {
         windows_.erase(it);
         post([w] { delete w; });
     }
-    if (windows_.empty() && popups_ == 0) quit(0);
+    // A print window the page opened keeps the program running, unless it is asked to end.
+    if (windows_.empty() && (popups_ == 0 || ending_)) quit(0);
 }
 
 void App::popup_opened() { ++popups_; }
@@ -311,6 +352,11 @@ void App::record_user_pick(const std::string& canonical) {
 bool App::user_picked(const std::string& canonical) const {
     std::lock_guard lock(picks_mu_);
     return picks_.count(canonical) > 0;
+}
+
+std::set<std::string> App::user_picks() const {
+    std::lock_guard lock(picks_mu_);
+    return picks_;
 }
 
 void App::emit(const std::string& event, const Json& payload) {
@@ -458,6 +504,12 @@ bool App::handle_core(const std::string& ns, const std::string& cmd, CommandCall
             auto ws = spec_.window_from_json(options);
             if (!ws) {
                 call.fail(ws.error());
+                return true;
+            }
+            // A page-made window shows the program's own page and nothing
+            // else: no web address, no file, no loopback service.
+            if (ws->external_url || origin_of(own_page_uri(origin(), ws->url)) != origin()) {
+                call.fail(foreign_window_text(ws->url));
                 return true;
             }
             auto r = create_window(*ws);

@@ -1,7 +1,9 @@
 #include "fs_scope.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace lyrvan::fw {
 
@@ -21,83 +23,141 @@ std::string escape_glob(std::string_view literal) {
 
 namespace {
 
-// Matches one character class starting at p[i] == '['; advances i past it.
-// Returns nullopt for a malformed class (then '[' is literal).
-std::optional<bool> match_class(std::string_view p, size_t& i, char c) {
+struct GlobToken {
+    enum Kind { Literal, Any, Class, Star, AnyPath } kind = Literal;
+    unsigned char ch = 0;
+    bool negated = false;
+    std::vector<std::pair<unsigned char, unsigned char>> ranges;
+};
+
+// "[...]" starting at p[i] == '['; advances i past it. None for a class that
+// never closes (the '[' is then a literal).
+std::optional<GlobToken> read_class(std::string_view p, size_t& i) {
+    GlobToken t;
+    t.kind = GlobToken::Class;
     size_t j = i + 1;
-    bool negate = false;
     if (j < p.size() && (p[j] == '!' || p[j] == '^')) {
-        negate = true;
+        t.negated = true;
         ++j;
     }
-    bool matched = false;
     bool first = true;
     while (j < p.size() && (first || p[j] != ']')) {
         first = false;
-        char lo = p[j];
+        const auto lo = static_cast<unsigned char>(p[j]);
         if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
-            char hi = p[j + 2];
-            if (lo <= c && c <= hi) matched = true;
+            t.ranges.emplace_back(lo, static_cast<unsigned char>(p[j + 2]));
             j += 3;
         } else {
-            if (lo == c) matched = true;
+            t.ranges.emplace_back(lo, lo);
             ++j;
         }
     }
     if (j >= p.size()) return std::nullopt;
     i = j + 1;
-    return matched != negate;
+    return t;
 }
 
-bool match_here(std::string_view p, size_t pi, std::string_view s, size_t si) {
-    while (pi < p.size()) {
-        char pc = p[pi];
-        if (pc == '*') {
-            bool dbl = pi + 1 < p.size() && p[pi + 1] == '*';
-            if (dbl) {
-                // "**" (usually "/**/" or a trailing "/**") crosses separators.
-                size_t next = pi + 2;
-                if (next < p.size() && p[next] == '/') {
-                    // "**/" also matches no component at all.
-                    if (match_here(p, next + 1, s, si)) return true;
-                }
-                for (size_t k = si; k <= s.size(); ++k)
-                    if (match_here(p, next, s, k)) return true;
-                return false;
-            }
-            for (size_t k = si; k <= s.size(); ++k) {
-                if (match_here(p, pi + 1, s, k)) return true;
-                if (k < s.size() && s[k] == '/') break;
-            }
-            return false;
-        }
-        if (si >= s.size()) return false;
-        if (pc == '?') {
-            if (s[si] == '/') return false;
-            ++pi;
-            ++si;
-            continue;
-        }
-        if (pc == '[') {
-            size_t save = pi;
-            auto r = match_class(p, pi, s[si]);
-            if (r) {
-                if (!*r || s[si] == '/') return false;
-                ++si;
+std::vector<GlobToken> compile_glob(std::string_view p) {
+    std::vector<GlobToken> out;
+    for (size_t i = 0; i < p.size();) {
+        GlobToken t;
+        if (p[i] == '*') {
+            const bool dbl = i + 1 < p.size() && p[i + 1] == '*';
+            t.kind = dbl ? GlobToken::AnyPath : GlobToken::Star;
+            i += dbl ? 2 : 1;
+        } else if (p[i] == '?') {
+            t.kind = GlobToken::Any;
+            ++i;
+        } else if (p[i] == '[') {
+            if (auto c = read_class(p, i)) {
+                out.push_back(std::move(*c));
                 continue;
             }
-            pi = save;
+            t.ch = '[';
+            ++i;
+        } else {
+            t.ch = static_cast<unsigned char>(p[i]);
+            ++i;
         }
-        if (pc != s[si]) return false;
-        ++pi;
-        ++si;
+        out.push_back(std::move(t));
     }
-    return si == s.size();
+    return out;
+}
+
+bool class_has(const GlobToken& t, unsigned char c) {
+    bool in = false;
+    for (auto [lo, hi] : t.ranges) in = in || (lo <= c && c <= hi);
+    return in != t.negated;
 }
 
 }  // namespace
 
-bool glob_match(std::string_view pattern, std::string_view path) { return match_here(pattern, 0, path, 0); }
+// The pattern runs as a set of positions over its tokens, one step per
+// character of the path, so no input makes it backtrack: time is bounded by
+// pattern length times path length. A "**" has two positions: before it
+// (where "**/" may also match no component at all) and inside it, after it
+// has taken at least one character.
+bool glob_match(std::string_view pattern, std::string_view path) {
+    const std::vector<GlobToken> toks = compile_glob(pattern);
+    const size_t n = toks.size();
+    const size_t inside = n + 1;  // position inside the "**" at j: inside + j
+    std::vector<char> now(2 * n + 1, 0), next(2 * n + 1, 0);
+    std::vector<size_t> work;
+    // Adds position I and what it reaches without taking a character.
+    auto add = [&](std::vector<char>& set, size_t i) {
+        work.push_back(i);
+        while (!work.empty()) {
+            const size_t k = work.back();
+            work.pop_back();
+            if (set[k]) continue;
+            set[k] = 1;
+            if (k >= inside) {
+                work.push_back(k - inside + 1);
+                continue;
+            }
+            if (k == n) continue;
+            const GlobToken& t = toks[k];
+            if (t.kind == GlobToken::Star) work.push_back(k + 1);
+            if (t.kind == GlobToken::AnyPath) {
+                work.push_back(k + 1);
+                if (k + 1 < n && toks[k + 1].kind == GlobToken::Literal && toks[k + 1].ch == '/') work.push_back(k + 2);
+            }
+        }
+    };
+    add(now, 0);
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        std::fill(next.begin(), next.end(), 0);
+        for (size_t k = 0; k < now.size(); ++k) {
+            if (!now[k] || k == n) continue;
+            if (k >= inside) {
+                add(next, k);
+                continue;
+            }
+            const GlobToken& t = toks[k];
+            switch (t.kind) {
+                case GlobToken::Literal:
+                    if (c == t.ch) add(next, k + 1);
+                    break;
+                case GlobToken::Any:
+                    if (c != '/') add(next, k + 1);
+                    break;
+                case GlobToken::Class:
+                    if (c != '/' && class_has(t, c)) add(next, k + 1);
+                    break;
+                case GlobToken::Star:
+                    if (c != '/') add(next, k);
+                    break;
+                case GlobToken::AnyPath:
+                    add(next, inside + k);
+                    break;
+            }
+        }
+        now.swap(next);
+        if (std::find(now.begin(), now.end(), 1) == now.end()) return false;
+    }
+    return now[n] != 0;
+}
 
 std::string normalize_path(std::string_view path) {
     std::vector<std::string> parts;
@@ -121,13 +181,15 @@ std::string normalize_path(std::string_view path) {
 }
 
 std::optional<std::string> canonical_existing(const std::string& path) {
+    // The system call would stop at a NUL and resolve some other path.
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     char buf[PATH_MAX];
     if (!::realpath(path.c_str(), buf)) return std::nullopt;
     return std::string(buf);
 }
 
 std::optional<std::string> canonical_or_ancestor(const std::string& path) {
-    if (path.empty() || path[0] != '/') return std::nullopt;
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return std::nullopt;
     if (auto c = canonical_existing(path)) return c;
     // Walk up lexically until an ancestor resolves, then put the missing
     // components back.

@@ -18,7 +18,8 @@ namespace lyrvan::fw {
 std::string escape_glob(std::string_view literal);
 
 // "*" and "?" stay within one path component, "**" spans components,
-// "[...]" is a character class ("[!...]" negated).
+// "[...]" is a character class ("[!...]" negated). Linear in the path for a
+// given pattern: nothing backtracks.
 bool glob_match(std::string_view pattern, std::string_view path);
 
 // An absolute path with "." components and repeated separators dropped and
@@ -27,10 +28,11 @@ std::string normalize_path(std::string_view path);
 
 // The canonical form of PATH (all links resolved); for a path that does not
 // exist, the canonical form of its nearest existing ancestor with the missing
-// components appended. None when no ancestor can be resolved.
+// components appended. None when no ancestor can be resolved, and for a
+// path holding a NUL (the system would read only the text before it).
 std::optional<std::string> canonical_or_ancestor(const std::string& path);
 
-// The canonical form of an existing path, or none.
+// The canonical form of an existing path, or none (also for a NUL in it).
 std::optional<std::string> canonical_existing(const std::string& path);
 
 // True when CHILD is DIR itself or lies below it (both canonical).

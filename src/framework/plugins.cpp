@@ -39,7 +39,8 @@ public:
     explicit SingleInstance(SecondInstanceCallback cb) : cb_(std::move(cb)) {}
     ~SingleInstance() override {
         if (source_) g_source_remove(source_);
-        if (listen_fd_ >= 0) ::close(listen_fd_);
+        // No socket is left behind: the next start finds none and becomes the first copy.
+        instance::release(dir_, listen_fd_);
         if (own_dir_) {
             ::unlink((dir_ + "/instance.sock").c_str());
             ::unlink((dir_ + "/instance.lock").c_str());
@@ -152,9 +153,12 @@ public:
             call.fail(path.error());
             return true;
         }
-        auto st = open_with_default_app(*path);
-        if (st) call.ok();
-        else call.fail(st.error());
+        // The page learns whether a browser could be opened: a missing or
+        // failing launcher is its error, not a silent success.
+        open_with_default_app_reporting(*path, [call](Status st) mutable {
+            if (st) call.ok();
+            else call.fail(st.error());
+        });
         return true;
     }
 };

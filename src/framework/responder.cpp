@@ -6,25 +6,17 @@
 
 namespace lyrvan::fw {
 
-namespace {
-void release_on_main(App& app, WebKitScriptMessageReply* reply, JSCContext* context) {
-    if (!reply && !context) return;
-    auto drop = [reply, context] {
-        if (reply) webkit_script_message_reply_unref(reply);
-        if (context) g_object_unref(context);
-    };
-    if (app.on_main_thread()) drop();
-    else app.post(drop);
-}
-}  // namespace
+std::string unanswered_text() { return "the command ended without an answer"; }
 
-ScriptReplyResponder::ScriptReplyResponder(App& app, WebKitScriptMessageReply* reply, JSCContext* context)
-    : app_(app), reply_(reply), context_(context) {
+ScriptReplyResponder::ScriptReplyResponder(GatePtr gate, WebKitScriptMessageReply* reply, JSCContext* context)
+    : gate_(std::move(gate)), reply_(reply), context_(context) {
     webkit_script_message_reply_ref(reply_);
     if (context_) g_object_ref(context_);
 }
 
-ScriptReplyResponder::~ScriptReplyResponder() { release_on_main(app_, reply_, context_); }
+ScriptReplyResponder::~ScriptReplyResponder() {
+    if (reply_) send(Answer::failure(unanswered_text()));
+}
 
 void ScriptReplyResponder::send(Answer answer) {
     WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
@@ -40,8 +32,11 @@ void ScriptReplyResponder::send(Answer answer) {
         webkit_script_message_reply_unref(reply);
         if (context) g_object_unref(context);
     };
-    if (app_.on_main_thread()) deliver();
-    else app_.post(std::move(deliver));
+    // Off the main thread, or once the gate has closed (the application is
+    // going), the references are left to the process's end: WebKit objects
+    // are touched on the main thread only, and only while they live.
+    if (gate_->on_main_thread() && gate_->is_open()) deliver();
+    else gate_->post(std::move(deliver));
 }
 
 }  // namespace lyrvan::fw

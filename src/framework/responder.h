@@ -1,9 +1,11 @@
 // Answers a bridge call through the web view's script-message reply, from any
-// thread: the reply itself is always made on the main thread.
+// thread: the reply itself is always made on the main thread, through the
+// application's gate, so an answer that comes after the application has gone
+// is dropped instead of reaching freed state.
 #pragma once
 
-#include "app.h"
 #include "command.h"
+#include "main_thread.h"
 
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 typedef struct _JSCContext JSCContext;
@@ -12,14 +14,19 @@ namespace lyrvan::fw {
 
 class ScriptReplyResponder : public Responder {
 public:
-    ScriptReplyResponder(App& app, WebKitScriptMessageReply* reply, JSCContext* context);
+    ScriptReplyResponder(GatePtr gate, WebKitScriptMessageReply* reply, JSCContext* context);
+    // A call that was never answered is answered with an error now, so the
+    // page's promise always settles.
     ~ScriptReplyResponder() override;
     void send(Answer answer) override;
 
 private:
-    App& app_;
+    GatePtr gate_;
     WebKitScriptMessageReply* reply_;  // one reference, released on the main thread
     JSCContext* context_;
 };
+
+// "the command ended without an answer"
+std::string unanswered_text();
 
 }  // namespace lyrvan::fw

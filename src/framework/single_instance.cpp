@@ -201,4 +201,14 @@ Claim claim(const std::string& dir, const Handover& h, int timeout_ms) {
     return c;
 }
 
+void release(const std::string& dir, int listen_fd) {
+    if (listen_fd < 0) return;
+    Fd lock(::open((dir + "/instance.lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const bool locked = lock.fd >= 0 && ::flock(lock.fd, LOCK_EX) == 0;
+    // Our socket is still bound while we hold the lock, so the path is ours.
+    if (locked) ::unlink((dir + "/instance.sock").c_str());
+    ::close(listen_fd);
+    if (locked) ::flock(lock.fd, LOCK_UN);
+}
+
 }  // namespace lyrvan::fw::instance

@@ -56,6 +56,12 @@ struct Claim {
 // replaced.
 Claim claim(const std::string& dir, const Handover& h, int timeout_ms);
 
+// The running copy's end: removes its socket from DIR and closes LISTEN_FD,
+// under the same lock as `claim`, so a copy starting meanwhile either hands
+// over to this one or finds no socket and listens itself; it never loses its
+// own socket to this clean-up.
+void release(const std::string& dir, int listen_fd);
+
 // The uid of the process at the other end of a connected Unix socket.
 std::optional<unsigned> peer_uid(int fd);
 

@@ -252,7 +252,8 @@ std::optional<Url> parse_url(std::string_view raw) {
         }
         if (hostpart.empty()) {
             if (special && u.scheme != "file") return std::nullopt;
-            if (u.port || !u.username.empty()) return std::nullopt;
+            // Credentials or a port need a host to belong to.
+            if (u.port || !u.username.empty() || !u.password.empty()) return std::nullopt;
             u.host = std::string();
         } else {
             auto h = parse_host(hostpart, special);

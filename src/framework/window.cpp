@@ -7,12 +7,15 @@
 #include <deque>
 
 #include "bridge_script.h"
+#include "diagnostics.h"
 #include "download_name.h"
 #include "gobject_ptr.h"
 #include "link_policy.h"
+#include "page_watch.h"
 #include "responder.h"
 #include "shell_open.h"
 #include "url.h"
+#include "window_background.h"
 
 namespace lyrvan::fw {
 
@@ -49,40 +52,54 @@ struct WindowSignals {
                                gpointer data) {
         auto* self = static_cast<Window*>(data);
         App& app = self->app_;
-        std::optional<BridgeMessage> msg;
-        if (jsc_value_is_string(value)) {
-            GCharPtr text(jsc_value_to_string(value));
-            msg = parse_bridge_message(text.get() ? text.get() : "");
-        }
-        if (!msg) {
-            std::fprintf(stderr, "dropped a malformed command bridge message\n");
+        if (!jsc_value_is_string(value)) {
+            diagnostic("dropped a command bridge message that is not text");
             hold_reply(reply);
             return TRUE;
         }
-        if (msg->key != app.bridge_key()) {
-            // Only the command is named: the arguments may carry secrets.
-            std::fprintf(stderr, "dropped a call of `%s` without the bridge key\n",
-                         printable_command(msg->command).c_str());
+        GCharPtr text(jsc_value_to_string(value));
+        BridgeIntake in = take_bridge_message(text.get() ? text.get() : "", app.bridge_key());
+        text.reset();
+        if (in.kind == BridgeIntake::Dropped) {
+            diagnostic(in.note);
             hold_reply(reply);
+            return TRUE;
+        }
+        auto responder = std::make_shared<ScriptReplyResponder>(app.gate(), reply, jsc_value_get_context(value));
+        if (in.kind == BridgeIntake::Refused) {
+            responder->send(Answer::failure(in.error));
             return TRUE;
         }
         CommandCall call;
-        call.name = std::move(msg->command);
-        call.payload = std::move(msg->payload);
+        call.name = std::move(in.message.command);
+        call.payload = std::move(in.message.payload);
         call.window_label = self->label();
         call.webview_label = self->label();
         call.local = self->shows_own_page();
         call.app = &app;
-        call.responder = std::make_shared<ScriptReplyResponder>(app, reply, jsc_value_get_context(value));
+        call.responder = std::move(responder);
         app.handle_call(std::move(call));
         return TRUE;
     }
 
+    // Hands an address to the user's default application: exactly the
+    // address the check approved, as its parser wrote it back.
     static void open_external(Window* self, const std::string& uri) {
         if (!is_external_address(uri)) return;
         auto st = open_with_default_app(uri);
-        if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().c_str());
+        if (!st.ok()) diagnostic(st.error());
         (void)self;
+    }
+
+    // An http(s) navigation to another origin that no frame of the page may
+    // show can only be the main frame's: it is refused here, before any
+    // request leaves. (WebKit does not say at this point which frame a
+    // navigation is for.)
+    static bool main_frame_must_stay(Window* self, const std::string& uri) {
+        if (!(is_scheme(uri, "http") || is_scheme(uri, "https"))) return false;
+        if (origin_of(uri) == self->page_origin_) return false;
+        const auto& frames = self->app_.spec().frame_may_show;
+        return !(frames && frames(uri));
     }
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -93,9 +110,16 @@ struct WindowSignals {
                 auto* nav = webkit_navigation_policy_decision_get_navigation_action(
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                 std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+                if (main_frame_must_stay(self, uri)) {
+                    diagnostic("kept the main frame on its own origin");
+                    if (webkit_navigation_action_is_user_gesture(nav)) open_external(self, uri);
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
                 // Frames may show http(s), data and blob pages (the policy's
-                // frame-src decides); the main frame is held to its origin
-                // when the response arrives, where frames can be told apart.
+                // frame-src decides); the main frame is also held to its
+                // origin when the response arrives, where frames can be told
+                // apart.
                 if (is_scheme(uri, "http") || is_scheme(uri, "https") || is_scheme(uri, "data") ||
                     is_scheme(uri, "blob") || is_scheme(uri, "about") || origin_of(uri) == self->page_origin_)
                     return FALSE;
@@ -122,7 +146,7 @@ struct WindowSignals {
                 if (webkit_response_policy_decision_is_main_frame_main_resource(rd)) {
                     std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(rd));
                     if (origin_of(uri) != self->page_origin_) {
-                        std::fprintf(stderr, "kept the main frame on its own origin\n");
+                        diagnostic("kept the main frame on its own origin");
                         webkit_policy_decision_ignore(decision);
                         return TRUE;
                     }
@@ -180,7 +204,9 @@ struct WindowSignals {
         gtk_widget_show(d);
         App::drive_dialog(GTK_DIALOG(d));
         // The page waits for the answer: a deletion acts only on a yes.
+        if (self->watch_) self->watch_->dialog_opened();
         const int response = gtk_dialog_run(GTK_DIALOG(d));
+        if (self->watch_) self->watch_->dialog_closed();
         const bool yes = response == GTK_RESPONSE_OK;
         if (kind == WEBKIT_SCRIPT_DIALOG_CONFIRM || kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, yes);
@@ -224,9 +250,17 @@ struct WindowSignals {
         g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
         g_signal_connect(popup, "close", G_CALLBACK(on_popup_close), nullptr);
         g_signal_connect(popup, "decide-policy", G_CALLBACK(on_popup_policy), nullptr);
+        g_signal_connect(popup, "web-process-terminated", G_CALLBACK(on_popup_terminated), nullptr);
         self->app_.popup_opened();
         g_signal_connect(top, "destroy", G_CALLBACK(on_popup_destroy), &self->app_);
         return popup;
+    }
+
+    // A popup's page was written by its opener, which shares its web
+    // process: nothing is left to reload, the opener recovers on its own.
+    static void on_popup_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+        std::fprintf(stderr, "the web process of a page's popup window ended; closing the popup\n");
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
     }
 
     // A written popup page stays blank-origin; links in it open outside.
@@ -243,6 +277,16 @@ struct WindowSignals {
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
 
+    // The page's own background ("theme-color"): painted from now on behind
+    // it, and remembered for the first frame of the next start.
+    static void on_theme_color(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        GdkRGBA c{};
+        if (!self->shows_own_page() || !webkit_web_view_get_theme_color(view, &c) || c.alpha < 1.0) return;
+        const std::string hex = background_hex(c.red, c.green, c.blue);
+        self->paint_background(hex);
+        self->app_.remember_background(hex);
+    }
 #if LYRVAN_AUTOMATION
     // The session's "close window" closes it the way the user does.
     static void on_automated_close(WebKitWebView*, gpointer data) { static_cast<Window*>(data)->close(); }
@@ -250,6 +294,7 @@ struct WindowSignals {
 
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Window*>(data);
+        self->watch_.reset();
         self->window_ = nullptr;
         self->view_ = nullptr;
         std::string label = self->label();
@@ -291,6 +336,11 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, app_.spec().console_to_stdout);
+    if (app_.rendering() == Rendering::Software)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    else if (app_.rendering() == Rendering::Accelerated)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    if (app_.spec().mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(WindowSignals::on_decide_policy), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(WindowSignals::on_permission), this);
@@ -298,11 +348,13 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(WindowSignals::on_load_failed), this);
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
+    g_signal_connect(view_, "notify::theme-color", G_CALLBACK(WindowSignals::on_theme_color), this);
 #if LYRVAN_AUTOMATION
     if (automated) g_signal_connect(view_, "close", G_CALLBACK(WindowSignals::on_automated_close), this);
 #endif
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_background(app_.window_background());
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_set_title(w, spec_.title.c_str());
     gtk_window_set_default_size(w, static_cast<int>(spec_.width), static_cast<int>(spec_.height));
@@ -337,15 +389,9 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(WindowSignals::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(WindowSignals::on_destroy), this);
+    watch_ = std::make_unique<PageWatch>(app_, spec_.label, window_, view_, ucm_);
 
-    std::string uri;
-    if (spec_.external_url) {
-        uri = spec_.url;
-    } else {
-        std::string path = spec_.url;
-        while (!path.empty() && path.front() == '/') path.erase(path.begin());
-        uri = own + "/" + path;
-    }
+    std::string uri = spec_.external_url ? spec_.url : own_page_uri(own, spec_.url);
     page_origin_ = origin_of(uri);
     webkit_web_view_load_uri(view_, uri.c_str());
     if (spec_.visible) {
@@ -357,6 +403,8 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
 }
 
 Window::~Window() {
+    watch_.reset();
+    if (background_css_) g_object_unref(background_css_);
     if (ucm_) {
         g_signal_handlers_disconnect_by_data(ucm_, this);
         g_object_unref(ucm_);
@@ -390,6 +438,26 @@ void Window::close() {
         closing_ = true;
         gtk_window_close(GTK_WINDOW(window_));
     }
+}
+
+void Window::paint_background(const std::string& hex) {
+    auto valid = parse_background(hex);
+    if (!valid || !window_ || !view_) return;
+    GdkRGBA c{};
+    if (!gdk_rgba_parse(&c, valid->c_str())) return;
+    webkit_web_view_set_background_color(view_, &c);
+    if (!background_css_) {
+        background_css_ = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(background_css_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    const std::string css = background_css(*valid);
+    gtk_css_provider_load_from_data(background_css_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+}
+
+void Window::destroy() {
+    // The destroy handler tells the App, which deletes this Window afterwards.
+    if (window_) gtk_widget_destroy(window_);
 }
 
 void Window::minimize() {

@@ -2,13 +2,17 @@
 // policies that keep the page where it belongs.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app.h"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GtkCssProvider GtkCssProvider;
 
 namespace lyrvan::fw {
+
+class PageWatch;
 
 class Window {
 public:
@@ -28,6 +32,8 @@ public:
     // and not already active comes to the front; nothing is restored.
     void request_focus();
     void close();
+    // Destroys the window at once, as a close the page cannot delay (the program is asked to end).
+    void destroy();
     void minimize();
     void toggle_maximize();
 
@@ -37,12 +43,17 @@ public:
 
 private:
     friend struct WindowSignals;
+    // The window's and the web view's colour behind the page ("#rrggbb").
+    void paint_background(const std::string& hex);
+
     App& app_;
     WindowSpec spec_;
     std::string page_origin_;  // the origin the main frame must keep
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* ucm_ = nullptr;
+    std::unique_ptr<PageWatch> watch_;
+    GtkCssProvider* background_css_ = nullptr;
     bool closing_ = false;
 };
 

@@ -73,6 +73,11 @@ Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppCo
 
     auto store = context.assets;
     std::string policy = cfg.app.security.csp;
+    const config::Policy parsed = config::Policy::parse(policy);
+    const auto* frame_sources = parsed.find("frame-src");
+    spec.frame_may_show = [sources = frame_sources ? *frame_sources : std::vector<std::string>{}](std::string_view url) {
+        return config::sources_admit(sources, url, config::kAppOrigin);
+    };
     spec.assets = [store, policy](const std::string& key) -> std::optional<fw::ServedAsset> {
         if (!store) return std::nullopt;
         auto bytes = store->get(key);
@@ -94,10 +99,14 @@ Result<std::unique_ptr<fw::App>> build_app(fw::AppBuilder builder, config::AppCo
         if (!w) return make_error(w.error());
         return window_spec(w.value());
     };
+    // The dark theme's canvas, the page's default look, until the page reports its own.
+    spec.window_background = "#08080d";
     spec.argv = std::move(options.argv);
     spec.console_to_stdout = options.console_to_stdout;
     spec.extra_page_script = std::move(options.extra_page_script);
     spec.on_page_loaded = std::move(options.on_page_loaded);
+    if (options.page_answer_timeout) spec.page_answer_timeout = *options.page_answer_timeout;
+    spec.mock_capture_devices = options.mock_capture_devices;
     spec.automated_window = std::move(options.automated_window);
     return fw::App::build(std::move(builder), std::move(spec));
 }

@@ -2,6 +2,8 @@
 // the configuration, the permission tables and the embedded store.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct BuildOptions {
     bool console_to_stdout = false;
     std::string extra_page_script;
     std::function<void(const std::string& label)> on_page_loaded;
+    std::optional<std::chrono::milliseconds> page_answer_timeout;
+    bool mock_capture_devices = false;
     std::string automated_window;  // started with --automation (test builds)
 };
 

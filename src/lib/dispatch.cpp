@@ -1,6 +1,8 @@
 #include "dispatch.h"
 
 #include <atomic>
+#include <memory>
+#include <set>
 
 #include "commands/api_fetch.h"
 #include "commands/convert_to_pdf.h"
@@ -8,6 +10,7 @@
 #include "commands/kv_commands.h"
 #include "framework/app.h"
 #include "framework/command_args.h"
+#include "framework/fs_scope.h"
 #include "lib/allow_file.h"
 #include "lib/platform_info.h"
 
@@ -20,6 +23,16 @@ std::atomic<CredentialStore*> g_store{nullptr};
 CredentialStore& store() {
     CredentialStore* s = g_store.load();
     return s ? *s : platform_credential_store();
+}
+
+GrantedFiles granted_files(const fw::App& app) {
+    return GrantedFiles{[&app](const std::string& c) { return app.user_picked(c); }, app.data_dir(), app.cache_dir()};
+}
+
+// The same, holding its own copy of the user's picks.
+GrantedFiles granted_files_snapshot(const fw::App& app) {
+    auto picks = std::make_shared<const std::set<std::string>>(app.user_picks());
+    return GrantedFiles{[picks](const std::string& c) { return picks->count(c) > 0; }, app.data_dir(), app.cache_dir()};
 }
 
 void respond(fw::CommandCall& call, const Result<nlohmann::ordered_json>& r) {
@@ -66,10 +79,7 @@ bool dispatch_command(fw::CommandCall& call) {
         // payload is ignored.
         fw::App& app = *call.app;
         if (!take(call, args, "path")) return true;
-        auto st = allow_file(
-            FileGrantContext{app.fs_scope(), [&app](const std::string& c) { return app.user_picked(c); },
-                             app.data_dir(), app.cache_dir()},
-            args[0]);
+        auto st = allow_file(app.fs_scope(), granted_files(app), args[0]);
         if (st) call.ok();
         else call.fail(st.error());
         return true;
@@ -78,23 +88,36 @@ bool dispatch_command(fw::CommandCall& call) {
         call.ok(platform_info_to_json(platform_info()));
         return true;
     }
+    // The tasks take nothing of the App along: they may still run while it
+    // shuts down, which asks them to stop through their token.
     if (name == "api_fetch") {
         fw::App* app = call.app;
-        app->spawn([call = std::move(call)]() mutable {
+        call.app = nullptr;
+        app->spawn([call = std::move(call)](std::stop_token stop) mutable {
             auto req = fw::extract_command_value(call.name, "req", call.payload);
             if (!req) return call.fail(req.error());
             auto parsed = parse_fetch_req(*req);
             if (!parsed) return call.fail(fw::invalid_args_text(call.name, "req", parsed.error()));
-            respond(call, api_fetch(*parsed));
+            respond(call, api_fetch(*parsed, build_host_policy(), stop));
         });
         return true;
     }
     if (name == "convert_to_pdf") {
         fw::App* app = call.app;
-        app->spawn([call = std::move(call)]() mutable {
+        call.app = nullptr;
+        // What the user has granted when the call is made.
+        app->spawn([call = std::move(call), granted = granted_files_snapshot(*app)](std::stop_token stop) mutable {
             std::string path;
             if (!take(call, &path, "path")) return;
-            respond(call, convert_to_pdf(path));
+            // The file read is the one checked: decided on its canonical
+            // path, which is also what the converter is given.
+            auto check = [&granted](const std::string& p) -> Result<std::string> {
+                auto canonical = fw::canonical_existing(p);
+                if (!canonical) return make_error("no such file: " + p);
+                if (!granted.admits(*canonical)) return make_error(not_granted_text(p));
+                return *canonical;
+            };
+            respond(call, convert_to_pdf(path, check, stop));
         });
         return true;
     }

@@ -56,7 +56,7 @@ void run_app(int argc, char** argv, RunOptions options) {
     if (context_failed) fail_start(std::string(config::kContextFailedMessage) + ": " + context_error);
 
     BuildOptions build{{argv, argv + argc}, options.console_to_stdout, std::move(options.extra_page_script),
-                       std::move(options.on_page_loaded), {}};
+                       std::move(options.on_page_loaded), options.page_answer_timeout, options.mock_capture_devices, {}};
 #if LYRVAN_AUTOMATION
     // WebKitWebDriver starts a test build with --automation; the flag is no
     // argument of the program's own (no deep link, nothing handed over).
@@ -65,9 +65,15 @@ void run_app(int argc, char** argv, RunOptions options) {
     auto app = build_app(std::move(builder), std::move(*context), std::move(build));
     if (!app) fail_start("error while running Lyrvan Desktop: " + app.error());
 
+    if (options.on_started) options.on_started(*app.value());
     const int code = app.value()->run();
+    // Workers that answer after the loop has ended must find nothing freed:
+    // they are stopped and waited for before the application goes.
+    const bool workers_ended = app.value()->shut_down();
     app.value().reset();
     std::fflush(nullptr);
+    // A worker still running would meet the static destructors.
+    if (!workers_ended) std::_Exit(code);
     std::exit(code);
 }
 

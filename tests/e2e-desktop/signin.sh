@@ -78,6 +78,11 @@ differs() {
   [ -f "$1" ] && [ -f "$2" ] || { echo 0; return; }
   compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 * 100 / (1360 * 900) }'
 }
+# The same in per mille, for screens that share most of their dark background.
+differs_permille() {
+  [ -f "$1" ] && [ -f "$2" ] || { echo 0; return; }
+  compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 * 1000 / (1360 * 900) }'
+}
 
 # press_sign_in WIN: the user tabs to the first control of the login screen,
 # "Sign in with Lyrvan", and presses Return.
@@ -150,11 +155,22 @@ expect "and holds no \"lyrvan.tok\" key, in any encoding" \
 
 # ---- 2. restart with the stored token ------------------------------------------
 
+# The service holds the sign-in check's answer: until it comes, a page that
+# goes straight to the workspace shows its splash, never the login screen.
 : > "$LYRVAN_LAUNCH_LOG"
+me_before=$(q count GET /api/mobile/me)
+hold_id=$(curl -s -X POST -H 'Content-Type: application/json' \
+  -d '{"method":"GET","path":"/api/mobile/me","times":1}' "$LYRVAN_SVC_URL/__control/holds" | node -pe 'JSON.parse(require("fs").readFileSync(0, "utf8")).id')
+me_asked() { [ "$(q count GET /api/mobile/me)" -gt "$me_before" ]; }
 start || exit 1
 before=$(api_with "$token")
+wait_until 15 me_asked
+settle "$win" "$out/3-restart-held.png" || true
+curl -s -X POST -H 'Content-Type: application/json' -d '{"index":0}' "$LYRVAN_SVC_URL/__control/holds/$hold_id/release"
 wait_until 15 more_api_with "$token" "$before"
 shot_after "$win" "$out/3-restart.png" 2
+expect "while the sign-in check waits, the restarted program shows no login screen ($out/3-restart-held.png)" \
+  'me_asked && [ "$(differs_permille "$out/1-login.png" "$out/3-restart-held.png")" -gt 5 ]'
 expect "a restart with the stored token goes straight to the workspace ($out/3-restart.png)" \
   '[ "$(differs "$out/1-login.png" "$out/3-restart.png")" -gt 20 ] && [ "$(q me-bearer)" = "$token" ] && [ "$(q count GET /oauth2/authorize)" = 1 ] && [ "$(q count POST /oauth2/token)" = 1 ]'
 stop

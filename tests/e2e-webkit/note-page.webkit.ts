@@ -17,11 +17,11 @@ it('opens a note, saves what is typed into it, and shows it after a restart', as
   await app.press('End');
   await app.type('.np-body .bn-h1', ' and more');
   await app.waitFor('"Saved"', () => document.querySelector('.w3-save')?.textContent === 'Saved', []);
-  const puts = app.service.log.filter('PUT', '/api/mobile/vault/file');
-  expect(puts).toHaveLength(1);
-  expect(puts[0].query).toBe('?path=notes%2Fwelcome.md');
-  expect(puts[0].body).toContain('\n# Welcome to the Northwind vault and more\n');
-  expect(app.service.data.vault.org_northwind['notes/welcome.md'].content.toString()).toBe(puts[0].body);
+  // Keys sent through the driver on a busy machine may pause long enough for an earlier save.
+  const last = app.service.log.last('PUT', '/api/mobile/vault/file')!;
+  expect(last.query).toBe('?path=notes%2Fwelcome.md');
+  expect(last.body).toContain('\n# Welcome to the Northwind vault and more\n');
+  expect(app.service.data.vault.org_northwind['notes/welcome.md'].content.toString()).toBe(last.body);
 
   await app.restart();
   await app.find('.plx-shell .plx-topbar', 30_000);

@@ -457,7 +457,12 @@ export class BrowserPage extends DrivenPage {
   }
 
   static async open(url: string, name: string, root: string): Promise<BrowserPage> {
-    const driver = await Driver.start(testEnv(root));
+    const env = testEnv(root);
+    // MiniBrowser makes no such choice: it draws as the program does on the
+    // software GL of these machines, without compositing, unless asked to
+    // composite.
+    if (!process.env.LYRVAN_WEBKIT_COMPOSITING) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+    const driver = await Driver.start(env);
     try {
       const session = await newSession(
         driver.url,
@@ -502,10 +507,9 @@ export function testEnv(root: string): NodeJS.ProcessEnv {
   }
   // No accessibility bus: nothing here reads it, and starting it costs the start.
   env.NO_AT_BRIDGE = '1';
-  // These machines render with software GL, on which WebKit's composited
-  // path paints seconds behind the page (stale screenshots) and its web
-  // process can die; the lane runs without it unless asked to keep it.
-  if (!process.env.LYRVAN_WEBKIT_COMPOSITING) env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+  // The program picks how it draws by what the machine offers, as it does
+  // for its users; LYRVAN_WEBKIT_COMPOSITING=1 makes it composite anyway.
+  if (process.env.LYRVAN_WEBKIT_COMPOSITING) env.LYRVAN_GPU = 'on';
   // Marks what this start runs, down to the web processes, which outlive the
   // program briefly.
   env[MARK] = root;

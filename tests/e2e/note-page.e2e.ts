@@ -390,6 +390,32 @@ describe('views and links', () => {
     await page.screenshot({ path: 'tests/e2e/out/note-page.png' });
   });
 
+  it('copies and downloads the whole text, and tells the surface about focus mode', async () => {
+    await mountLoaded('notes/export.md', '---\ntitle: Export me\n---\n\nBody\n');
+    await page.evaluate(() => {
+      const w = window as unknown as { copied: string[] };
+      w.copied = [];
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (t: string) => { w.copied.push(t); } } });
+    });
+    await np().getByRole('button', { name: 'Copy markdown' }).click();
+    expect(await toast().textContent()).toBe('Markdown copied');
+    expect(await page.evaluate(() => (window as unknown as { copied: string[] }).copied)).toEqual(['---\ntitle: Export me\n---\n\nBody\n']);
+    await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: () => Promise.reject(new Error('refused')) } }));
+    await np().getByRole('button', { name: 'Copy markdown' }).click();
+    await expect.poll(() => toast().textContent()).toBe('Copy failed');
+
+    const downloaded = page.waitForEvent('download');
+    await np().getByRole('button', { name: 'Download .md' }).click();
+    const file = await downloaded;
+    expect(file.suggestedFilename()).toBe('Export me.md');
+    expect(await toast().textContent()).toBe('Downloaded Export me.md');
+
+    await np().getByRole('button', { name: 'Focus mode' }).click();
+    await np().getByRole('button', { name: 'Focus mode' }).click();
+    expect((await calls()).focus).toEqual([true, false]);
+    expect(await page.locator('#note-page-probe .np-page').getAttribute('class')).toBe('np-page');
+  });
+
   it('keeps every edit across "Markdown" and back', async () => {
     await mountLoaded('notes/views.md', 'Rich\n');
     await typeAtEnd(' one');

@@ -98,6 +98,19 @@ describe('desktop branch', () => {
     await expect(page.locator('.login-screen').isVisible()).resolves.toBe(true);
   });
 
+  it('shows the shell\'s reason when no browser can be opened, and lets the user try again', async () => {
+    const reason = 'could not open the address: no program to open it is set up (xdg-open ended with status 3)';
+    shell.override = (cmd) => {
+      if (cmd === 'plugin:shell|open') throw reason;
+      return undefined;
+    };
+    const page = await open();
+    await page.getByRole('button', { name: 'Sign in with Lyrvan' }).click();
+    await page.locator('.login-err').waitFor();
+    expect(await page.locator('.login-err').textContent()).toBe(reason);
+    await expect(page.getByRole('button', { name: 'Sign in with Lyrvan' }).isEnabled()).resolves.toBe(true);
+  });
+
   it('refuses a callback with another state before any exchange', async () => {
     const page = await open();
     const callback = new URL(await startSignIn(page));

@@ -67,3 +67,5 @@ export function mountPalette(): void {
 export function paletteRowTypes(): string[] {
   return paletteRows.value.map((r) => r.type);
 }
+
+export { setTextSize } from '../../web/workspace/text-size';

@@ -130,8 +130,9 @@ describe('Home', () => {
     await page.close();
   });
 
-  it('shows nothing but empty cards when every list fails', async () => {
-    for (const name of ['nextsteps', 'risks', 'meetings', 'sessions']) rig.svc.switches.respond({ path: `/api/mobile/${name}`, status: 500, body: 'down' });
+  it('shows nothing but empty cards when every list is refused', async () => {
+    // A refusal (not an unreachable service: that says so, see workspace-offline) reads as empty.
+    for (const name of ['nextsteps', 'risks', 'meetings', 'sessions']) rig.svc.switches.respond({ path: `/api/mobile/${name}`, status: 403, body: 'no' });
     const page = await homeAt('2026-03-02T09:00:00');
     await page.waitForFunction(() => !document.body.textContent!.includes('Loading'));
     expect(await texts(page, '.hm-note')).toEqual(['Nothing open. Open Plan to block your day.', 'Capture a meeting with one click.', 'No active risks logged.']);

@@ -14,6 +14,8 @@ export interface LoggedRequest {
   answeredAt?: number;
   /** The request was parked by a hold. */
   held?: boolean;
+  /** Its connection was dropped unanswered (switches.refuseConnections). */
+  refused?: boolean;
   via?: string;
 }
 
@@ -59,6 +61,8 @@ export interface Switches {
   streamChunk: { size: number; delayMs?: number } | null;
   accessTokenTtlS: number;
   omitRefreshToken: boolean;
+  /** Drops every connection unanswered, as a stopped service would (control routes excepted). */
+  refuseConnections: boolean;
   rules: SwitchRule[];
   respond(rule: SwitchRule): Switches;
   delay(path: PathPattern, delayMs: number, extra?: Partial<SwitchRule>): Switches;

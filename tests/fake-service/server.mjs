@@ -6,7 +6,8 @@
 //   svc.url        'http://127.0.0.1:<port>'
 //   svc.log        every request (method, path, headers, body, status)
 //   svc.switches   answers tests force: status, latency, 429, chunked streams,
-//                  and held requests the test releases or fails (switches.hold)
+//                  held requests the test releases or fails (switches.hold), and
+//                  a service that is away (switches.refuseConnections)
 //   svc.gauge      requests in flight per path and the most seen at once
 //   svc.data       the sample data (seed.mjs), changed by writes
 //   svc.identity   codes, tokens and sessions (identity.mjs)
@@ -206,6 +207,12 @@ function createSwitches(gauge) {
     /** When true, token answers carry no refresh token. */
     omitRefreshToken: false,
     /**
+     * When true the service is away: every request (but the control routes)
+     * has its connection dropped without an answer, as a stopped service's
+     * would, and is logged with `refused: true`.
+     */
+    refuseConnections: false,
+    /**
      * Forced answers, first match wins:
      *   { method?, path, status?, headers?, body?, delayMs?, times? }
      * A rule without status only delays. `times` counts down; 0 retires it.
@@ -229,6 +236,7 @@ function createSwitches(gauge) {
       this.streamChunk = null;
       this.accessTokenTtlS = 3600;
       this.omitRefreshToken = false;
+      this.refuseConnections = false;
       this.rules.length = 0;
       for (const h of [...this.holds]) h.stop();
       gauge.reset();
@@ -304,6 +312,12 @@ export async function startFakeService({
       headers, origin: origin || null, body: '', status: 0,
     };
     log.entries.push(entry);
+
+    if (switches.refuseConnections && !url.pathname.startsWith('/__control/')) {
+      entry.refused = true;
+      req.socket.destroy();
+      return;
+    }
 
     const finish = async (reply) => {
       entry.status = reply.status;
@@ -464,7 +478,7 @@ function controlRoutes(r, service) {
   }, open);
   r.post('/__control/switches', (call) => {
     const body = call.json() || {};
-    for (const key of ['latencyMs', 'streamChunk', 'accessTokenTtlS', 'omitRefreshToken']) {
+    for (const key of ['latencyMs', 'streamChunk', 'accessTokenTtlS', 'omitRefreshToken', 'refuseConnections']) {
       if (key in body) service.switches[key] = body[key];
     }
     for (const rule of body.rules || []) service.switches.respond(rule);

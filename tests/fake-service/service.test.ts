@@ -162,6 +162,15 @@ describe('switches and log', () => {
     expect(svc.log.last('GET', '/api/mobile/me')!.status).toBe(418);
   });
 
+  it('drops every connection unanswered while refusing, and answers again once switched back', async () => {
+    const auth = bearer(SAMPLE_PERSONAL_TOKEN);
+    svc.switches.refuseConnections = true;
+    await expect(me(auth)).rejects.toThrow(TypeError);
+    expect(svc.log.last('GET', '/api/mobile/me')).toMatchObject({ refused: true, status: 0 });
+    svc.switches.refuseConnections = false;
+    expect((await me(auth)).status).toBe(200);
+  });
+
   it('sends event streams framed "data: <json>" and in pieces when asked', async () => {
     svc.switches.streamChunk = { size: 7, delayMs: 2 };
     const pieces: string[] = [];

@@ -3,13 +3,15 @@
 // the service's cookies, JSON and text bodies, the error types, the offline
 // rule for writes, and server-sent-event streams. Requests go through the
 // page's fetch function at call time, so the authentication watch that wraps
-// it sees every answer.
+// it sees every answer; each outcome also tells whether the service is within
+// reach (service-reach.ts).
 
 import { getActiveOrg } from './active-org';
 import { API_BASE_KEY, getAccessToken } from './auth';
 import { readEventStream } from './event-stream';
 import { lsGet } from './local-storage';
 import { enqueue } from './offline-queue';
+import { noteAnswer, noteNetworkFailure } from './service-reach';
 import { CONSOLE_HOST, DEFAULT_API_ORIGIN, MOBILE_API_HOST, normaliseServiceBase } from './service-config';
 
 export { EventStreamSplitter, readEventStream } from './event-stream';
@@ -171,7 +173,15 @@ async function send(
   if (body !== undefined) init.body = body;
   if (options.signal) init.signal = options.signal;
   if (options.keepalive) init.keepalive = true;
-  return fetch(apiUrl(path), init);
+  let res: Response;
+  try {
+    res = await fetch(apiUrl(path), init);
+  } catch (err) {
+    noteNetworkFailure(err);
+    throw err;
+  }
+  noteAnswer(res.status);
+  return res;
 }
 
 async function failOnError(res: Response): Promise<Response> {

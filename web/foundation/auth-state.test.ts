@@ -41,7 +41,10 @@ beforeEach(() => {
     return route ? route(init) : new Response('{}', { status: 200 });
   }));
 });
-afterEach(() => {
+afterEach(async () => {
+  // A failed request leaves the reach probe's timer running; it must not ask
+  // for the user in the next test.
+  (await import('./service-reach')).resetServiceReach();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
   shell?.uninstall();

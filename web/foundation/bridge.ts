@@ -28,6 +28,8 @@ export interface ShellIpc {
 declare global {
   interface Window {
     __LYRVAN_IPC__?: ShellIpc;
+    /** Set by the shell on a page it reloaded after the last one ended unexpectedly. */
+    __LYRVAN_RECOVERED__?: boolean;
   }
 }
 
@@ -39,6 +41,18 @@ function ipc(): ShellIpc | undefined {
 export function isDesktopShell(): boolean {
   const bridge = ipc();
   return !!bridge && typeof bridge.invoke === 'function';
+}
+
+let recoveryTaken = false;
+
+/**
+ * True, once per page, when the shell reloaded this page because the web
+ * process of the last one ended (a crash, the memory limit, a hang).
+ */
+export function takeRecoveryNotice(): boolean {
+  if (recoveryTaken || typeof window === 'undefined' || window.__LYRVAN_RECOVERED__ !== true) return false;
+  recoveryTaken = true;
+  return true;
 }
 
 /** Calls a native command; rejects with the shell's error text. */

@@ -41,6 +41,20 @@ describe('loaders', () => {
     expect(await load()).toEqual(empty);
   });
 
+  it('tells an unreachable service (no answer, 5xx) apart from other failures, which still give the empty value', async () => {
+    const { reached, fetchRisks } = await import('./loaders');
+    const outcome = async (answer: () => Response) => {
+      service({ '/api/mobile/risks': answer });
+      return reached(fetchRisks(), []);
+    };
+    expect(await outcome(json({ error: 'x' }, 502))).toEqual({ value: [], unreachable: true });
+    expect(await outcome(json({ error: 'x' }, 404))).toEqual({ value: [], unreachable: false });
+    expect(await outcome(raw('<html>'))).toEqual({ value: [], unreachable: false });
+    expect(await outcome(json({ risks: [{ id: 'r' }] }))).toEqual({ value: [{ id: 'r' }], unreachable: false });
+    vi.stubGlobal('fetch', vi.fn(async () => { throw new TypeError('Failed to fetch'); }));
+    expect(await reached(fetchRisks(), [])).toEqual({ value: [], unreachable: true });
+  });
+
   it('asks for a project\'s sessions with the name encoded', async () => {
     const fetch = service({});
     await loadSessions('user', 'Atlas launch');

@@ -3,9 +3,14 @@
 // gives the empty value, so a surface shows an empty list rather than an error.
 // Records are passed on as the service sends them; the types list the
 // alternative field names readers accept.
+//
+// A surface that must not pass an unreachable service off as an empty list
+// wraps the throwing form (`fetchRisks`, ...) in `reached`, which tells that
+// case apart.
 
 import { apiGet } from './api';
 import { endpoints } from './endpoints';
+import { isUnreachableError } from './service-reach';
 
 export interface Project {
   id?: string;
@@ -114,16 +119,29 @@ export interface LlmEntry {
 
 type Answer = Record<string, unknown> | null;
 
-/** The answer's list member, or an empty list when it is absent or not a list. */
-async function loadList<T>(path: string, member: string): Promise<T[]> {
+/** A load's value (the empty one after a failure) and whether it failed because the service was out of reach. */
+export interface Reached<T> {
+  value: T;
+  unreachable: boolean;
+}
+
+/** Settles a throwing load: its value, or `empty` with the reason of the failure. */
+export async function reached<T>(load: Promise<T>, empty: T): Promise<Reached<T>> {
   try {
-    const answer = await apiGet<Answer>(path);
-    const list = answer && typeof answer === 'object' ? answer[member] : undefined;
-    return Array.isArray(list) ? (list as T[]) : [];
-  } catch {
-    return [];
+    return { value: await load, unreachable: false };
+  } catch (err) {
+    return { value: empty, unreachable: isUnreachableError(err) };
   }
 }
+
+/** The answer's list member, or an empty list when it is absent or not a list; request failures throw. */
+async function fetchList<T>(path: string, member: string): Promise<T[]> {
+  const answer = await apiGet<Answer>(path);
+  const list = answer && typeof answer === 'object' ? answer[member] : undefined;
+  return Array.isArray(list) ? (list as T[]) : [];
+}
+
+const orEmpty = <T>(load: Promise<T[]>): Promise<T[]> => load.catch(() => []);
 
 /** Text of a step: the first present of text, title, label, task, name. */
 export function stepText(step: NextStep): string {
@@ -166,33 +184,58 @@ export function riskSourcePath(risk: RiskRecord): string {
   return s.replace(/^vault:(\/\/)?/i, '');
 }
 
+export function fetchProjects(): Promise<Project[]> {
+  return fetchList<Project>(endpoints.projects, 'projects');
+}
+
 export function loadProjects(): Promise<Project[]> {
-  return loadList<Project>(endpoints.projects, 'projects');
+  return orEmpty(fetchProjects());
+}
+
+/** The next-steps answer (the empty one when it is not an object); request failures throw. */
+export async function fetchNextSteps(): Promise<NextSteps> {
+  const answer = await apiGet<NextSteps | null>(endpoints.nextSteps);
+  if (answer && typeof answer === 'object' && !Array.isArray(answer)) return answer;
+  return { groups: [], count: 0 };
 }
 
 export async function loadNextSteps(): Promise<NextSteps> {
   try {
-    const answer = await apiGet<NextSteps | null>(endpoints.nextSteps);
-    if (answer && typeof answer === 'object' && !Array.isArray(answer)) return answer;
+    return await fetchNextSteps();
   } catch {
-    // Falls through to the empty list.
+    return { groups: [], count: 0 };
   }
-  return { groups: [], count: 0 };
+}
+
+export function fetchRisks(): Promise<RiskRecord[]> {
+  return fetchList<RiskRecord>(endpoints.risks, 'risks');
 }
 
 export function loadRisks(): Promise<RiskRecord[]> {
-  return loadList<RiskRecord>(endpoints.risks, 'risks');
+  return orEmpty(fetchRisks());
+}
+
+export function fetchSessions(scope = 'user', project?: string): Promise<SessionRecord[]> {
+  return fetchList<SessionRecord>(endpoints.sessionsScoped(scope, project), 'sessions');
 }
 
 /** Work sessions of a scope ("user" by default), optionally of one project. */
 export function loadSessions(scope = 'user', project?: string): Promise<SessionRecord[]> {
-  return loadList<SessionRecord>(endpoints.sessionsScoped(scope, project), 'sessions');
+  return orEmpty(fetchSessions(scope, project));
+}
+
+export function fetchMeetings(): Promise<MeetingRecord[]> {
+  return fetchList<MeetingRecord>(endpoints.meetings, 'meetings');
 }
 
 export function loadMeetings(): Promise<MeetingRecord[]> {
-  return loadList<MeetingRecord>(endpoints.meetings, 'meetings');
+  return orEmpty(fetchMeetings());
+}
+
+export function fetchLlms(): Promise<LlmEntry[]> {
+  return fetchList<LlmEntry>(endpoints.llmRegistry, 'llms');
 }
 
 export function loadLlms(): Promise<LlmEntry[]> {
-  return loadList<LlmEntry>(endpoints.llmRegistry, 'llms');
+  return orEmpty(fetchLlms());
 }

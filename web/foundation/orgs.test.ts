@@ -77,7 +77,53 @@ describe('loadMe', () => {
   });
 });
 
+describe('a start while the service is away', () => {
+  it('loads the user and organisations once the service answers again, and only then', async () => {
+    const reach = await import('./service-reach');
+    vi.useFakeTimers();
+    try {
+      meAnswer = () => Promise.reject(new TypeError('Failed to fetch'));
+      await orgs.loadMe();
+      expect([reach.serviceReachable.value, orgs.currentUser.value.name]).toEqual([false, '']);
+      meAnswer = () => new Response(JSON.stringify({ user_id: 'usr_1', name: 'Mira Halden', orgs: [{ id: 'o1', name: 'One', has_pod: true }] }));
+      await vi.advanceTimersByTimeAsync(reach.PROBE_DELAYS_MS[0]);
+      expect([reach.serviceReachable.value, orgs.currentUser.value.name, orgs.activeOrgId.value]).toEqual([true, 'Mira Halden', 'o1']);
+      // Once the user is known, coming back after a later outage asks nothing more of its own.
+      const fetch = vi.mocked(globalThis.fetch);
+      fetch.mockClear();
+      reach.noteAnswer(502);
+      reach.noteAnswer(200);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(fetch).not.toHaveBeenCalled();
+    } finally {
+      reach.resetServiceReach();
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('organisation switching', () => {
+  it('tells why a chosen organisation without a vault did not become the active one', async () => {
+    const answer = JSON.stringify({
+      user_id: 'usr_1',
+      orgs: [{ id: 'o1', name: 'Northwind', has_pod: true }, { id: 'o2', name: 'Fernhill', has_pod: false }],
+    });
+    meAnswer = () => new Response(answer);
+    await orgs.loadMe();
+    await orgs.switchOrg('o2', () => {});
+    expect(sessionStorage.getItem('lyrvan.org.switching')).toBe('o2');
+    // The reload: a fresh page asks again with the chosen organisation stored.
+    vi.resetModules();
+    orgs = await import('./orgs');
+    const toast = await import('./toast');
+    await orgs.loadMe();
+    expect([orgs.activeOrgId.value, toast.toastText.value]).toEqual(['o1', 'Fernhill has no vault yet, so Lyrvan stays in Northwind']);
+    // The notice is given once: the next answer says nothing.
+    toast.toast('');
+    await orgs.loadMe();
+    expect([sessionStorage.getItem('lyrvan.org.switching'), toast.toastText.value]).toEqual([null, '']);
+  });
+
   it('stores and reloads only for another, non-empty id', async () => {
     orgs.setActiveOrg('o1');
     const reload = vi.fn();

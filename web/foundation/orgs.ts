@@ -5,6 +5,8 @@
 import { signal } from '@preact/signals';
 import { activeOrgId, getActiveOrg, setActiveOrg } from './active-org';
 import { apiGet } from './api';
+import { onServiceBack, setReachProbe } from './service-reach';
+import { toast } from './toast';
 
 export { ACTIVE_ORG_KEY, activeOrgId, getActiveOrg, orgQuery, setActiveOrg } from './active-org';
 
@@ -91,6 +93,51 @@ export function applyMe(me: MeResponse): void {
   };
   const chosen = chooseActiveOrg(orgs, getActiveOrg(), typeof me.active_org === 'string' ? me.active_org : undefined);
   if (chosen) setActiveOrg(chosen);
+  const attempted = takeSwitchAttempt();
+  if (attempted && chosen && attempted !== chosen) {
+    const wanted = orgs.find((o) => o.id === attempted);
+    const kept = orgs.find((o) => o.id === chosen);
+    if (wanted) toast(notSwitchedText(wanted, kept ?? { id: chosen }));
+  }
+}
+
+const orgName = (o: Org) => (typeof o.name === 'string' && o.name ? o.name : o.id);
+
+/** Why a chosen organisation did not become the active one (one without a vault loses to one with). */
+export function notSwitchedText(wanted: Org, kept: Org): string {
+  return `${orgName(wanted)} has no vault yet, so Lyrvan stays in ${orgName(kept)}`;
+}
+
+// The organisation a switch asked for survives the reload that switching
+// makes in the tab's session storage, so the next answer can say when the
+// choice did not hold.
+const SWITCH_ATTEMPT_KEY = 'lyrvan.org.switching';
+
+function session(): Storage | null {
+  try {
+    return typeof sessionStorage === 'undefined' ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+function noteSwitchAttempt(id: string): void {
+  try {
+    session()?.setItem(SWITCH_ATTEMPT_KEY, id);
+  } catch {
+    // Without session storage the switch still happens; only the notice is lost.
+  }
+}
+
+function takeSwitchAttempt(): string {
+  try {
+    const s = session();
+    const id = s?.getItem(SWITCH_ATTEMPT_KEY) ?? '';
+    s?.removeItem(SWITCH_ATTEMPT_KEY);
+    return id;
+  } catch {
+    return '';
+  }
 }
 
 /**
@@ -101,11 +148,21 @@ export async function fetchMe(): Promise<{ ok: true } | { ok: false; error: unkn
   try {
     const me = await apiGet<MeResponse>(ME_PATH);
     applyMe(me && typeof me === 'object' ? me : {});
+    meLoaded = true;
     return { ok: true };
   } catch (error) {
     return { ok: false, error };
   }
 }
+
+// Whether a "/api/mobile/me" answer was taken in this page. A start while the
+// service is away leaves the user and organisations unknown; they load as
+// soon as the service answers again (the probe asks this very path).
+let meLoaded = false;
+setReachProbe(fetchMe);
+onServiceBack(async () => {
+  if (!meLoaded) await fetchMe();
+});
 
 /** Loads the user and organisations; a failure leaves every value as it was. */
 export async function loadMe(): Promise<void> {
@@ -151,6 +208,7 @@ export function switchOrg(id: string, reload: () => void = reloadPage): Promise<
   switching = flushAllRegistered(SWITCH_FLUSH_LIMIT_MS).then(() => {
     switching = null;
     setActiveOrg(id);
+    noteSwitchAttempt(id);
     reload();
   });
   return switching;

@@ -50,6 +50,9 @@ function browserLanguage(): string {
   return (typeof navigator !== 'undefined' && navigator.language) || 'en-US';
 }
 
+/** What the page says where a recogniser reports "unsupported". */
+export const RECOGNITION_UNSUPPORTED_TEXT = "Voice input isn't available here — this web view has no speech recognition. Type instead.";
+
 /** True when the web view offers speech recognition (standard or prefixed name). */
 export function hasSpeechRecognition(): boolean {
   return typeof recognitionConstructor() === 'function';

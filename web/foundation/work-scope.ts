@@ -4,7 +4,7 @@
 
 import { signal } from '@preact/signals';
 import { currentUser } from './orgs';
-import { loadProjects, type Project } from './loaders';
+import { fetchProjects, reached, type Project } from './loaders';
 
 /** The organisation's projects, each with an `id` and a `name`. */
 export const projectList = signal<Project[]>([]);
@@ -12,6 +12,8 @@ export const projectList = signal<Project[]>([]);
 export const projectScope = signal<string>('');
 /** The signed-in user's id while "Just me" is on; empty for everyone. */
 export const personScope = signal<string>('');
+/** True while the last project reload failed because the service was out of reach. */
+export const projectsUnreachable = signal(false);
 
 const present = (v: unknown) => v !== undefined && v !== null;
 const nonEmpty = (v: unknown) => present(v) && v !== '';
@@ -42,12 +44,13 @@ export function projectKey(p: Project): string {
 }
 
 export async function refreshProjects(): Promise<void> {
+  const { value, unreachable } = await reached(fetchProjects(), []);
   try {
-    const list = await loadProjects();
-    projectList.value = list.filter((p) => p && typeof p === 'object').map(normaliseProject);
+    projectList.value = value.filter((p) => p && typeof p === 'object').map(normaliseProject);
   } catch {
     projectList.value = [];
   }
+  projectsUnreachable.value = unreachable;
 }
 
 /** "Just me" on (the signed-in user's id, or off while it is unknown) or off. */

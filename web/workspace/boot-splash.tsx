@@ -1,11 +1,15 @@
 // The splash shown while the authentication state is still being settled.
-import { logoImageUrl } from './shell-icons';
+// Its logo travels inside the page script, so the splash's first frame
+// already shows it instead of an empty square while the image file loads.
+import logoInline from '../../assets/lyrvan-favicon.png?inline';
+
+export const splashLogoUrl: string = logoInline;
 
 export function BootSplash() {
   return (
     <div class="boot-splash">
       <img
-        src={logoImageUrl}
+        src={splashLogoUrl}
         alt="Lyrvan"
         width={48}
         height={48}

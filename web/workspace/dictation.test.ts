@@ -82,6 +82,15 @@ describe('dictation', () => {
     expect(stopDictation()).toBe('');
   });
 
+  it('only trims: the recogniser\'s own spacing inside a transcript stays, and no seam doubles a blank', () => {
+    const texts: string[] = [];
+    startDictation((t) => texts.push(t));
+    last().hear(0, ['  New  York ', true]);
+    last().hear(1, [' is', true], [' big ', true], ['  and', false], [' busy ', false]);
+    expect(texts).toEqual(['New  York', 'New  York is big and busy']);
+    expect(stopDictation()).toBe('New  York is big');
+  });
+
   it('replaces a recogniser that ends by itself 120 ms later, keeping the transcript, and never after stop', () => {
     const texts: string[] = [];
     startDictation((t) => texts.push(t));

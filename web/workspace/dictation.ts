@@ -6,7 +6,7 @@
 // answers "network" on every run, a missing microphone "audio-capture") or one
 // that keeps ending without hearing anything would otherwise restart forever
 // and leave the panel listening; dictation stops then and says why.
-import { hasSpeechRecognition, type Recognition, type RecognitionConstructor } from '../foundation/speech';
+import { hasSpeechRecognition, RECOGNITION_UNSUPPORTED_TEXT, type Recognition, type RecognitionConstructor } from '../foundation/speech';
 import { raiseDictationLevel, startDictationLevel, stopDictationLevel } from './audio-level';
 
 export const RESTART_DELAY_MS = 120;
@@ -50,7 +50,11 @@ export function isDictating(): boolean {
   return state.on;
 }
 
-const squash = (s: string) => s.replace(/\s+/g, ' ').trim();
+// Transcripts are taken as the recogniser wrote them and only trimmed: the
+// pieces of one event are joined as they come (a later piece carries its own
+// leading blank), and each piece is trimmed where it is joined to the running
+// text with one blank, so no seam ever doubles a blank.
+const joinTrimmed = (a: string, b: string) => `${a} ${b.trim()}`.trim();
 
 function clearRestart(): void {
   if (state.restart !== null) clearTimeout(state.restart);
@@ -124,11 +128,11 @@ function startRecogniser(): void {
       const text = result?.[0]?.transcript ?? '';
       (result?.isFinal ? finals : interims).push(text);
     }
-    const finalText = squash(finals.join(' '));
-    const interim = squash(interims.join(' '));
+    const finalText = finals.join('').trim();
+    const interim = interims.join('').trim();
     if (finalText || interim) state.heard = true;
-    if (finalText) state.finalText = squash(`${state.finalText} ${finalText}`);
-    state.onText?.(squash(interim ? `${state.finalText} ${interim}` : state.finalText));
+    if (finalText) state.finalText = joinTrimmed(state.finalText, finalText);
+    state.onText?.(joinTrimmed(state.finalText, interim));
     raiseDictationLevel(0.45 + Math.min(0.5, (interim.length + finalText.length) / 42));
   };
   rec.onerror = (e) => {
@@ -194,6 +198,8 @@ export function dictationStopMessage(error: string): string | null {
       return "Voice input stopped — your language isn't supported";
     case NOTHING_HEARD:
       return 'Voice input stopped — no speech was heard';
+    case 'unsupported':
+      return RECOGNITION_UNSUPPORTED_TEXT;
     default:
       return `Voice input stopped (${error})`;
   }

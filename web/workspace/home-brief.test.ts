@@ -107,6 +107,21 @@ describe('Home brief', () => {
     ]);
   });
 
+  it('shows the figures of lists the service could not answer as "—", never as 0', () => {
+    const out = (l: HomeLists, unreachable: HomeLists['unreachable']) => homeCounts({ ...l, unreachable });
+    const none = out(lists({}), { steps: true, risks: true, meetings: true, sessions: true });
+    expect(runsText(headlineRuns(at(9), 'Mira', none))).toBe(
+      'Good morning, Mira. You have — open next steps, and your vault holds — recorded sessions to draw on.',
+    );
+    expect(homeChips(none).map((c) => c.label)).toEqual(['— open steps', '— meetings']);
+    // Only the list that failed: the others keep their counts.
+    const some = out(lists({ steps: [{ text: 'a' }], risks: [{ severity: 'crit' }] }), { sessions: true, meetings: true });
+    expect(runsText(headlineRuns(at(9), 'Mira', some))).toBe(
+      'Good morning, Mira. You have 1 open next step, 1 risk critical, and your vault holds — recorded sessions to draw on.',
+    );
+    expect(homeChips(some).map((c) => c.label)).toEqual(['1 open step', '1 critical risk', '— meetings']);
+  });
+
   it('reads meeting and risk rows through their alternative field names', () => {
     expect(meetingRow({ title: 'Atlas weekly', date: '2026-03-02', attendees: ['Mira', 'Jon'] })).toEqual({ time: '—', title: 'Atlas weekly', who: 'Mira, Jon' });
     expect(meetingRow({ time: '', when: '09:30', name: 'Standup', who: 'Ada' })).toEqual({ time: '09:30', title: 'Standup', who: 'Ada' });

@@ -2,6 +2,7 @@
 // field name the service may use, the counts, the greeting by the clock and
 // the headline as runs of text.
 import type { MeetingRecord, NextSteps, RiskRecord, SessionRecord } from '../foundation/loaders';
+import { MISSING_FIGURE } from '../foundation/service-reach';
 import { plural, type TextRun } from './text-runs';
 
 type Rec = Record<string, unknown>;
@@ -79,7 +80,11 @@ export interface HomeLists {
   risks: RiskRecord[] | null;
   meetings: MeetingRecord[] | null;
   sessions: SessionRecord[] | null;
+  /** The lists whose load failed because the service was out of reach (shown as such, not as empty). */
+  unreachable?: Partial<Record<HomeList, boolean>>;
 }
+
+export type HomeList = 'steps' | 'risks' | 'meetings' | 'sessions';
 
 export interface HomeCounts {
   open: HomeStep[];
@@ -88,10 +93,13 @@ export interface HomeCounts {
   meetings: number;
   sessions: number;
   risks: number;
+  /** Lists that could not be loaded: their figures are not known. */
+  missing: Record<HomeList, boolean>;
 }
 
 export function homeCounts(lists: HomeLists): HomeCounts {
   const open = (lists.steps ?? []).filter((s) => !s.done);
+  const out = lists.unreachable ?? {};
   return {
     open,
     dueToday: open.filter(isDueToday),
@@ -99,8 +107,12 @@ export function homeCounts(lists: HomeLists): HomeCounts {
     meetings: (lists.meetings ?? []).length,
     sessions: (lists.sessions ?? []).length,
     risks: (lists.risks ?? []).length,
+    missing: { steps: !!out.steps, risks: !!out.risks, meetings: !!out.meetings, sessions: !!out.sessions },
   };
 }
+
+/** A count as shown: the number, or the stand-in when its list could not be loaded. */
+export const figure = (n: number, missing: boolean) => (missing ? MISSING_FIGURE : String(n));
 
 /** "Good morning" before 12, "Good afternoon" before 18, else "Good evening". */
 export function greetingFor(hour: number): string {
@@ -122,10 +134,11 @@ export const LOADING_HEADLINE = 'Pulling today together…';
 export function headlineRuns(now: Date, userName: string, c: HomeCounts): TextRun[] {
   const due = c.dueToday.length;
   const n = due > 0 ? due : c.open.length;
-  const phrase = due > 0 ? 'due today' : `open next step${plural(c.open.length)}`;
+  // An unknown count reads as the plural: "— open next steps".
+  const phrase = due > 0 ? 'due today' : `open next step${c.missing.steps ? 's' : plural(c.open.length)}`;
   const runs: TextRun[] = [
     { text: `${greetingFor(now.getHours())}, ${firstName(userName)}. You have ` },
-    { text: String(n), tone: 'acc' },
+    { text: figure(n, c.missing.steps), tone: 'acc' },
     { text: ` ${phrase}` },
   ];
   if (c.critical > 0) {
@@ -133,8 +146,8 @@ export function headlineRuns(now: Date, userName: string, c: HomeCounts): TextRu
   }
   runs.push(
     { text: ', and your vault holds ' },
-    { text: String(c.sessions), tone: 'acc' },
-    { text: ` recorded session${plural(c.sessions)} to draw on.` },
+    { text: figure(c.sessions, c.missing.sessions), tone: 'acc' },
+    { text: ` recorded session${c.missing.sessions ? 's' : plural(c.sessions)} to draw on.` },
   );
   return runs;
 }
@@ -147,9 +160,15 @@ export interface HomeChip {
 
 export function homeChips(c: HomeCounts): HomeChip[] {
   const open = c.open.length;
-  const chips: HomeChip[] = [{ label: `${open} open step${plural(open)}`, dot: 'acc', route: '/plan' }];
+  const chips: HomeChip[] = [
+    { label: `${figure(open, c.missing.steps)} open step${c.missing.steps ? 's' : plural(open)}`, dot: 'acc', route: '/plan' },
+  ];
   if (c.critical > 0) chips.push({ label: `${c.critical} critical risk${plural(c.critical)}`, dot: 'danger', route: '/plan' });
-  chips.push({ label: `${c.meetings} meeting${plural(c.meetings)}`, dot: 'warn', route: '/meetings' });
+  chips.push({
+    label: `${figure(c.meetings, c.missing.meetings)} meeting${c.missing.meetings ? 's' : plural(c.meetings)}`,
+    dot: 'warn',
+    route: '/meetings',
+  });
   return chips;
 }
 

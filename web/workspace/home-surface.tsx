@@ -1,11 +1,13 @@
 // Home: the morning brief (headline and chips) and four cards over the next
 // steps, meetings, risks and sessions. The lists load each time Home is shown.
 import { useEffect, useState } from 'preact/hooks';
-import { loadMeetings, loadNextSteps, loadRisks, loadSessions } from '../foundation/loaders';
+import { fetchMeetings, fetchNextSteps, fetchRisks, fetchSessions, reached } from '../foundation/loaders';
 import { currentUser } from '../foundation/orgs';
 import { navigate } from '../foundation/routing';
+import { couldNotLoad, onServiceBack } from '../foundation/service-reach';
 import {
   LOADING_HEADLINE,
+  figure,
   flattenNextSteps,
   homeChips,
   homeCounts,
@@ -13,6 +15,7 @@ import {
   meetingRow,
   riskRow,
   shortDate,
+  type HomeList,
   type HomeLists,
 } from './home-brief';
 import { Runs } from './text-runs-view';
@@ -22,19 +25,35 @@ const STEP_ROWS = 5;
 const MEETING_ROWS = 4;
 const RISK_ROWS = 4;
 
+const loads: { [K in HomeList]: () => Promise<{ value: NonNullable<HomeLists[K]>; unreachable: boolean }> } = {
+  steps: () => reached(fetchNextSteps().then(flattenNextSteps), []),
+  risks: () => reached(fetchRisks(), []),
+  meetings: () => reached(fetchMeetings(), []),
+  sessions: () => reached(fetchSessions('user'), []),
+};
+
+/**
+ * The four lists, each filling its card as it arrives. A list that could not
+ * be loaded because the service was out of reach says so, and loads again
+ * once the service answers.
+ */
 function useHomeLists(): HomeLists {
-  const [lists, setLists] = useState<HomeLists>({ steps: null, risks: null, meetings: null, sessions: null });
+  const [lists, setLists] = useState<HomeLists>({ steps: null, risks: null, meetings: null, sessions: null, unreachable: {} });
   useEffect(() => {
     let live = true;
-    const put = <K extends keyof HomeLists>(key: K) => (value: HomeLists[K]) => {
-      if (live) setLists((prev) => ({ ...prev, [key]: value }));
-    };
-    loadNextSteps().then(flattenNextSteps, () => []).then(put('steps'));
-    loadRisks().catch(() => []).then(put('risks'));
-    loadMeetings().catch(() => []).then(put('meetings'));
-    loadSessions('user').catch(() => []).then(put('sessions'));
+    const failed = new Set<HomeList>();
+    const load = (key: HomeList) =>
+      loads[key]().then(({ value, unreachable }) => {
+        if (!live) return;
+        if (unreachable) failed.add(key);
+        else failed.delete(key);
+        setLists((prev) => ({ ...prev, [key]: value, unreachable: { ...prev.unreachable, [key]: unreachable } }));
+      });
+    (Object.keys(loads) as HomeList[]).forEach(load);
+    const stop = onServiceBack(() => Promise.all([...failed].map(load)));
     return () => {
       live = false;
+      stop();
     };
   }, []);
   return lists;
@@ -61,6 +80,11 @@ function OpenLink({ route, label = 'Open' }: { route: string; label?: string }) 
 }
 
 const Note = ({ text }: { text: string }) => <div class="hm-note">{text}</div>;
+const Unreachable = ({ what }: { what: string }) => (
+  <div class="hm-note is-unreachable" role="status">
+    {couldNotLoad(what)}
+  </div>
+);
 
 export function HomeSurface() {
   const lists = useHomeLists();
@@ -88,6 +112,8 @@ export function HomeSurface() {
         <Card title="Today's Plan" aside={<OpenLink route="/plan" />}>
           {lists.steps === null ? (
             <Note text="Loading your next steps…" />
+          ) : counts.missing.steps ? (
+            <Unreachable what="your next steps" />
           ) : counts.open.length === 0 ? (
             <Note text="Nothing open. Open Plan to block your day." />
           ) : (
@@ -104,6 +130,8 @@ export function HomeSurface() {
         <Card title="Upcoming Meetings" aside={<OpenLink route="/meetings" />}>
           {lists.meetings === null ? (
             <Note text="Loading…" />
+          ) : counts.missing.meetings ? (
+            <Unreachable what="your meetings" />
           ) : lists.meetings.length === 0 ? (
             <Note text="Capture a meeting with one click." />
           ) : (
@@ -128,6 +156,8 @@ export function HomeSurface() {
         >
           {lists.risks === null ? (
             <Note text="Loading…" />
+          ) : counts.missing.risks ? (
+            <Unreachable what="your risks" />
           ) : lists.risks.length === 0 ? (
             <Note text="No active risks logged." />
           ) : (
@@ -148,9 +178,9 @@ export function HomeSurface() {
 
         <Card title="This week" aside={<OpenLink route="/reports" label="Reports" />}>
           <div class="hm-totals">
-            <div class="hm-total"><b>{counts.open.length}</b><span>open steps</span></div>
-            <div class="hm-total"><b>{counts.sessions}</b><span>sessions</span></div>
-            <div class="hm-total"><b>{counts.risks}</b><span>risks</span></div>
+            <div class="hm-total"><b>{figure(counts.open.length, counts.missing.steps)}</b><span>open steps</span></div>
+            <div class="hm-total"><b>{figure(counts.sessions, counts.missing.sessions)}</b><span>sessions</span></div>
+            <div class="hm-total"><b>{figure(counts.risks, counts.missing.risks)}</b><span>risks</span></div>
           </div>
         </Card>
       </div>

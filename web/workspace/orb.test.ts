@@ -103,6 +103,23 @@ describe('presence orb', () => {
     expect([alpha(0), alpha(1)].map((a) => +a.toFixed(4))).toEqual([0.2975, 0.1225]);
   });
 
+  it('colours the dots by depth from a bounded set, the same text for the same depth on every frame', () => {
+    const points = fibonacciSphere(150);
+    const fills = new Set<unknown>();
+    let last: unknown[] = [];
+    for (let i = 0; i < 200; i++) {
+      const r = recorder();
+      drawOrb(r.ctx, { size: 184, ratio: 1, state: 'idle', t: i / 60, hue: 288, motion: { energy: 0.2, angle: i * 0.003 }, points });
+      last = r.calls.filter((c) => c[0] === 'fill').slice(1, -1).map((c) => c[1]);
+      for (const f of last) fills.add(f);
+    }
+    expect(fills.size).toBeLessThanOrEqual(65);
+    // Nearest the viewer (depth 1) and farthest (depth 0) keep the exact colours.
+    expect(fills).toContain('oklch(0.88 0.15 288 / 0.94)');
+    expect(fills).toContain('oklch(0.72 0.15 288 / 0.12)');
+    expect(last).toHaveLength(150);
+  });
+
   it('takes the accent hue, and 205 for an accent without one', () => {
     const hues = { cyan: 205, violet: 288 };
     expect([orbHue('violet', hues), orbHue('mauve', hues), orbHue('toString', hues)]).toEqual([288, 205, 205]);

@@ -95,6 +95,20 @@ export interface OrbFrame {
 
 const TAU = Math.PI * 2;
 
+// The dots' colour follows their depth in this many steps: finer than the
+// eye tells apart on a 3px dot, and few enough that each colour's text is
+// made once per hue instead of 150 new strings on every frame.
+const DEPTH_STEPS = 64;
+const dotColours = new Map<number, string[]>();
+
+function dotColour(hue: number, depth: number): string {
+  let byStep = dotColours.get(hue);
+  if (!byStep) dotColours.set(hue, (byStep = []));
+  const k = Math.round(Math.min(1, Math.max(0, depth)) * DEPTH_STEPS);
+  const d = k / DEPTH_STEPS;
+  return (byStep[k] ??= oklch(0.72 + 0.16 * d, 0.15, hue, 0.12 + 0.82 * d));
+}
+
 function dot(ctx: OrbContext, x: number, y: number, r: number, fill: string | CanvasGradient): void {
   ctx.fillStyle = fill;
   ctx.beginPath();
@@ -133,7 +147,7 @@ export function drawOrb(ctx: OrbContext, f: OrbFrame): void {
     const xr = x * cos - z * sin;
     const zr = x * sin + z * cos;
     const depth = (zr + 1) / 2;
-    dot(ctx, c + xr * R, c + y * R, 0.5 + 2.1 * depth, oklch(0.72 + 0.16 * depth, 0.15, H, 0.12 + 0.82 * depth));
+    dot(ctx, c + xr * R, c + y * R, 0.5 + 2.1 * depth, dotColour(H, depth));
   }
 
   dot(ctx, c, c, 3 + 4 * e, oklch(0.92, 0.08, H, 0.5 + 0.5 * e));

@@ -6,6 +6,7 @@ import { selectLlm, selectedLlmId } from '../foundation/assistant-prefs';
 import { clearContext, contextTrail, openContextEntry, type ContextEntry } from '../foundation/context-trail';
 import { currentUser } from '../foundation/orgs';
 import { navigate } from '../foundation/routing';
+import { serviceReachable, UNREACHABLE_TEXT } from '../foundation/service-reach';
 import { hasSpeechSynthesis } from '../foundation/speech';
 import { closePopover, openPopover, togglePopover } from './popovers';
 import { PresenceOrb } from './presence-orb';
@@ -29,6 +30,8 @@ const STATUS: Record<PresenceState, { color: string; text: string }> = {
   thinking: { color: 'var(--acc)', text: 'Searching the vault…' },
   speaking: { color: 'var(--acc)', text: 'Answering' },
 };
+/** The idle status while the service does not answer: not "Ready". */
+const UNREACHABLE_STATUS = { color: 'var(--warn)', text: UNREACHABLE_TEXT };
 
 /** Caption, caption colour and icon of a trail entry, by how it came in. */
 export function trailOrigin(entry: Pick<ContextEntry, 'via' | 'kind'>): { caption: string; color: string; icon: string } {
@@ -198,7 +201,8 @@ function ContextCards() {
 
 export function PresencePanel() {
   const state = presenceState.value;
-  const status = STATUS[state];
+  const reachable = serviceReachable.value;
+  const status = state === 'idle' && !reachable ? UNREACHABLE_STATUS : STATUS[state];
   const user = currentUser.value;
   const canSpeak = hasSpeechSynthesis();
   return (
@@ -266,12 +270,19 @@ export function PresencePanel() {
         <span class="plx-pr-badge">{user.initials || '·'}</span>
         <span class="plx-pr-who">
           <span class="plx-pr-name">{user.name || 'Your Lyrvan'}</span>
-          <span class="plx-pr-sub">Sovereign vault · synced</span>
+          <span class="plx-pr-sub">{reachable ? 'Sovereign vault · synced' : 'Service cannot be reached · retrying'}</span>
         </span>
-        <span class="plx-pr-live">
-          <ShellIcon name="saved" size={13} />
-          live
-        </span>
+        {reachable ? (
+          <span class="plx-pr-live">
+            <ShellIcon name="saved" size={13} />
+            live
+          </span>
+        ) : (
+          <span class="plx-pr-live is-offline">
+            <ShellIcon name="close" size={13} />
+            offline
+          </span>
+        )}
       </footer>
     </aside>
   );

@@ -273,8 +273,12 @@ describe('voice input', () => {
     vi.stubGlobal('SpeechSynthesisUtterance', Utterance);
   });
 
-  it('does nothing without speech recognition', async () => {
+  it('says so, and starts nothing, without speech recognition', async () => {
+    toast.toast('');
+    P.presenceInput.value = 'typed before';
     await P.toggleVoiceInput();
-    expect(P.presenceState.value).toBe('idle');
+    expect([P.presenceState.value, P.presenceInput.value, toast.toastText.value]).toEqual([
+      'idle', 'typed before', "Voice input isn't available here — this web view has no speech recognition. Type instead.",
+    ]);
   });
 });

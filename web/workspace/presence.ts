@@ -8,7 +8,14 @@ import { pushContext } from '../foundation/context-trail';
 import { openDocument } from '../foundation/open-requests';
 import type { LlmEntry } from '../foundation/loaders';
 import { navigate } from '../foundation/routing';
-import { hasSpeechSynthesis, isNativeApp, recognizeOnceNative, speak, stopSpeaking } from '../foundation/speech';
+import {
+  hasSpeechSynthesis,
+  isNativeApp,
+  recognizeOnceNative,
+  RECOGNITION_UNSUPPORTED_TEXT,
+  speak,
+  stopSpeaking,
+} from '../foundation/speech';
 import { toast } from '../foundation/toast';
 import { personScope, projectScope } from '../foundation/work-scope';
 import { pulseSpeakingLevel, startSpeakingLevel, stopSpeakingLevel } from './audio-level';
@@ -174,7 +181,11 @@ export async function toggleVoiceInput(): Promise<void> {
     if (text) await sendPresencePrompt(text);
     return;
   }
-  if (!canDictate()) return;
+  // Without a recogniser the orb and the microphone say so instead of doing nothing.
+  if (!canDictate()) {
+    toast(RECOGNITION_UNSUPPORTED_TEXT);
+    return;
+  }
   presenceInput.value = '';
   const started = startDictation(
     (text) => {

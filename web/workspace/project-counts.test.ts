@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { ApiError } from '../foundation/api';
 import { loadProjectCounts, newestCounts, nextStepsCount, projectTitle, type CountLoaders, type ProjectCounts } from './project-counts';
 
 describe('project figures', () => {
@@ -50,6 +51,17 @@ describe('project figures', () => {
     expect(await all).toEqual({ steps: 4, risks: 2, sessions: 0 });
     const failing: CountLoaders = { ...loaders, risks: () => Promise.reject(new Error('down')) };
     expect(await loadProjectCounts('prj_atlas', failing)).toEqual({ steps: 0, risks: 0, sessions: 0 });
+  });
+
+  it('leaves a figure unknown when the service was out of reach for it, and zeros for any other failure', async () => {
+    const { loaders } = deferredLoaders();
+    const down = () => Promise.reject(new ApiError(503, ''));
+    const sessionsFine: CountLoaders = { ...loaders, sessions: async () => [{}] };
+    expect(await loadProjectCounts('', { ...sessionsFine, risks: down })).toEqual({ steps: 4, risks: null, sessions: 1 });
+    expect(await loadProjectCounts('', { nextSteps: down, risks: down, sessions: down })).toEqual({ steps: null, risks: null, sessions: null });
+    expect(await loadProjectCounts('', { ...sessionsFine, risks: down, nextSteps: () => Promise.reject(new ApiError(404, '')) })).toEqual({
+      steps: 0, risks: 0, sessions: 0,
+    });
   });
 
   it('titles the focus by the project name, else by the focus itself', () => {

@@ -1,13 +1,14 @@
 // The Projects surface's three figures for a focus, and the rule that only the
 // answers for the focus still current are shown.
-import { loadNextSteps, loadRisks, loadSessions } from '../foundation/loaders';
+import { fetchNextSteps, fetchRisks, fetchSessions, reached, type Reached } from '../foundation/loaders';
 import { projectKey } from '../foundation/work-scope';
 import type { Project } from '../foundation/loaders';
 
+/** The figures of a focus; null for one that could not be loaded because the service was out of reach. */
 export interface ProjectCounts {
-  steps: number;
-  risks: number;
-  sessions: number;
+  steps: number | null;
+  risks: number | null;
+  sessions: number | null;
 }
 
 type Rec = Record<string, unknown>;
@@ -30,6 +31,7 @@ export function nextStepsCount(answer: unknown): number {
   return sum;
 }
 
+/** The three loads; each may fail. */
 export interface CountLoaders {
   nextSteps: () => Promise<unknown>;
   risks: () => Promise<unknown[]>;
@@ -37,24 +39,42 @@ export interface CountLoaders {
 }
 
 const serviceLoaders: CountLoaders = {
-  nextSteps: loadNextSteps,
-  risks: loadRisks,
-  sessions: loadSessions,
+  nextSteps: fetchNextSteps,
+  risks: fetchRisks,
+  sessions: fetchSessions,
 };
 
-/** The three figures for a focus ("" for all work); a failure gives zeros. */
-export async function loadProjectCounts(focus: string, loaders: CountLoaders = serviceLoaders): Promise<ProjectCounts> {
-  try {
-    const [ns, risks, sessions] = await Promise.all([
-      loaders.nextSteps(),
-      loaders.risks(),
-      loaders.sessions('user', focus || undefined),
-    ]);
-    return { steps: nextStepsCount(ns), risks: risks.length, sessions: sessions.length };
-  } catch {
-    return { steps: 0, risks: 0, sessions: 0 };
-  }
+/**
+ * The three figures for a focus ("" for all work). A load that failed because
+ * the service was out of reach leaves its figure unknown (null); any other
+ * failure gives zeros.
+ */
+export function loadProjectCounts(focus: string, loaders: CountLoaders = serviceLoaders): Promise<ProjectCounts> {
+  const FAILED = Symbol('failed');
+  const loads = [
+    () => loaders.nextSteps(),
+    () => loaders.risks(),
+    () => loaders.sessions('user', focus || undefined),
+  ];
+  return new Promise((resolve) => {
+    const settled: Reached<unknown>[] = [];
+    let pending = loads.length;
+    loads.forEach((load, i) => {
+      void reached<unknown>(Promise.resolve().then(load), FAILED).then((r) => {
+        // Any other failure settles the set at once, as zeros.
+        if (r.value === FAILED && !r.unreachable) resolve({ steps: 0, risks: 0, sessions: 0 });
+        settled[i] = r;
+        if (--pending > 0) return;
+        const [ns, risks, sessions] = settled;
+        const length = (x: Reached<unknown>) => (x.unreachable ? null : Array.isArray(x.value) ? x.value.length : 0);
+        resolve({ steps: ns.unreachable ? null : nextStepsCount(ns.value), risks: length(risks), sessions: length(sessions) });
+      });
+    });
+  });
 }
+
+/** True when a figure of the set could not be loaded. */
+export const anyUnknown = (c: ProjectCounts) => c.steps === null || c.risks === null || c.sessions === null;
 
 /**
  * Numbers the loads: `load` hands its figures to `show` only while no later

@@ -1,9 +1,10 @@
 // Projects: choose the focus of the whole workspace and see its figures,
 // with ways into the main surfaces.
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { navigate } from '../foundation/routing';
-import { projectKey, projectList, projectScope, refreshProjects } from '../foundation/work-scope';
-import { newestCounts, projectTitle, type ProjectCounts } from './project-counts';
+import { couldNotLoad, MISSING_FIGURE, onServiceBack } from '../foundation/service-reach';
+import { projectKey, projectList, projectScope, projectsUnreachable, refreshProjects } from '../foundation/work-scope';
+import { anyUnknown, newestCounts, projectTitle, type ProjectCounts } from './project-counts';
 
 export const JUMP_IN: ReadonlyArray<readonly [label: string, route: string]> = [
   ['Plan', '/plan'],
@@ -36,6 +37,8 @@ export function ProjectsSurface() {
   // from its first frame until its own answers are in.
   const [shown, setShown] = useState<{ focus: string; counts: ProjectCounts } | null>(null);
   const counts = shown && shown.focus === focus ? shown.counts : null;
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
 
   useEffect(() => {
     void refreshProjects();
@@ -43,10 +46,17 @@ export function ProjectsSurface() {
   }, []);
 
   useEffect(() => {
-    void loader.load(focus, (c) => setShown({ focus, counts: c }));
+    const load = () => loader.load(focus, (c) => setShown({ focus, counts: c }));
+    void load();
+    // Figures that could not be loaded come in once the service answers again.
+    return onServiceBack(() => {
+      const now = shownRef.current;
+      if (now && now.focus === focus && anyUnknown(now.counts)) return load();
+    });
   }, [focus]);
 
-  const figure = (n: number | undefined) => (counts === null || n === undefined ? '…' : String(n));
+  const figure = (n: number | null | undefined) =>
+    counts === null || n === undefined ? '…' : n === null ? MISSING_FIGURE : String(n);
 
   return (
     <div class="pj-root" data-surface="Projects">
@@ -82,7 +92,12 @@ export function ProjectsSurface() {
           ))}
         </div>
       </section>
-      {projects.length === 0 && <p class="pj-none">No projects yet — create one from the console Projects screen.</p>}
+      {projects.length === 0 &&
+        (projectsUnreachable.value ? (
+          <p class="pj-none is-unreachable" role="status">{couldNotLoad('the projects')}</p>
+        ) : (
+          <p class="pj-none">No projects yet — create one from the console Projects screen.</p>
+        ))}
     </div>
   );
 }

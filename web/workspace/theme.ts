@@ -183,6 +183,14 @@ export function themeTokenWrites(theme: ThemeName, accent: AccentName): TokenWri
 }
 
 /** Writes the attributes and every token group for the current choice. */
+/** Each theme's canvas (`--bg-canvas`), the colour behind the splash and the login screen. */
+export const themeCanvas: Readonly<Record<ThemeName, string>> = {
+  dark: '#08080d',
+  light: '#f2f3f7',
+  pastel: '#f0e8fb',
+  natural: '#eadfcc',
+};
+
 export function applyTheme(): void {
   if (typeof document === 'undefined') return;
   const root = document.documentElement;
@@ -193,6 +201,20 @@ export function applyTheme(): void {
     if (value === null) root.style.removeProperty(name);
     else root.style.setProperty(name, value);
   }
+  reportThemeColour(themeCanvas[theme]);
+}
+
+// The page's background as its "theme-color": the desktop shell paints its
+// window in it until the page has drawn, at this start and the next.
+function reportThemeColour(colour: string): void {
+  let meta = document.head?.querySelector<HTMLMetaElement>('meta[name="theme-color"]') ?? null;
+  if (!meta) {
+    if (!document.head) return;
+    meta = document.createElement('meta');
+    meta.name = 'theme-color';
+    document.head.appendChild(meta);
+  }
+  if (meta.content !== colour) meta.content = colour;
 }
 
 export function setTheme(name: ThemeName): void {

@@ -3,6 +3,7 @@
 // presence panel, the situation drawer, the toast, the send-to-plan bar and
 // the command palette.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
+import { takeRecoveryNotice } from '../foundation/bridge';
 import { initContextTrail } from '../foundation/context-trail';
 import { loadLlms } from '../foundation/loaders';
 import { activeOrgId, currentUser, orgList, switchOrg } from '../foundation/orgs';
@@ -25,12 +26,14 @@ import { closePopover, openPopover, togglePopover, watchPopoverDismissal } from 
 import { PresencePanel } from './presence-panel';
 import { modelList, resetPresence } from './presence';
 import { initRecents, recordRecentSurface } from './recents';
+import { reloadAfterOutages } from './reconnect';
 import { resolveRoute } from './routes';
 import { shellParts } from './shell-parts';
 import { ShellIcon, ShellLogo, themeIcons } from './shell-icons';
 import { openSituation, resetSituation, situationOpen } from './situation';
 import { SituationPanel } from './situation-panel';
 import { closingTab, surfaceTabs, withTab } from './surface-tabs';
+import { useTopBarFit } from './top-bar-fit';
 import {
   ZOOM_MAX,
   ZOOM_MIN,
@@ -42,6 +45,9 @@ import {
   zoomPercent,
 } from './text-size';
 import { accentHues, accentName, accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
+
+/** The toast on a page that the shell reloaded after its web process ended. */
+export const PAGE_RELOADED_TEXT = 'The page stopped unexpectedly and was reloaded.';
 
 export interface NewMenuEntry {
   label: string;
@@ -331,32 +337,37 @@ function Appearance() {
 }
 
 function TopBar() {
+  const bar = useRef<HTMLElement | null>(null);
+  useTopBarFit(bar);
   return (
-    <header class="plx-topbar">
-      <button
-        type="button"
-        class={`plx-iconbtn${situationOpen.value ? ' is-on' : ''}`}
-        title="Situation panel"
-        aria-label="Situation panel"
-        onClick={openSituation}
-      >
-        <ShellIcon name="panel" size={17} />
-      </button>
-      <ShellLogo size={26} />
-      <span class="plx-brand">Lyrvan Pallix</span>
-      <OrgSwitcher />
-      <span class="plx-tb-sep">/</span>
-      <ProjectFocus />
-      <PersonScope />
-      <span class="plx-spacer" />
-      <button type="button" class="plx-tb-search" title="Search or run a command" onClick={openPalette}>
-        <ShellIcon name="search" size={15} />
-        <span>Search or run a command</span>
-        <kbd>⌘K</kbd>
-      </button>
-      <NewMenu />
-      <TextSize />
-      <Appearance />
+    <header class="plx-topbar" ref={bar}>
+      <div class="plx-tb-lead">
+        <button
+          type="button"
+          class={`plx-iconbtn${situationOpen.value ? ' is-on' : ''}`}
+          title="Situation panel"
+          aria-label="Situation panel"
+          onClick={openSituation}
+        >
+          <ShellIcon name="panel" size={17} />
+        </button>
+        <ShellLogo size={26} />
+        <span class="plx-brand">Lyrvan Pallix</span>
+        <OrgSwitcher />
+        <span class="plx-tb-sep">/</span>
+        <ProjectFocus />
+        <PersonScope />
+      </div>
+      <div class="plx-tb-tools">
+        <button type="button" class="plx-tb-search" title="Search or run a command" onClick={openPalette}>
+          <ShellIcon name="search" size={15} />
+          <span>Search or run a command</span>
+          <kbd>⌘K</kbd>
+        </button>
+        <NewMenu />
+        <TextSize />
+        <Appearance />
+      </div>
     </header>
   );
 }
@@ -442,8 +453,11 @@ export function WorkspaceShell() {
       () => (modelList.value = []),
     );
     registerShellCommands();
+    if (takeRecoveryNotice()) toast(PAGE_RELOADED_TEXT);
     const stopShortcut = installPaletteShortcut(window);
+    const stopReloads = reloadAfterOutages();
     return () => {
+      stopReloads();
       stopShortcut();
       resetPresence();
       visited.current = null;
@@ -465,7 +479,8 @@ export function WorkspaceShell() {
   }, [extensionCount]);
 
   const popover = openPopover.value;
-  useEffect(() => (popover ? watchPopoverDismissal(document) : undefined), [popover]);
+  // Installed before the next paint, so an Escape pressed right after opening is seen.
+  useLayoutEffect(() => (popover ? watchPopoverDismissal(document) : undefined), [popover]);
 
   return (
     <div class="plx-shell">

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "commands/cancelled.h"
 #include "loopback_server.h"
 
 namespace lyrvan {
@@ -71,9 +72,12 @@ TEST(ApiFetch, MethodHeadersAndBodyGoOutAsGiven) {
     EXPECT_EQ(seen.values("x-empty"), std::vector<std::string>{""});
     EXPECT_EQ(seen.values("x-twice"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(seen.values("accept"), std::vector<std::string>{"application/json"});
-    for (const auto& [name, value] : seen.headers) {
+    for (const auto& header : seen.headers) {
+        const std::string& name = header.first;
         if (name != "Host" && name != "Content-Length") {
-            EXPECT_EQ(name, [&] { std::string l = name; for (auto& c : l) c = std::tolower(c); return l; }()) << "names go out in lower case";
+            std::string lower = name;
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(name, lower) << "names go out in lower case";
         }
     }
     EXPECT_EQ(seen.values("x-mixed-case"), std::vector<std::string>{"v a\tl"});
@@ -227,6 +231,37 @@ TEST(ApiFetch, FiftyCallsRunAtOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(server.max_in_flight(), kCalls);
     for (const auto& a : answers) EXPECT_EQ(a, R"({"status":200,"body":"slow"})");
+}
+
+// There is no time limit, but a stop request (the program closing) ends a
+// call that waits on a server that never answers, at once.
+TEST(ApiFetch, AStopRequestEndsAWaitingCall) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool arrived = false, released = false;
+    LoopbackServer server([&](const RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+        return Reply{200, {}, "too late"};
+    });
+    std::stop_source stop;
+    Result<Json> r = make_error("not run");
+    std::thread call([&] { r = api_fetch(get(server.url("/held")), kPolicy, stop.get_token()); });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return arrived; });
+    }
+    stop.request_stop();
+    call.join();  // before the server lets the answer go
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), kCancelledText);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    cv.notify_all();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
         plant(name, "0", "printf '%%PDF-fake %s' \"$src\" > \"$out/$stem.pdf\"\n");
     }
 
-    Result<nlohmann::ordered_json> convert(const fs::path& p) { return convert_to_pdf(p.native(), data_); }
+    Result<nlohmann::ordered_json> convert(const fs::path& p) { return convert_to_pdf(p.native(), data_, any_source()); }
 
     fs::path root_, data_, bin_, log_;
     std::string old_path_;
@@ -91,7 +91,7 @@ TEST_F(Conversion, RunsTheConverterWithAPrivateProfileAndAnAbsoluteSource) {
     write_file(root_ / "docs" / "-report.final.docx", "doc one");
     fs::current_path(root_ / "docs");
 
-    const auto r = convert_to_pdf("-report.final.docx", data_);
+    const auto r = convert_to_pdf("-report.final.docx", data_, any_source());
     ASSERT_TRUE(r.ok()) << r.error();
     const fs::path cached = cache() / (key_of("doc one") + ".pdf");
     EXPECT_EQ(r.value(), nlohmann::ordered_json(cached.native()));
@@ -174,16 +174,56 @@ TEST_F(Conversion, StaleOutputOfTheSameStemIsNeverTakenForThisRun) {
 
 TEST_F(Conversion, PathsThatCannotBeConverted) {
     plant_working();
-    const auto missing = convert_to_pdf("no/such/file.docx", data_);
+    const auto missing = convert_to_pdf("no/such/file.docx", data_, any_source());
     EXPECT_EQ(missing.error(), "no such file: no/such/file.docx");
     EXPECT_FALSE(fs::exists(data_)) << "no folder is created for a missing source";
 
     write_file(root_ / "real", "x");
     const std::string with_nul = (root_ / "real").native() + std::string("\0.docx", 6);
-    EXPECT_EQ(convert_to_pdf(with_nul, data_).error(), "no such file: " + with_nul);
+    EXPECT_EQ(convert_to_pdf(with_nul, data_, any_source()).error(), "no such file: " + with_nul);
 
     fs::create_directories(root_ / "folder.docx");
     EXPECT_EQ(convert(root_ / "folder.docx").error(), "Is a directory");
+}
+
+// Endless and special files are refused at once, before anything is read or
+// run: /dev/zero would grow memory without end, a FIFO would block a worker.
+TEST_F(Conversion, OnlyRegularFilesUpToTheCapAreRead) {
+    plant_working();
+    const fs::path fifo = root_ / "pipe.docx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/dev/zero", "not a regular file: /dev/zero"},
+        {fifo.native(), "not a regular file: " + fifo.native()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convert_to_pdf(c.path, data_, any_source()).error(), c.error) << c.path;
+
+    // A sparse file just over the cap: refused by its size, never read.
+    const fs::path big = root_ / "big.docx";
+    write_file(big, "");
+    fs::resize_file(big, kMaxConvertBytes + 1);
+    EXPECT_EQ(convert(big).error(), "file too large to convert: " + big.native() + " (more than 256 MiB)");
+    EXPECT_FALSE(fs::exists(log_)) << "no converter ran";
+}
+
+// The check decides on the path as sent and names the file that is read: a
+// refusal is the check's own text, and an admitted link is read and
+// converted as its target.
+TEST_F(Conversion, TheSourceCheckDecidesAndNamesTheFileRead) {
+    plant_working();
+    write_file(root_ / "real" / "minutes.docx", "linked content");
+    fs::create_directory_symlink(root_ / "real", root_ / "via");
+    const SourceCheck refuse = [](const std::string& p) -> Result<std::string> { return make_error("refused: " + p); };
+    const std::string linked = (root_ / "via" / "minutes.docx").native();
+    EXPECT_EQ(convert_to_pdf(linked, data_, refuse).error(), "refused: " + linked);
+    EXPECT_FALSE(fs::exists(log_));
+
+    const auto r = convert_to_pdf(linked, data_, any_source());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(read_file(r->get<std::string>()), "%PDF-fake " + fs::canonical(root_ / "real" / "minutes.docx").native());
 }
 
 TEST_F(Conversion, SourceNamedByItsOwnKeyNeedsNoRename) {

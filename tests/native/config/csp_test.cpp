@@ -139,5 +139,36 @@ TEST(Csp, HashesWithoutPlaceholdersOnlyExtendTheirDirective) {
     EXPECT_EQ(plain, "img-src data:");
 }
 
+
+// Which http(s) addresses a directive admits: what decides whether a
+// navigation to another origin may be a frame's at all.
+TEST(Csp, SourcesAdmitHttpAddresses) {
+    const auto frame = *Policy::parse(config::policy_text({"lyrvan.io", "app.lyrvan.io", true})).find("frame-src");
+    const auto connect = *Policy::parse(config::policy_text({"lyrvan.io", "app.lyrvan.io", true})).find("connect-src");
+    struct Case {
+        const char* url;
+        bool frame, connect;
+    } cases[] = {
+        {"https://apps.lyrvan.io/x", true, true},
+        {"https://a.b.lyrvan.io:443/", true, true},
+        {"https://lyrvan.io/", false, false},
+        {"https://apps.lyrvan.io:8443/", false, false},
+        {"http://apps.lyrvan.io/", false, false},
+        {"https://evil.example/", false, false},
+        {"https://evil-lyrvan.io/", false, false},
+        {"http://127.0.0.1:8802/leak", false, true},
+        {"https://app.lyrvan.io/", true, true},
+        {"data:text/html,x", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(config::sources_admit(frame, c.url, config::kAppOrigin), c.frame) << c.url;
+        EXPECT_EQ(config::sources_admit(connect, c.url, config::kAppOrigin), c.connect) << c.url;
+    }
+    EXPECT_TRUE(config::sources_admit({"https:"}, "https://x/", config::kAppOrigin));
+    EXPECT_TRUE(config::sources_admit({"http:"}, "https://x/", config::kAppOrigin));
+    EXPECT_FALSE(config::sources_admit({"https://x/path"}, "https://x/path", config::kAppOrigin));
+    EXPECT_FALSE(config::sources_admit({"'none'"}, "https://x/", config::kAppOrigin));
+}
+
 }  // namespace
 }  // namespace lyrvan::test

@@ -110,7 +110,9 @@ TEST(WebAddress, ParseAndSerialise) {
         EXPECT_EQ(a->origin(), g.origin);
     }
     for (const char* bad : {"", "localhost", "/index.html", "http://", "http:localhost", "http://exa mple.com/",
-                            "http://host:99999/", "http://host:port/", "1http://x/", "http://[::1/"})
+                            "http://host:99999/", "http://host:port/", "1http://x/", "http://[::1/",
+                            // Their text would read back with another host.
+                            "hps:////u@hf", "foo:////evil@host/x", "lyrvan-app:////evil/x"})
         EXPECT_FALSE(config::WebAddress::parse(bad)) << bad;
 }
 

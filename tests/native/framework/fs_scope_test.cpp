@@ -30,6 +30,69 @@ TEST(Glob, EscapedLiteralsMatchOnlyThemselves) {
     EXPECT_TRUE(glob_match("/d/[!a]", "/d/b"));
 }
 
+
+namespace {
+// A plain backtracking matcher of the same syntax, as the reference: slow on
+// purpose-built patterns, exact on short ones.
+bool reference(std::string_view p, std::string_view s) {
+    if (p.empty()) return s.empty();
+    if (p.starts_with("**")) {
+        if (p.size() > 2 && p[2] == '/' && reference(p.substr(3), s)) return true;
+        for (size_t k = 0; k <= s.size(); ++k)
+            if (reference(p.substr(2), s.substr(k))) return true;
+        return false;
+    }
+    if (p[0] == '*') {
+        for (size_t k = 0; k <= s.size(); ++k) {
+            if (reference(p.substr(1), s.substr(k))) return true;
+            if (k < s.size() && s[k] == '/') break;
+        }
+        return false;
+    }
+    if (s.empty()) return false;
+    if (p[0] == '?') return s[0] != '/' && reference(p.substr(1), s.substr(1));
+    if (p[0] == '[') {
+        auto close = p.find(']', 2);
+        if (close != std::string_view::npos) {
+            bool neg = p[1] == '!', in = false;
+            for (size_t i = neg ? 2 : 1; i < close; ++i) in = in || p[i] == s[0];
+            return s[0] != '/' && in != neg && reference(p.substr(close + 1), s.substr(1));
+        }
+    }
+    return p[0] == s[0] && reference(p.substr(1), s.substr(1));
+}
+}  // namespace
+
+// The matcher agrees with the reference on every short case drawn from a
+// small alphabet (fixed seed), and stays linear where backtracking would
+// take minutes.
+TEST(Glob, AgreesWithABacktrackingReferenceAndNeverBacktracks) {
+    const std::string pattern_chars = "ab/*?[]!", path_chars = "ab/";
+    unsigned seed = 12345;
+    auto next = [&](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string p, s;
+        for (size_t k = next(7); k > 0; --k) p += pattern_chars[next(pattern_chars.size())];
+        for (size_t k = next(7); k > 0; --k) s += path_chars[next(path_chars.size())];
+        // Classes of the reference's simple form only: "[" + letters + "]".
+        if (p.find('[') != std::string::npos || p.find(']') != std::string::npos || p.find('!') != std::string::npos)
+            continue;
+        ASSERT_EQ(glob_match(p, s), reference(p, s)) << "pattern " << p << ", path " << s;
+    }
+    for (const char* p : {"[ab]", "[!a]", "a[b]/*", "*[a]"})
+        for (const char* s : {"a", "b", "ab/x", "ba", "/"}) EXPECT_EQ(glob_match(p, s), reference(p, s)) << p << " " << s;
+
+    std::string pathological;
+    for (int i = 0; i < 12; ++i) pathological += "*a";
+    pathological += "b";
+    EXPECT_FALSE(glob_match(pathological, std::string(40, 'a')));
+    EXPECT_FALSE(glob_match(std::string(30, '*') + "**/b", std::string(2000, 'a') + "/c"));
+    EXPECT_TRUE(glob_match(pathological, std::string(40, 'a') + "b"));
+}
+
 TEST(Paths, NormaliseCanonicaliseAndContain) {
     EXPECT_EQ(normalize_path("//a/./b//c/"), "/a/b/c");
     EXPECT_EQ(normalize_path("/a/b/../c"), "/a/c");
@@ -47,6 +110,10 @@ TEST(Paths, NormaliseCanonicaliseAndContain) {
     EXPECT_EQ(*canonical_or_ancestor((root / "link" / "new" / "g.txt").string()), canon_root + "/real/new/g.txt");
     EXPECT_FALSE(canonical_existing((root / "missing").string()).has_value());
     EXPECT_FALSE(canonical_or_ancestor("relative/path").has_value());
+    // The system would stop at the NUL and resolve the folder before it.
+    const std::string with_nul = (root / "real").string() + std::string("\0/../../x", 9);
+    EXPECT_FALSE(canonical_existing(with_nul).has_value());
+    EXPECT_FALSE(canonical_or_ancestor(with_nul).has_value());
     fs::remove_all(root);
 }
 

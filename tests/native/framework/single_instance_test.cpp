@@ -108,6 +108,20 @@ TEST(Claim, FirstListensSecondHandsOverAndWaitsForTheAnswer) {
     ::close(first.listen_fd);
 }
 
+TEST(Claim, TheRunningCopyLeavesNoSocketAndTheNextStartIsTheFirst) {
+    TempDir t;
+    Claim a = claim(t.dir(), {{"/p"}, "/"}, 1000);
+    ASSERT_EQ(a.role, Role::Primary);
+    release(t.dir(), a.listen_fd);
+    EXPECT_FALSE(fs::exists(t.dir() + "/instance.sock"));
+    Claim b = claim(t.dir(), {{"/p"}, "/"}, 200);
+    EXPECT_EQ(b.role, Role::Primary) << b.note;
+    // A copy that ends while another already holds the folder never takes that copy's socket.
+    release(t.dir(), -1);
+    EXPECT_TRUE(fs::exists(t.dir() + "/instance.sock"));
+    release(t.dir(), b.listen_fd);
+}
+
 TEST(Claim, StaleSocketIsReplacedAndAWideFolderNarrowed) {
     TempDir t;
     Claim a = claim(t.dir(), {{"/p"}, "/"}, 1000);

@@ -92,3 +92,47 @@ TEST(LinkPolicy, ExternalAddressesAndMainFrameOrigin) {
     EXPECT_FALSE(main_frame_may_navigate(own, "data:text/html,x"));
     EXPECT_FALSE(main_frame_may_navigate("null", "data:text/html,x"));
 }
+
+// Whatever is accepted serialises to text that reads back as the same URL,
+// so a check of the parsed address and what is handed on agree.
+TEST(ParseUrl, AcceptedUrlsReadBackTheSameAndCredentialsNeedAHost) {
+    for (const char* bad : {"foo://:pw@:/x", "foo://u:pw@/x", "foo://:pw@/", "lyrvan://:1@/"})
+        EXPECT_FALSE(parse_url(bad).has_value()) << bad;
+    for (const char* in : {"hps:////u@hf", "foo:////evil@host/x", "foo:/.//x", "http://a:b:c@h/", "http://a@b@h/p",
+                           "foo://ü/ü?ü#ü", "file://localhost/x", "file:/x", "foo:///x", "http://h:0080/",
+                           "foo://[::1]:5/", "mailto:a b@c", "https://a/\nfile:///etc/passwd", " ht\ttps://x/"}) {
+        SCOPED_TRACE(in);
+        auto u = parse_url(in);
+        ASSERT_TRUE(u.has_value());
+        auto again = parse_url(u->serialize());
+        ASSERT_TRUE(again.has_value()) << u->serialize();
+        EXPECT_EQ(again->serialize(), u->serialize());
+        EXPECT_EQ(again->host, u->host);
+        EXPECT_EQ(again->path, u->path);
+    }
+}
+
+// Shell open hands on exactly the serialised address that was checked.
+TEST(LinkPolicy, ExternalAddressTextIsTheCheckedAddress) {
+    struct Case {
+        const char* in;
+        const char* out;  // nullptr: not opened
+    } cases[] = {
+        {" https://example.com", "https://example.com/"},
+        {"ht\ttps://example.com/a", "https://example.com/a"},
+        {"https://a/\nfile:///etc/passwd", "https://a/file:///etc/passwd"},
+        {"\x01https://x/\r", "https://x/"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"tel:+49 123", "tel:+49 123"},
+        {"-x https://a", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"https://", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto t = external_address_text(c.in);
+        if (!c.out) EXPECT_FALSE(t.has_value()) << c.in;
+        else EXPECT_EQ(t.value_or("<none>"), c.out) << c.in;
+    }
+    EXPECT_EQ(own_page_uri("lyrvan-app://localhost", "//index.html?x"), "lyrvan-app://localhost/index.html?x");
+    EXPECT_EQ(origin_of(own_page_uri("lyrvan-app://localhost", "@evil.example/x")), "lyrvan-app://localhost");
+}

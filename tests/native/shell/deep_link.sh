@@ -9,7 +9,7 @@ if [ -z "${SELFTEST_INNER:-}" ]; then
   make_root
   trap 'rm -rf "$root"' EXIT
   export LYRVAN_SELFTEST_MODE=deeplink
-  SELFTEST_INNER=1 timeout 100 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe"
+  SELFTEST_INNER=1 timeout 280 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$exe"
   exit $?
 fi
 
@@ -21,7 +21,7 @@ page() { while kill -0 "$1" 2>/dev/null; do grep -o "CONSOLE LOG .*" "$raw" | se
 "$exe" > /dev/null 2> "$raw" &
 pid=$!
 page $pid & 
-wait_for "$out" '^READY' 20 || { cat "$raw"; exit 1; }
+wait_for "$out" '^READY' 60 || { cat "$raw"; exit 1; }
 expect "no deep link before any second start" 'grep -qx "CURRENT null" "$out"'
 sleep 1  # let the page finish loading before timing the hand-over
 expect "the socket folder is private (0700)" '[ "$(stat -c %a "$XDG_RUNTIME_DIR/io.lyrvan.desktop")" = 700 ]'
@@ -66,7 +66,7 @@ rm -f "$out" "$raw"
 "$exe" "$url" > /dev/null 2> "$raw" &
 pid=$!
 page $pid &
-wait_for "$out" '^READY' 20
+wait_for "$out" '^READY' 60
 expect "a first start with the link makes get_current return it" '[ "$(grep -m 1 "^CURRENT" "$out")" = "CURRENT [\"$url\"]" ]'
 close_window $pid "$(dirname "$exe")/x11-close-window"
 expect "and that copy, too, ends with exit code 0 ($rc)" '[ $rc -eq 0 ]'

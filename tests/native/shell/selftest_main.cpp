@@ -4,6 +4,8 @@
 //   LYRVAN_SELFTEST_MODE   handed to the page as window.__SELFTEST__.mode
 //   LYRVAN_SELFTEST_ROOT   folder of the test's files (window.__SELFTEST__.root)
 //   LYRVAN_SELFTEST_PICKS  ":"-separated paths the file dialogs pick in turn
+//   LYRVAN_SELFTEST_PORT   a loopback port the page may try to reach (.port)
+// The microphone and camera are WebKit's stand-ins.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -99,8 +101,10 @@ int main(int argc, char** argv) {
     options.console_to_stdout = true;
     options.credential_store = &store;
     options.dialog_driver = drive;
+    options.mock_capture_devices = true;
     options.extra_page_script = "window.__SELFTEST__ = Object.freeze({mode: " +
                                 js_string(std::getenv("LYRVAN_SELFTEST_MODE")) + ", root: " +
-                                js_string(std::getenv("LYRVAN_SELFTEST_ROOT")) + "});";
+                                js_string(std::getenv("LYRVAN_SELFTEST_ROOT")) + ", port: " +
+                                js_string(std::getenv("LYRVAN_SELFTEST_PORT")) + "});";
     lyrvan::run_app(argc, argv, std::move(options));
 }

@@ -1,8 +1,8 @@
 // The program with a probe page of its own that drives the native commands
 // through the bridge (see fixture/assets/probe.js). Environment:
-//   LYRVAN_PROBE_MODE   kvbench | fetch50
+//   LYRVAN_PROBE_MODE   kvbench | fetch50 | closefetch
 //   LYRVAN_PROBE_STORE  memory (default) | keyring
-//   LYRVAN_PROBE_URL    base URL of the test server (fetch50)
+//   LYRVAN_PROBE_URL    base URL of the test server (fetch50, closefetch)
 //   LYRVAN_PROBE_CALLS  number of round trips (kvbench)
 // Results are console lines on standard error ("CONSOLE LOG KVBENCH …").
 #include <cstdlib>

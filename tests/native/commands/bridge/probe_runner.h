@@ -16,7 +16,12 @@ extern char** environ;
 
 namespace lyrvan::testing {
 
-inline std::string run_probe(const std::string& exe, const std::vector<std::string>& extra) {
+struct ProbeRun {
+    std::string out;  // standard error
+    int status = -1;  // as waitpid reports it
+};
+
+inline ProbeRun run_probe_full(const std::string& exe, const std::vector<std::string>& extra) {
     char templ[] = "/tmp/lyrvan-probe-XXXXXX";
     const std::filesystem::path root = mkdtemp(templ);
     for (const char* d : {"home", "data", "cache", "config", "runtime"}) std::filesystem::create_directories(root / d);
@@ -37,7 +42,7 @@ inline std::string run_probe(const std::string& exe, const std::vector<std::stri
     envp.push_back(nullptr);
 
     int err[2];
-    if (pipe(err) != 0) return "pipe failed";
+    if (pipe(err) != 0) return {"pipe failed", -1};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
@@ -48,16 +53,19 @@ inline std::string run_probe(const std::string& exe, const std::vector<std::stri
     const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(err[1]);
-    std::string out;
+    ProbeRun run;
     if (rc == 0) {
         char buf[4096];
-        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-        int status;
-        waitpid(pid, &status, 0);
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<std::size_t>(n));
+        waitpid(pid, &run.status, 0);
     }
     close(err[0]);
     std::filesystem::remove_all(root);
-    return out;
+    return run;
+}
+
+inline std::string run_probe(const std::string& exe, const std::vector<std::string>& extra) {
+    return run_probe_full(exe, extra).out;
 }
 
 }  // namespace lyrvan::testing

@@ -1,0 +1,41 @@
+// How the web views draw: with the web engine's accelerated compositing, as
+// it does by default, or without it. On software GL (Mesa's llvmpipe or
+// softpipe, no GPU render node) the composited path costs memory and CPU for
+// nothing and its GL work is where the web process died, so such machines
+// draw without it; a real GPU keeps the engine's default untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lyrvan::fw {
+
+enum class Rendering {
+    EngineDefault,  // leave the engine's policy as it is (a GPU is there)
+    Accelerated,    // asked for: always composite
+    Software,       // no compositing: the page is painted by the CPU
+};
+
+// What the machine offers, as read from the environment and /sys.
+struct GpuFacts {
+    std::optional<std::string> forced;           // LYRVAN_GPU
+    std::optional<std::string> libgl_software;   // LIBGL_ALWAYS_SOFTWARE
+    std::optional<std::string> gallium_driver;   // GALLIUM_DRIVER
+    std::vector<std::string> render_node_drivers;  // kernel driver of each /dev/dri/renderD*
+};
+
+struct RenderingChoice {
+    Rendering rendering;
+    std::string why;  // for the log line
+};
+
+// LYRVAN_GPU=on or off (also 1/0, yes/no) forces either way; otherwise
+// software GL asked for in Mesa's environment, or no render node of a GPU
+// driver, means software.
+RenderingChoice choose_rendering(const GpuFacts& facts);
+
+// Reads the facts of this machine (environment and /sys/class/drm).
+GpuFacts read_gpu_facts();
+
+}  // namespace lyrvan::fw

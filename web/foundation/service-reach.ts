@@ -1,0 +1,170 @@
+// Whether the service answers. Every request of the API client reports here:
+// a network failure or a 5xx answer puts the service out of reach, any other
+// answer brings it back. While it is out of reach a probe asks again after
+// growing pauses (at once when the browser comes back online or the window
+// is looked at again), and once it answers, whoever showed a stand-in for a
+// failed load is told to load again, so nothing needs a reload.
+
+import { signal } from '@preact/signals';
+
+/** What the workspace says where it would otherwise claim success. */
+export const UNREACHABLE_TEXT = 'The Lyrvan service cannot be reached';
+/** The stand-in of a figure that could not be loaded. */
+export const MISSING_FIGURE = '—';
+
+/** The note in place of a list that could not be loaded, e.g. "your risks". */
+export function couldNotLoad(what: string): string {
+  return `Could not load ${what} — the Lyrvan service cannot be reached.`;
+}
+
+/** Pauses between probes while the service is out of reach; the last repeats. */
+export const PROBE_DELAYS_MS: readonly number[] = [2_000, 4_000, 8_000, 15_000, 30_000];
+
+/** False from a failure that says the service is out of reach until its next answer. */
+export const serviceReachable = signal(true);
+
+const networkFailures = new WeakSet<object>();
+
+type Probe = () => Promise<unknown>;
+type BackListener = () => unknown;
+
+let probe: Probe | null = null;
+let probeTimer: ReturnType<typeof setTimeout> | null = null;
+let probeRound = 0;
+let probing: Promise<unknown> = Promise.resolve();
+let comingBack = false;
+const backListeners: BackListener[] = [];
+let wakeInstalled = false;
+
+/** True for a failure that means the service could not be reached: no answer at all, or a 5xx. */
+export function isUnreachableError(err: unknown): boolean {
+  if (err && typeof err === 'object') {
+    if (networkFailures.has(err)) return true;
+    const status = (err as { status?: unknown }).status;
+    if (typeof status === 'number' && status >= 500 && status <= 599) return true;
+  }
+  return false;
+}
+
+function isAbort(err: unknown): boolean {
+  return !!err && typeof err === 'object' && (err as { name?: unknown }).name === 'AbortError';
+}
+
+/** A request that got no answer (a refused or dropped connection); an aborted one says nothing. */
+export function noteNetworkFailure(err: unknown): void {
+  if (isAbort(err)) return;
+  if (err && typeof err === 'object') networkFailures.add(err);
+  markUnreachable();
+}
+
+/** An answer's status: 5xx puts the service out of reach, anything else brings it back. */
+export function noteAnswer(status: number): void {
+  if (status >= 500 && status <= 599) markUnreachable();
+  else markReached();
+}
+
+function markUnreachable(): void {
+  if (serviceReachable.peek()) {
+    serviceReachable.value = false;
+    probeRound = 0;
+  }
+  installWake();
+  if (probeTimer === null) scheduleProbe();
+}
+
+function markReached(): void {
+  if (serviceReachable.peek()) return;
+  serviceReachable.value = true;
+  clearProbe();
+  void comeBack();
+}
+
+function clearProbe(): void {
+  if (probeTimer !== null) clearTimeout(probeTimer);
+  probeTimer = null;
+}
+
+function scheduleProbe(): void {
+  clearProbe();
+  const delay = PROBE_DELAYS_MS[Math.min(probeRound, PROBE_DELAYS_MS.length - 1)];
+  probeRound++;
+  probeTimer = setTimeout(() => {
+    probeTimer = null;
+    probeNow();
+  }, delay);
+}
+
+/** Asks the service now (while it is out of reach); the next probe follows the schedule. */
+export function probeNow(): void {
+  if (serviceReachable.peek() || !probe) return;
+  const run = probe;
+  probing = Promise.resolve()
+    .then(run)
+    .catch(() => {});
+  void probing.then(() => {
+    if (!serviceReachable.peek() && probeTimer === null) scheduleProbe();
+  });
+}
+
+/** The request that probes the service; it reports its own answer like every request. */
+export function setReachProbe(fn: Probe): void {
+  probe = fn;
+}
+
+/**
+ * Calls `fn` every time the service answers again after being out of reach,
+ * after the probe that found it has finished; listeners run one after another
+ * in the order they were added. Answers the function that stops listening.
+ */
+export function onServiceBack(fn: BackListener): () => void {
+  backListeners.push(fn);
+  return () => {
+    const at = backListeners.indexOf(fn);
+    if (at !== -1) backListeners.splice(at, 1);
+  };
+}
+
+async function comeBack(): Promise<void> {
+  if (comingBack) return;
+  comingBack = true;
+  try {
+    await probing;
+    for (const fn of [...backListeners]) {
+      try {
+        await fn();
+      } catch {
+        // One listener's failure does not keep the others from reloading.
+      }
+    }
+  } finally {
+    comingBack = false;
+  }
+}
+
+function installWake(): void {
+  if (wakeInstalled || typeof window === 'undefined') return;
+  wakeInstalled = true;
+  const wake = () => {
+    if (serviceReachable.peek()) return;
+    clearProbe();
+    probeNow();
+  };
+  window.addEventListener('online', wake);
+  window.addEventListener('focus', wake);
+  if (typeof document !== 'undefined') {
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') wake();
+    });
+  }
+}
+
+/** Tests: back to a reachable service with no probe, schedule or listener. */
+export function resetServiceReach(): void {
+  clearProbe();
+  serviceReachable.value = true;
+  probeRound = 0;
+  probing = Promise.resolve();
+  comingBack = false;
+  backListeners.length = 0;
+  probe = null;
+}
