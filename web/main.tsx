@@ -3,11 +3,15 @@
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace.
 import { render } from 'preact';
+import { FilesSurface } from './files/files-surface';
+import { SearchSurface } from './files/search-surface';
+import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
 import { NoteRouteSurface } from './notes/note-route-surface';
+import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -15,7 +19,16 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, notes: NoteRouteSurface, lists: ListsSurface });
+registerSurfaces({
+  home: HomeSurface,
+  projects: ProjectsSurface,
+  ask: AskSurface,
+  files: FilesSurface,
+  search: SearchSurface,
+  plan: PlanSurface,
+  notes: NoteRouteSurface,
+  lists: ListsSurface,
+});
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

@@ -1,7 +1,7 @@
 // The page side of the viewer benchmarks: each run mounts one document the
 // way the viewer does and times it next to the floor, the library doing the
 // same work alone.
-import { getDocument, TextLayer } from '../../web/files/viewer/lib-pdfjs';
+import { getDocument, pdfWorker, TextLayer } from '../../web/files/viewer/lib-pdfjs';
 import { parse } from '../../web/files/viewer/lib-csv';
 import { hljs } from '../../web/files/viewer/lib-highlight';
 import { mountPdf, pdfDrawing } from '../../web/files/viewer/render-pdf';
@@ -33,25 +33,25 @@ async function pdfViewer(url: string, drawAll: boolean) {
   const ctx = context(bytes, 'bench.pdf');
   const t0 = performance.now();
   let first = 0;
-  const seen = new MutationObserver(() => {
-    if (!first && ctx.container.querySelector('.viewer-pdf-page.is-drawn')) first = performance.now() - t0;
-  });
-  seen.observe(ctx.container, { subtree: true, attributes: true, attributeFilter: ['class'] });
+  pdfDrawing.onDrawn = () => {
+    first ||= performance.now() - t0;
+  };
   const handle: DocumentHandle = await mountPdf(ctx);
   const ready = performance.now() - t0;
   while (!first) await frame();
-  seen.disconnect();
+  pdfDrawing.onDrawn = undefined;
   const drawn = ctx.container.querySelectorAll('.viewer-pdf-page.is-drawn').length;
   handle.destroy();
-  return { ready, first, drawn };
+  // What the user sees: the document shows at ready, its first page once it is drawn.
+  return { ready, first, shown: Math.max(ready, first), drawn };
 }
 
-/** Floor: pdf.js drawing every page in a bare loop, no text layer, nothing kept. */
+/** Floor: pdf.js drawing every page in a bare loop, no text layer, nothing kept; the viewer's worker. */
 async function pdfFloor(url: string) {
   const bytes = await bytesOf(url);
   host.replaceChildren();
   const t0 = performance.now();
-  const doc = await getDocument({ data: bytes, isEvalSupported: false }).promise;
+  const doc = await getDocument({ data: bytes, isEvalSupported: false, worker: pdfWorker() }).promise;
   const ratio = devicePixelRatio || 1;
   let first = 0;
   for (let n = 1; n <= doc.numPages; n++) {

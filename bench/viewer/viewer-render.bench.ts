@@ -1,8 +1,9 @@
 // Opening documents in the viewer, in Chromium, next to the floor measured in
 // the same run:
 //   PDF of 20, 100 and 300 pages at pixel ratio 1 and 2: time to the first page
-//   drawn, time to ready and the renderer process's peak memory, against pdf.js
-//   drawing the same pages in a bare loop without text layers. Target: ready
+//   drawn (and shown: the later of that and ready), time to ready and the
+//   renderer process's peak memory, against pdf.js drawing the same pages in a
+//   bare loop without text layers, in the same warm worker. Target: ready
 //   <= 1.3x the floor, near-linear from 20 to 300 pages, memory bounded at 300.
 //   The 300-page file is also opened with every page drawn up front, the way
 //   the viewer first did, for its memory.
@@ -53,7 +54,7 @@ async function freshPage(ratio: number): Promise<{ page: Page; close(): Promise<
   });
   await page.goto(`${rig.origin}/bench.html`);
   await page.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true, null, { timeout: 120_000 });
-  // pdf.js's worker starts once per page; the runs time the documents, not that start.
+  // The viewer's pdf.js worker starts once per page; the runs time the documents, not that start.
   await page.evaluate(() => (window as any).pdfFloor('/data/1.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
   return { page, close: () => context.close() };
 }
@@ -123,7 +124,7 @@ for (const ratio of [1, 2]) {
     const v = get(`pdf-viewer-${pages}`, ratio);
     const f = get(`pdf-floor-${pages}`, ratio);
     console.log(
-      `  ${pages} pages @${ratio}: first page ${n(v.first).toFixed(0)} (floor ${n(f.first).toFixed(0)}), ready ${n(v.ready).toFixed(0)} ` +
+      `  ${pages} pages @${ratio}: first page drawn ${n(v.first).toFixed(0)}, shown ${n(v.shown).toFixed(0)} (floor ${n(f.first).toFixed(0)}), ready ${n(v.ready).toFixed(0)} ` +
         `(floor ${n(f.ready).toFixed(0)}, ${(n(v.ready) / n(f.ready)).toFixed(2)}x, target <= 1.3x), peak ${v.peakMb} MB (floor ${f.peakMb} MB)`,
     );
   }

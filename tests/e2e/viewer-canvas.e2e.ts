@@ -135,6 +135,11 @@ describe('document viewer', () => {
     const page = await openWorkspace(rig);
     await request(page, 'docs/needles.pdf');
     await waitPhase(page, 'ready');
+    // A page wider than the view starts at its left edge, within scroll reach.
+    expect(await page.$eval('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf', (scroller) => {
+      const first = scroller.querySelector('.viewer-pdf-page')!.getBoundingClientRect();
+      return { wider: first.width > scroller.clientWidth, left: first.left >= scroller.getBoundingClientRect().left };
+    })).toEqual({ wider: true, left: true });
     expect(await texts(page, '.viewer-outline-row .viewer-side-title')).toEqual(['Opening', 'Middle']);
     await page.fill('.viewer-search', 'needle');
     await waitForText(page, '.viewer-hit-count', '1/3');

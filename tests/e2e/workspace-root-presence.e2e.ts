@@ -107,7 +107,10 @@ describe('presence panel', () => {
     const pop = await measure(page, '.plx-pr-modelpop', ['z-index', 'max-height']);
     const button = await measure(page, '.plx-pr-modelbtn');
     expect([pop.top - button.bottom, pop['z-index'], pop['max-height']]).toEqual([6, '46', '300px']);
-    expect(await texts(page, '.plx-pr-modelpop .plx-pop-row')).toEqual(['Pallix Largepallix', 'Pallix Fastpallix', 'Northwind on-siteHosted in the studio; vault only']);
+    expect(await texts(page, '.plx-pr-modelpop .plx-pop-row')).toEqual([
+      'Pallix Largepallix', 'Pallix Fastpallix', 'Northwind on-siteHosted in the studio; vault only',
+      'Lyrvan Handlerlyrvan', 'Gemini 2 Flashgoogle-gemini', 'Studio WriterNorthwind Labs',
+    ]);
     await page.click('.plx-pr-modelpop .plx-pop-row:has-text("Pallix Fast")');
     await page.waitForSelector('.plx-pr-modelpop', { state: 'detached' });
     await page.click('.plx-tb-proj');

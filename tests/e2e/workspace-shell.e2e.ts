@@ -283,7 +283,9 @@ describe('command palette', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('.cmdk', { state: 'detached' });
     expect(await page.evaluate(() => location.hash)).toBe('#/search?q=me');
-    expect(await page.evaluate(() => document.activeElement?.id)).toBe('before');
+    // The palette gives the focus back; the Search surface it opened then takes it into its field.
+    await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Search' && document.activeElement.tagName === 'INPUT');
+    await page.focus('#before');
 
     await page.keyboard.press('Meta+k');
     await page.waitForSelector('.cmdk-input:focus');

@@ -37,6 +37,9 @@ export function error(status, code, message = code) {
   return json({ error: code, message }, status);
 }
 
+const GATE = Symbol('stream gate');
+const CUT = Symbol('stream cut');
+
 /**
  * Server-sent events, one JSON object per event, framed "data: <json>\n\n".
  * `events` may hold strings, sent as they are (a raw frame, for malformed
@@ -52,6 +55,35 @@ export function sse(events, { chunk, headers = {} } = {}) {
     chunk,
   };
 }
+
+/**
+ * A pause point inside a scripted stream: the events before it are sent, then
+ * writing waits until the test calls release().
+ *   const gate = streamGate();
+ *   svc.chat.scripts.push([{ delta: 'Hi' }, gate, { done: true }]);
+ *   await gate.reached;  gate.release();
+ */
+export function streamGate() {
+  let arrive;
+  let open;
+  const reached = new Promise((r) => (arrive = r));
+  const opened = new Promise((r) => (open = r));
+  return {
+    [GATE]: true,
+    reached,
+    release: () => open(),
+    pass() {
+      arrive();
+      return opened;
+    },
+  };
+}
+
+/** In a scripted stream: the service drops the connection here, without an end. */
+export const STREAM_CUT = Object.freeze({ [CUT]: true });
+
+export const isStreamGate = (ev) => !!ev && typeof ev === 'object' && ev[GATE] === true;
+export const isStreamCut = (ev) => !!ev && typeof ev === 'object' && ev[CUT] === true;
 
 export function sseFrame(event) {
   return typeof event === 'string' ? event : `data: ${JSON.stringify(event)}\n\n`;
@@ -109,6 +141,27 @@ const TYPES = {
   docx: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
   xlsx: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
   pptx: 'application/vnd.openxmlformats-officedocument.presentationml.presentation',
+  // What the Files preview shows: text of every kind it reads as text, images, audio.
+  markdown: 'text/markdown; charset=utf-8',
+  log: 'text/plain; charset=utf-8',
+  yaml: 'application/yaml; charset=utf-8',
+  yml: 'application/yaml; charset=utf-8',
+  toml: 'application/toml; charset=utf-8',
+  ini: 'text/plain; charset=utf-8',
+  conf: 'text/plain; charset=utf-8',
+  env: 'text/plain; charset=utf-8',
+  xml: 'application/xml; charset=utf-8',
+  sh: 'text/x-shellscript; charset=utf-8',
+  sql: 'application/sql; charset=utf-8',
+  ts: 'text/plain; charset=utf-8',
+  tsx: 'text/plain; charset=utf-8',
+  jsx: 'text/plain; charset=utf-8',
+  py: 'text/x-python; charset=utf-8',
+  mp3: 'audio/mpeg',
+  wav: 'audio/wav',
+  m4a: 'audio/mp4',
+  ogg: 'audio/ogg',
+  aac: 'audio/aac',
 };
 
 export function contentTypeOf(path) {

@@ -3,6 +3,7 @@
 // sessions and models. Every start gets a fresh deep copy (seed()), so tests
 // may change it freely. Route modules read and write `service.data`.
 
+import { deflateSync } from 'node:zlib';
 import { writePdf } from './pdf-writer.mjs';
 
 const DAY = 24 * 3600 * 1000;
@@ -108,6 +109,197 @@ function samplePdf() {
   return writePdf({ pages: [['Atlas brief']], size: [612, 792], fontSize: 28 });
 }
 
+// --- Files and Search samples -------------------------------------------
+// Nested folders, a file of every preview kind, a long text and an empty
+// file, and the knowledge graph the search answers from. No path here holds
+// "me": the palette's tests search for it.
+
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+/** A 24 by 24 PNG: an accent square on a dark ground. */
+function samplePng() {
+  const size = 24;
+  const rows = [];
+  for (let y = 0; y < size; y++) {
+    const row = [0];
+    for (let x = 0; x < size; x++) {
+      const inner = x >= 6 && x < 18 && y >= 6 && y < 18;
+      row.push(...(inner ? [0, 235, 255] : [21, 21, 28]));
+    }
+    rows.push(Buffer.from(row));
+  }
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(size, 0);
+  ihdr.writeUInt32BE(size, 4);
+  ihdr[8] = 8; // bit depth
+  ihdr[9] = 2; // truecolour
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngChunk('IHDR', ihdr),
+    pngChunk('IDAT', deflateSync(Buffer.concat(rows))),
+    pngChunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+const DIAGRAM_SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120" viewBox="0 0 240 120">
+  <rect x="8" y="30" width="70" height="60" rx="10" fill="#6c8cff"/>
+  <rect x="162" y="30" width="70" height="60" rx="10" fill="#3fbf8f"/>
+  <path d="M80 60h78" stroke="#e0a040" stroke-width="6"/>
+  <text x="43" y="66" font-size="14" text-anchor="middle" fill="#fff">Web</text>
+  <text x="197" y="66" font-size="14" text-anchor="middle" fill="#fff">Desk</text>
+</svg>
+`;
+
+const Q1_REPORT = `---
+title: Q1 report
+project: prj_atlas
+---
+# Q1 report
+
+Revenue grew 14% over the quarter; the pilot customers renewed at the pilot price.
+
+## Highlights
+- Atlas 1.0 reached the first ten customers.
+- Field research finished its second interview round.
+`;
+
+const ANNUAL_REVIEW = `# Annual review 2025
+
+A year of two launches. Pricing held; hiring waits for the second half.
+`;
+
+const RETRO = `Retro, Q4 2024
+- Went well: the pilot shipped on time.
+- To change: fewer parallel launches.
+`;
+
+const CONFIG_YAML = `sync:
+  interval_minutes: 15
+  folders: [notes, lists, files]
+`;
+
+const PRICING_DECISION = `# Pricing decision
+
+Pricing stays at the pilot level for the first quarter; Mira reviews it in April.
+`;
+
+const SESSION_SUMMARY = `# Session summary — onboarding checklist
+
+Drafted the checklist with Mira; step 3 of the old flow is dropped.
+`;
+
+const RISK_REGISTRY = `# Risk registry
+
+| Risk | Severity | Owner |
+|---|---|---|
+| Launch date depends on one contractor | high | Mira Halden |
+| Interview sample skews to small teams | low | Ada Roux |
+`;
+
+/** Exactly 30,000 characters of build log, numbered lines. */
+function longLog() {
+  const lines = [];
+  let length = 0;
+  for (let i = 1; length < 30_000; i++) {
+    const line = `${String(i).padStart(5, '0')} build step ${i % 7 === 0 ? 'warn' : 'ok'}: compiled unit ${i} in ${(i * 37) % 900} ms\n`;
+    lines.push(line);
+    length += line.length;
+  }
+  return lines.join('').slice(0, 30_000);
+}
+
+function filesSamples(file, now) {
+  return {
+    'reports/q1.md': file(Q1_REPORT, now - 7 * DAY),
+    'reports/2025/annual-review.md': file(ANNUAL_REVIEW, now - 40 * DAY),
+    'archive/2024/q4/retro.txt': file(RETRO, now - 90 * DAY),
+    'files/logo.png': file(samplePng(), now - 12 * DAY),
+    'files/diagram.svg': file(DIAGRAM_SVG, now - 9 * DAY),
+    'files/voice-note.mp3': file(Buffer.from('ID3\u0003\u0000\u0000\u0000\u0000\u0000\u0000', 'latin1'), now - 3 * DAY),
+    'files/config.yaml': file(CONFIG_YAML, now - 20 * DAY),
+    'files/long-log.txt': file(longLog(), now - 2 * DAY),
+    'files/empty.txt': file(Buffer.alloc(0), now - 2 * DAY),
+    'files/pitch.pptx': file(Buffer.from('PK\u0003\u0004', 'latin1'), now - 15 * DAY),
+    'decisions-learnings/pricing.md': file(PRICING_DECISION, now - 6 * DAY),
+    'session-summary/onboarding.md': file(SESSION_SUMMARY, now - 1 * DAY),
+    'work/risk-registry.md': file(RISK_REGISTRY, now - 4 * DAY),
+  };
+}
+
+/**
+ * What the search answers from besides the vault: the knowledge graph of
+ * people and organisations, who wrote which vault file (for "Just me"), and
+ * the time the service reports.
+ */
+function searchSamples() {
+  const person = (id, label, path = '') => ({ label, kind: 'person', path, node_id: id });
+  const org = (id, label) => ({ label, kind: 'organization', path: '', node_id: id });
+  const doc = (label, kind, path) => ({ label, kind, path, node_id: 'doc:' + path });
+  return {
+    tookMs: 40,
+    authors: {
+      'notes/welcome.md': 'usr_mira',
+      'notes/atlas/kickoff.md': 'usr_mira',
+      'notes/research/interview-notes.md': 'usr_ada',
+      'lists/reading.md': 'usr_mira',
+      'meetings/mtg_atlas_weekly.md': 'usr_jon',
+      'reports/q1.md': 'usr_mira',
+      'reports/2025/annual-review.md': 'usr_mira',
+      'decisions-learnings/pricing.md': 'usr_mira',
+      'session-summary/onboarding.md': 'usr_ada',
+      'work/risk-registry.md': 'usr_mira',
+    },
+    graph: [
+      {
+        node_id: 'n_mira', kind_label: 'Person', title: 'Mira Halden', people: ['usr_mira'],
+        snippet: 'Owner of Northwind Studio; leads the Atlas launch and its pricing.',
+        connections: [org('n_northwind', 'Northwind Studio'), doc('Atlas launch — kickoff', 'note', 'notes/atlas/kickoff.md'), person('n_jon', 'Jon Ebbesen'), { label: 'Lisbon', kind: 'place', path: '', node_id: 'n_lisbon' }],
+      },
+      {
+        node_id: 'n_jon', kind_label: 'Person', title: 'Jon Ebbesen', people: ['usr_jon'],
+        snippet: 'Records the Atlas product walkthrough; runs the Atlas weekly.',
+        connections: [doc('Atlas weekly', 'event', 'meetings/mtg_atlas_weekly.md'), person('n_mira', 'Mira Halden')],
+      },
+      {
+        node_id: 'n_ada', kind_label: 'Person', title: 'Ada Roux', people: ['usr_ada'],
+        snippet: 'Researcher; ran the second round of customer interviews.',
+        connections: [doc('Customer interviews — round 2', 'note', 'notes/research/interview-notes.md'), org('n_orchard', 'Orchard Labs')],
+      },
+      {
+        node_id: 'n_northwind', kind_label: 'Org', title: 'Northwind Studio', people: ['usr_mira', 'usr_jon', 'usr_ada'],
+        snippet: 'The studio behind Atlas.',
+        connections: [person('n_mira', 'Mira Halden'), person('n_jon', 'Jon Ebbesen'), person('n_ada', 'Ada Roux')],
+      },
+      {
+        node_id: 'n_orchard', kind_label: 'Org', title: 'Orchard Labs', people: ['usr_ada'],
+        snippet: 'Research customer; asked for search inside PDFs.',
+        connections: [person('n_ada', 'Ada Roux'), { label: 'PDF search', kind: 'term', path: '', node_id: 'n_pdfsearch' }],
+      },
+      { node_id: 'n_harbor', kind_label: 'Org', title: 'Harbor & Vale', people: [], snippet: 'Operations customer; wants offline notes.', connections: [] },
+    ],
+  };
+}
+
 export function seed(now = Date.now()) {
   const user = {
     id: 'usr_mira',
@@ -151,16 +343,9 @@ export function seed(now = Date.now()) {
       'notes/garden-plan.md': file('# Garden plan\n\nBeds, water rota and the seed order.\n', now - 8 * DAY),
     },
   };
-  const plan = {
-    org_northwind: [
-      { id: 'tsk_1', kind: 'task', title: 'Write the onboarding checklist', project_id: 'prj_atlas', assignee: 'usr_mira', status: 'in_progress', start: isoDay(-2, now), due: isoDay(3, now), estimate_h: 6, parent_id: 'ftr_1', depends_on: [] },
-      { id: 'tsk_2', kind: 'task', title: 'Record the product walkthrough', project_id: 'prj_atlas', assignee: 'usr_jon', status: 'todo', start: isoDay(3, now), due: isoDay(6, now), estimate_h: 4, parent_id: 'ftr_1', depends_on: ['tsk_1'] },
-      { id: 'tsk_3', kind: 'task', title: 'Summarise interview round 2', project_id: 'prj_field', assignee: 'usr_ada', status: 'done', start: isoDay(-6, now), due: isoDay(-1, now), estimate_h: 3, depends_on: [] },
-      { id: 'ftr_1', kind: 'feature', title: 'Customer onboarding', project_id: 'prj_atlas', status: 'in_progress', start: isoDay(-2, now), due: isoDay(6, now) },
-      { id: 'rsk_plan_1', kind: 'risk', title: 'Walkthrough slips past the launch', project_id: 'prj_atlas', status: 'open', severity: 'medium' },
-    ],
-    org_fernhill: [],
-  };
+  Object.assign(vault.org_northwind, filesSamples(file, now));
+  const search = searchSamples();
+  const plan = seedPlan(now, vault);
   const meetings = {
     org_northwind: [
       {
@@ -202,5 +387,75 @@ export function seed(now = Date.now()) {
     { id: 'pallix-large', name: 'Pallix Large', provider: 'pallix', default: true, context_tokens: 200000, capabilities: ['tools', 'vision'] },
     { id: 'pallix-fast', name: 'Pallix Fast', provider: 'pallix', default: false, context_tokens: 64000, capabilities: ['tools'] },
   ];
-  return { user, orgs, projects, people, vault, plan, meetings, risks, sessions, models };
+  return { user, orgs, projects, people, vault, plan, meetings, risks, sessions, models, search };
+}
+
+// ---------------------------------------------------------------------------
+// The plan: one list of plan items per organisation, as the plan endpoints
+// send them (routes/plan.mjs). Tasks are real checklist lines of a note in the
+// vault ("line" counts from 1); features live only in the plan; the risk
+// mirrors the registry's first risk. Scopes: "project" with the project's
+// name, "master" (the shared master context) and "user" (personal).
+
+const LAUNCH_PLAN = `---
+title: Atlas launch plan
+tags: [atlas, plan]
+---
+# Atlas launch plan
+
+## This sprint
+- [ ] Write the onboarding checklist
+- [ ] Record the product walkthrough
+
+## Research follow-ups
+- [x] Summarise interview round 2
+`;
+
+const LAUNCH_PLAN_PATH = 'notes/atlas/launch-plan.md';
+
+/** The 1-based line of a checklist entry with that title. */
+function lineOf(textOfNote, title) {
+  const at = textOfNote.split('\n').findIndex((l) => /^\s*[-*+] \[[ xX]\] /.test(l) && l.endsWith(title));
+  if (at === -1) throw new Error(`seed: no checklist line "${title}"`);
+  return at + 1;
+}
+
+function seedPlan(now, vault) {
+  vault.org_northwind[LAUNCH_PLAN_PATH] = { content: Buffer.from(LAUNCH_PLAN, 'utf8'), modified: new Date(now - 2 * DAY).toISOString() };
+  const day = (offset) => isoDay(offset, now);
+  const atlas = { scope: 'project', project: 'Atlas launch' };
+  const task = (id, title, section, fields, meta) => ({
+    id, type: 'task', title, checked: false, source: LAUNCH_PLAN_PATH, line: lineOf(LAUNCH_PLAN, title), section, ...fields, meta,
+  });
+  const feature = (id, title, fields, meta) => ({ id, type: 'feature', title, checked: meta.status === 'done', source: '', line: 0, section: '', ...fields, meta });
+  return {
+    org_northwind: [
+      task('tsk_1', 'Write the onboarding checklist', 'This sprint', atlas, {
+        status: 'in-progress', priority: 'high', assignee: 'Mira Halden', start: day(-2), due: day(3), duration: 4,
+        parent: 'ftr_1', tags: ['onboarding'], progress: 40, order: 0,
+      }),
+      task('tsk_2', 'Record the product walkthrough', 'This sprint', atlas, {
+        status: 'todo', assignee: 'Jon Ebbesen', start: day(3), due: day(6), duration: 2, deps: ['tsk_1'], parent: 'ftr_1', tags: ['video'], order: 1,
+      }),
+      task('tsk_3', 'Summarise interview round 2', 'Research follow-ups', { scope: 'project', project: 'Field research', checked: true }, {
+        status: 'done', assignee: 'Ada Roux', start: day(-6), due: day(-1), tags: ['research'],
+      }),
+      feature('ftr_1', 'Customer onboarding', atlas, { status: 'in-progress', priority: 'high', start: day(-2), due: day(6), tags: ['onboarding'] }),
+      feature('ftr_2', 'Offline notes', { scope: 'master' }, { status: 'backlog', description: 'Asked for by Harbor & Vale in the interviews.', tags: ['request'] }),
+      feature('ftr_3', 'Weekly review template', { scope: 'user' }, { status: 'todo', priority: 'low', due: day(4) }),
+      {
+        id: 'rsk_1', type: 'risk', title: 'Launch date depends on one contractor', checked: false,
+        source: 'notes/atlas/kickoff.md', line: 0, section: '', ...atlas,
+        risk: {
+          severity: 'high', likelihood: 'medium', status: 'open', acked: false,
+          description: 'Only one contractor knows the payment integration; if they are unavailable the launch slips.',
+          mitigation: 'Line up a second contractor by Friday.',
+          contingency: 'Launch without in-app payments and invoice the first customers by hand.',
+          trigger: 'No contractor reply within two working days.',
+        },
+        meta: { priority: 'urgent', due: day(10) },
+      },
+    ],
+    org_fernhill: [],
+  };
 }

@@ -16,7 +16,14 @@ export interface LoggedRequest {
   held?: boolean;
   /** Its connection was dropped unanswered (switches.refuseConnections). */
   refused?: boolean;
+  /** When the connection closed (epoch ms), and whether that was before the answer was written out. */
+  closedAt?: number;
+  closedEarly?: boolean;
   via?: string;
+  /** For a body over 1 MiB: the bytes written before the client stopped reading (or all). */
+  bytesSent?: number;
+  /** For a body over 1 MiB: the client closed the connection before the end. */
+  cutShort?: boolean;
 }
 
 export type PathPattern = string | RegExp | ((path: string) => boolean);

@@ -4,7 +4,8 @@
 //
 //   const svc = await startFakeService({ port: 0 });
 //   svc.url        'http://127.0.0.1:<port>'
-//   svc.log        every request (method, path, headers, body, status)
+//   svc.log        every request (method, path, headers, body, status, and
+//                  closedAt / closedEarly once its connection has gone)
 //   svc.switches   answers tests force: status, latency, 429, chunked streams,
 //                  held requests the test releases or fails (switches.hold), and
 //                  a service that is away (switches.refuseConnections)
@@ -27,7 +28,7 @@
 // is not in); `{ auth: false }` opens a route to anyone.
 
 import http from 'node:http';
-import { error, parseCookies, readBody, sleep, sseFrame } from './http.mjs';
+import { error, isStreamCut, isStreamGate, parseCookies, readBody, sleep, sseFrame } from './http.mjs';
 import { createIdentity } from './identity.mjs';
 import { routeModules } from './routes/index.mjs';
 import { seed } from './seed.mjs';
@@ -312,6 +313,11 @@ export async function startFakeService({
       headers, origin: origin || null, body: '', status: 0,
     };
     log.entries.push(entry);
+    // When the connection goes, and whether the answer had been written out by then.
+    res.on('close', () => {
+      entry.closedAt = Date.now();
+      entry.closedEarly = !res.writableFinished;
+    });
 
     if (switches.refuseConnections && !url.pathname.startsWith('/__control/')) {
       entry.refused = true;
@@ -322,7 +328,7 @@ export async function startFakeService({
     const finish = async (reply) => {
       entry.status = reply.status;
       entry.answeredAt = Date.now();
-      await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches);
+      await writeReply(res, reply, { ...cors, ...(reply.headers || {}) }, switches, entry);
     };
 
     if (req.method === 'OPTIONS') {
@@ -446,9 +452,74 @@ export async function startFakeService({
   return service;
 }
 
-async function writeReply(res, reply, headers, switches) {
+// Bodies larger than this go out piece by piece as the client reads them, so
+// a client that stops reading early leaves the answer cut short in the log
+// (`entry.cutShort`, with `entry.bytesSent`).
+const LARGE_BODY = 1 << 20;
+const BODY_PIECE = 64 * 1024;
+
+/** Resolves on the first of `events`, then stops listening. */
+function once(res, events) {
+  return new Promise((resolve) => {
+    const done = () => {
+      for (const e of events) res.off(e, done);
+      resolve();
+    };
+    for (const e of events) res.on(e, done);
+  });
+}
+
+async function writeLarge(res, body, entry) {
+  let sent = 0;
+  while (sent < body.length && !res.destroyed) {
+    const piece = body.subarray(sent, sent + BODY_PIECE);
+    const flowing = res.write(piece);
+    sent += piece.length;
+    if (!flowing) await once(res, ['drain', 'close']);
+  }
+  if (!res.destroyed) {
+    res.end();
+    if (!res.writableFinished && !res.destroyed) await once(res, ['finish', 'close']);
+  }
+  entry.bytesSent = sent;
+  entry.cutShort = res.destroyed && !res.writableFinished;
+}
+
+/** Writes events one at a time, waiting at each gate and cutting the socket at a cut mark. */
+async function writeEventsInTurn(res, events, chunk) {
+  for (const ev of events) {
+    if (res.destroyed) return;
+    if (isStreamGate(ev)) {
+      await ev.pass();
+      continue;
+    }
+    if (isStreamCut(ev)) {
+      // What was written goes out first; then the connection drops without an end.
+      await new Promise((resolve) => setImmediate(resolve));
+      const socket = res.socket;
+      if (socket && socket.writableLength > 0) await new Promise((resolve) => socket.once('drain', resolve));
+      res.destroy();
+      return;
+    }
+    const bytes = Buffer.from(sseFrame(ev), 'utf8');
+    const size = chunk?.size || bytes.length;
+    for (let at = 0; at < bytes.length; at += size) {
+      if (res.destroyed) return;
+      res.write(bytes.subarray(at, at + size));
+      if (chunk?.delayMs) await sleep(chunk.delayMs);
+    }
+  }
+  if (!res.destroyed) res.end();
+}
+
+async function writeReply(res, reply, headers, switches, entry) {
   if (reply.events) {
     res.writeHead(reply.status, headers);
+    if (reply.events.some((ev) => isStreamGate(ev) || isStreamCut(ev))) {
+      res.flushHeaders();
+      await writeEventsInTurn(res, reply.events, reply.chunk || switches.streamChunk);
+      return;
+    }
     const bytes = Buffer.from(reply.events.map(sseFrame).join(''), 'utf8');
     const chunk = reply.chunk || switches.streamChunk;
     if (!chunk) {
@@ -465,6 +536,7 @@ async function writeReply(res, reply, headers, switches) {
   }
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(String(reply.body), 'utf8');
   res.writeHead(reply.status, { ...headers, ...(body ? { 'Content-Length': String(body.length) } : {}) });
+  if (body && body.length > LARGE_BODY) return writeLarge(res, body, entry);
   res.end(body);
 }
 

@@ -154,3 +154,17 @@ describe('searchVaultFiles', { timeout: 60_000 }, () => {
     expect(bulk[299].name).toBe('item-299.md');
   });
 });
+
+describe('forgetVaultPaths', { timeout: 60_000 }, () => {
+  it('drops deleted files and whole deleted folders, also from a walk that was still running', async () => {
+    vault(['keep/a.md', 'gone.md', 'old/x.md', 'old/deep/y.md', 'oldish/z.md', ...Array.from({ length: 20 }, (_, i) => `more/m${i}/f.md`)]);
+    const ix = await freshIndex();
+    const walk = ix.indexVault();
+    ix.forgetVaultPaths(['/gone.md', 'old/']);
+    await walk;
+    expect(ix.vaultFiles.value.map((f) => f.path).filter((p) => !p.startsWith('more/'))).toEqual(['keep/a.md', 'oldish/z.md']);
+    expect(ix.searchVaultFiles('old').map((f) => f.path)).toEqual(['oldish/z.md']);
+    ix.forgetVaultPaths(['more']);
+    expect(ix.vaultFiles.value.map((f) => f.path)).toEqual(['keep/a.md', 'oldish/z.md']);
+  });
+});

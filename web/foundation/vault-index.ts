@@ -4,7 +4,7 @@
 // Bounded at 800 folder requests and, checked between folders, 4000 files.
 
 import { signal } from '@preact/signals';
-import { apiGet } from './api';
+import { apiGet, type ApiOptions } from './api';
 import { orgQuery } from './active-org';
 import { endpoints } from './endpoints';
 
@@ -31,21 +31,31 @@ let walk: Promise<void> | null = null;
 // rebuilt only when the published list changes.
 let haystack: { files: VaultNode[]; keys: string[] } = { files: [], keys: [] };
 
+/** The address of one vault folder's listing ("" for the top). */
+export function vaultTreeUrl(prefix: string): string {
+  return `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`;
+}
+
+/** The checked entries of a listing answer, in the service's order; null when it holds no node list. */
+export function vaultNodesOf(answer: unknown): VaultNode[] | null {
+  const list = answer && typeof answer === 'object' ? (answer as { nodes?: unknown }).nodes : undefined;
+  if (!Array.isArray(list)) return null;
+  const nodes: VaultNode[] = [];
+  for (const raw of list) {
+    const node = asNode(raw);
+    if (node) nodes.push(node);
+  }
+  return nodes;
+}
+
 /**
  * The checked entries directly inside a vault folder ("" for the top), in the
  * service's order. Throws when the listing fails or its answer holds no node
  * list; each caller decides what a failed folder means to it.
  */
-export async function listVaultFolder(prefix: string): Promise<VaultNode[]> {
-  const answer = await apiGet<{ nodes?: unknown } | null>(
-    `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`,
-  );
-  if (!Array.isArray(answer?.nodes)) throw new Error('vault listing without nodes');
-  const nodes: VaultNode[] = [];
-  for (const raw of answer.nodes) {
-    const node = asNode(raw);
-    if (node) nodes.push(node);
-  }
+export async function listVaultFolder(prefix: string, options?: ApiOptions): Promise<VaultNode[]> {
+  const nodes = vaultNodesOf(await apiGet<unknown>(vaultTreeUrl(prefix), options));
+  if (!nodes) throw new Error('vault listing without nodes');
   return nodes;
 }
 
@@ -113,4 +123,27 @@ export function searchVaultFiles(query: string): VaultNode[] {
     if (keys[i].includes(q)) out.push(files[i]);
   }
   return out;
+}
+
+/** True when `path` is one of `gone` or lies in a folder of `gone`. */
+function isGone(path: string, gone: readonly string[]): boolean {
+  const p = path.replace(/^\/+|\/+$/g, '');
+  return gone.some((g) => p === g || p.startsWith(g + '/'));
+}
+
+/**
+ * Drops deleted paths (a file, or a folder with everything in it) from the
+ * index, which is never walked again and would keep listing them. A walk
+ * still running is cleaned again when it ends.
+ */
+export function forgetVaultPaths(paths: readonly string[]): void {
+  const gone = paths.map((p) => p.replace(/^\/+|\/+$/g, '')).filter(Boolean);
+  if (gone.length === 0) return;
+  const drop = () => {
+    const files = vaultFiles.peek();
+    const kept = files.filter((f) => !isGone(f.path, gone));
+    if (kept.length !== files.length) vaultFiles.value = kept;
+  };
+  drop();
+  if (vaultIndexing.peek() && walk) void walk.then(drop);
 }

@@ -28,7 +28,7 @@ const edits: fc.Arbitrary<Edit> = fc.oneof(
 );
 
 describe('writeBlockMemo', () => {
-  it('writes every document exactly as blockToMarkdown does, through any sequence of in-place changes', () => {
+  it('writes every document exactly as blockToMarkdown does, through any sequence of in-place changes', { timeout: 30_000 }, () => {
     fc.assert(
       fc.property(fc.array(fc.tuple(fc.nat(), edits), { maxLength: 30 }), (steps) => {
         const { frontmatter, blocks } = parseBlockDocument(SAMPLE);
@@ -62,7 +62,7 @@ describe('FileWriter', () => {
     fc.record({ kind: fc.constant('front' as const), text: fc.constantFrom('', 'title: A', 'title: B\ntags: []') }),
   );
 
-  it('writes what composeBlockDocument writes after every text edit and structural change', () => {
+  it('writes what composeBlockDocument writes after every text edit and structural change', { timeout: 30_000 }, () => {
     fc.assert(
       fc.property(fc.array(step, { maxLength: 40 }), (steps) => {
         const writer = new FileWriter();

@@ -181,14 +181,15 @@ describe('asking from the presence panel', () => {
   });
 
   it('keeps only the newest question: a late answer to an older one changes nothing', async () => {
-    // The first request waits; the second is answered first and takes the first script.
-    svc.switches.respond({ path: '/api/desktop/chat', delayMs: 300, times: 1 });
+    // The first request is held; the second is answered first and takes the first script.
+    const held = svc.switches.hold({ method: 'POST', path: '/api/desktop/chat', times: 1 });
     svc.chat.scripts.push([{ delta: 'second answer' }, { done: true }], [{ kind: 'action', action: 'open_ids', surface: 'plan' }, { delta: 'first answer' }, { done: true }]);
     routing.navigate('/home');
     const first = P.sendPresencePrompt('first');
-    await new Promise((r) => setTimeout(r, 50));
+    await held.arrived();
     await P.sendPresencePrompt('second');
     expect(P.presenceReply.value).toBe('second answer');
+    held.release();
     await first;
     expect([P.presenceReply.value, P.presenceState.value, location.hash]).toEqual(['second answer', 'idle', '#/home']);
   });

@@ -8,10 +8,25 @@
 //   service.chat.scripts.push([{ delta: 'Hi' }, { done: true }]);
 // takes the next chat request's answer from the queue (strings are sent as raw
 // frames, for malformed streams); service.chat.requests holds every body.
+// A script may pause at a gate until the test releases it, and may end with a
+// cut of the connection:
+//   const gate = service.chat.gate();
+//   service.chat.scripts.push([{ delta: 'Hi' }, gate, { delta: '!' }, service.chat.CUT]);
+// A script that is a { status, body } record answers that error instead of a
+// stream. The request log marks when each connection closed (closedAt) and
+// whether that was before the answer was written out (closedEarly).
+//
+// The conversation history: GET "/api/mobile/chat/sessions" lists the sample
+// conversations and every conversation this run answered, newest first; GET
+// "/api/mobile/chat/<id>?date=<updated_at>" answers one conversation's
+// messages (roles user, assistant, system and tool) and model, 404 for an
+// unknown id. Tests add their own with service.chat.addConversation(record)
+// ({ chat_id, title, llm_id, llm_label, updated_at, messages, answer_llm_id? }).
 // With `service.data.wireNames = 'alternative'` citations name their file
 // `source`, `file` or `doc` instead of `path`.
 
-import { error, sse } from '../http.mjs';
+import { error, json, sse, streamGate, STREAM_CUT, text } from '../http.mjs';
+import { planTasks } from '../plan-data.mjs';
 
 const REQUEST_FIELDS = {
   prompt: 'string', chat_id: 'string', llm_id: 'string', project_id: 'string', project: 'string',
@@ -99,7 +114,7 @@ function answerFor(call, body, chatId) {
   events.push({ kind: 'tool_call', tool: 'vault_search', summary: `Searching the vault for “${prompt.slice(0, 60)}”`, detail: { query: prompt, limit: 8 } });
   events.push({ kind: 'tool_result', tool: 'vault_search', count: sources.length });
 
-  const tasks = (data.plan[call.org] || []).filter((t) => t.kind === 'task' && t.status !== 'done')
+  const tasks = planTasks(data, call.org).filter((t) => !t.done)
     .filter((t) => !body.project_id || t.project_id === body.project_id)
     .filter((t) => !body.person || t.assignee === body.person);
 
@@ -113,7 +128,7 @@ function answerFor(call, body, chatId) {
     events.push({ kind: 'thought', text: `Reading ${tasks.length} open tasks of the plan.` });
     text = tasks.length
       ? `Here is what is open${body.person ? ' for you' : ''}:\n\n` +
-        tasks.map((t) => `- **${t.title}** — due ${t.due}${t.status === 'in_progress' ? ' (in progress)' : ''}`).join('\n') +
+        tasks.map((t) => `- **${t.title}** — due ${t.due}${t.status === 'in-progress' ? ' (in progress)' : ''}`).join('\n') +
         '\n\nThe walkthrough depends on the onboarding checklist, so finish that first.'
       : 'Nothing is open in this scope right now.';
   } else if (sources.length) {
@@ -141,9 +156,81 @@ function answerFor(call, body, chatId) {
   return events;
 }
 
+const HOUR = 3600 * 1000;
+
+function sampleConversations(now) {
+  const at = (hoursAgo) => new Date(now - hoursAgo * HOUR).toISOString();
+  return [
+    {
+      org: 'org_northwind', chat_id: 'cht_sample_launch', title: 'Atlas launch order', llm_id: 'pallix-large', llm_label: 'Pallix Large',
+      updated_at: at(2),
+      messages: [
+        { role: 'system', content: 'You are Lyrvan, answering over the Northwind vault.' },
+        { role: 'user', content: 'Which client ships first?' },
+        { role: 'tool', content: '{"tool":"search_vault","count":3}' },
+        { role: 'assistant', content: 'The **web client** ships first; the desktop client follows two weeks later.', llm_label: 'Pallix Large' },
+        { role: 'user', content: 'And the pricing?' },
+        { role: 'assistant', content: 'Pricing stays at the pilot level for the first quarter.', llm_label: 'Pallix Large' },
+      ],
+    },
+    {
+      org: 'org_northwind', chat_id: 'cht_sample_risks', title: 'Open risks this week', llm_id: 'pallix-fast', llm_label: 'Pallix Fast',
+      updated_at: at(74),
+      messages: [
+        { role: 'user', content: 'What are the open risks?' },
+        { role: 'assistant', content: 'One contractor holds the launch date; the interview sample skews to small teams.', llm_label: 'Pallix Fast' },
+      ],
+    },
+  ];
+}
+
+function entryOf(c) {
+  return {
+    chat_id: c.chat_id, title: c.title, llm_label: c.llm_label, llm_id: c.llm_id,
+    turn_count: c.messages.filter((m) => m.role === 'user').length, updated_at: c.updated_at,
+  };
+}
+
 export default function chatRoutes(r, service) {
   const chat = (service.chat ||= { scripts: [], requests: [] });
+  chat.gate = streamGate;
+  chat.CUT = STREAM_CUT;
+  chat.conversations = sampleConversations(Date.now());
+  chat.addConversation = (record) => {
+    const c = { org: 'org_northwind', title: '', llm_id: '', llm_label: '', updated_at: new Date().toISOString(), messages: [], ...record };
+    chat.conversations = chat.conversations.filter((x) => !(x.org === c.org && x.chat_id === c.chat_id)).concat(c);
+    return c;
+  };
   let next = 1;
+
+  /** Records one answered prompt in its conversation. */
+  function remember(call, body, chatId, answer) {
+    if (!chatId) return;
+    const models = service.data.models || [];
+    const model = models.find((m) => m.id === body.llm_id) || models.find((m) => m.default) || {};
+    let c = chat.conversations.find((x) => x.org === call.org && x.chat_id === chatId);
+    if (!c) c = chat.addConversation({ org: call.org, chat_id: chatId, title: body.prompt.slice(0, 60) });
+    c.llm_id = model.id || body.llm_id || '';
+    c.llm_label = model.name || '';
+    c.updated_at = new Date().toISOString();
+    c.messages.push({ role: 'user', content: body.prompt }, { role: 'assistant', content: answer, llm_label: c.llm_label });
+  }
+
+  const answerOf = (events) => events.filter((e) => e && typeof e === 'object' && typeof e.delta === 'string' && !e.kind).map((e) => e.delta).join('');
+  const chatIdOf = (events) => events.find((e) => e && typeof e === 'object' && typeof e.chat_id === 'string')?.chat_id;
+
+  r.get('/api/mobile/chat/sessions', (call) => {
+    const mine = chat.conversations.filter((c) => c.org === call.org);
+    mine.sort((a, b) => b.updated_at.localeCompare(a.updated_at));
+    return json({ sessions: mine.map(entryOf) });
+  });
+
+  r.get('/api/mobile/chat/:id', (call) => {
+    const c = chat.conversations.find((x) => x.org === call.org && x.chat_id === call.params.id);
+    if (!c) return error(404, 'not_found', 'no such conversation');
+    // A record may name another model for its messages than for its list entry.
+    return json({ chat_id: c.chat_id, llm_id: c.answer_llm_id ?? c.llm_id, messages: c.messages });
+  });
 
   r.post('/api/desktop/chat', (call) => {
     const body = call.json();
@@ -154,8 +241,17 @@ export default function chatRoutes(r, service) {
       return error(406, 'not_acceptable', 'the chat answers text/event-stream only');
     }
     const scripted = chat.scripts.shift();
-    if (scripted) return sse(scripted);
+    if (Array.isArray(scripted)) {
+      remember(call, body, body.chat_id || chatIdOf(scripted), answerOf(scripted));
+      return sse(scripted);
+    }
+    if (scripted) {
+      const { status = 500, body = '' } = scripted;
+      return typeof body === 'string' ? text(body, status) : json(body, status);
+    }
     const chatId = body.chat_id || `cht_${String(next++).padStart(4, '0')}`;
-    return sse(answerFor(call, body, chatId));
+    const events = answerFor(call, body, chatId);
+    remember(call, body, chatId, answerOf(events));
+    return sse(events);
   });
 }

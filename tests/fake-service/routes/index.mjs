@@ -15,7 +15,9 @@ import projects from './projects.mjs';
 import meetings from './meetings.mjs';
 import models from './models.mjs';
 import workRecords from './work-records.mjs';
+import search from './search.mjs';
 import convert from './convert.mjs';
 import notes from './notes.mjs';
+import plan from './plan.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, convert, notes];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes];

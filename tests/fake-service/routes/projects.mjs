@@ -8,12 +8,13 @@
 // `checked`/`completed`.
 
 import { json } from '../http.mjs';
+import { planTasks } from '../plan-data.mjs';
 
 const DAY = 24 * 3600 * 1000;
 const slugOf = (name) => name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
 
 function openTasks(data, org) {
-  return (data.plan[org] || []).filter((t) => t.kind === 'task');
+  return planTasks(data, org);
 }
 
 function filesOf(data, org, projectId) {

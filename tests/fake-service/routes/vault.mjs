@@ -1,6 +1,6 @@
 // The vault of the active organisation: listing a folder, reading, writing and
-// removing a file. The organisation comes from the "org" query or the
-// organisation header.
+// removing a file or a whole folder. The organisation comes from the "org"
+// query or the organisation header.
 
 import { bytes, contentTypeOf, error, json } from '../http.mjs';
 
@@ -73,8 +73,14 @@ export default function vaultRoutes(r, service) {
     const path = cleanPath(call.query.get('path'));
     if (!path) return error(400, 'bad_path', 'path is required');
     const files = vaultOf(call.org);
-    if (!(path in files)) return error(404, 'not_found', `no file ${path}`);
-    delete files[path];
-    return json({ ok: true, path });
+    if (path in files) {
+      delete files[path];
+      return json({ ok: true, path });
+    }
+    // A folder exists while it holds files; deleting it removes them all.
+    const inside = Object.keys(files).filter((p) => p.startsWith(path + '/'));
+    if (inside.length === 0) return error(404, 'not_found', `no file ${path}`);
+    for (const p of inside) delete files[p];
+    return json({ ok: true, path, removed: inside.length });
   });
 }

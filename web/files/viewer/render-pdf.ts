@@ -16,11 +16,18 @@ import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from './lib-pdfjs';
 
 export const MAX_CANVAS_PIXELS = 16_777_216;
 
-/** Drawing strategy; the benchmark turns `nearViewOnly` off to measure every page drawn up front. */
-export const pdfDrawing = { nearViewOnly: true };
+/**
+ * Drawing strategy; the benchmark turns `nearViewOnly` off to measure every
+ * page drawn up front, and times the first page drawn with `onDrawn`.
+ */
+export const pdfDrawing: { nearViewOnly: boolean; onDrawn?: (page: number) => void } = { nearViewOnly: true };
 
 /** How far beyond the view pages are drawn, and how far before they are released. */
 const DRAW_MARGIN = '150% 0px';
+/** The same band in view heights, for the pages drawn as the document is built. */
+const DRAW_BAND = 2.5;
+/** The CSS gap between pages. */
+const PAGE_GAP = 14;
 
 /** Backing ratio of a canvas of `cssW` × `cssH` pixels: the screen's, lowered to stay within the pixel cap. */
 export function backingRatio(cssW: number, cssH: number, screenRatio: number): number {
@@ -93,7 +100,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   const pdfjs = await loadPdfjs();
   ctx.onStatus('Parsing PDF…');
   // pdf.js takes over the buffer it is given; the caller's stays intact.
-  const loading = pdfjs.getDocument({ data: ctx.bytes.slice(), isEvalSupported: false });
+  const loading = pdfjs.getDocument({ data: ctx.bytes.slice(), isEvalSupported: false, worker: pdfjs.pdfWorker() });
   let doc: PDFDocumentProxy;
   try {
     doc = await loading.promise;
@@ -122,6 +129,9 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     typeof IntersectionObserver === 'function'
       ? new IntersectionObserver(
           (entries) => {
+            // A document not in the page yet, or in a hidden tab, reads as out
+            // of view: its pages keep what they have until it shows again.
+            if (root.getClientRects().length === 0) return;
             for (const e of entries) {
               const v = byBox.get(e.target);
               if (!v) continue;
@@ -171,6 +181,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       if (gen === generation) {
         v.drawn = gen;
         v.box.classList.add('is-drawn');
+        pdfDrawing.onDrawn?.(v.n);
       }
     } catch {
       // A cancelled or failed page stays blank.
@@ -204,6 +215,11 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     views = [];
     root.replaceChildren();
     const count = doc.numPages;
+    // A pass starts at the top of the document, before the observer can see
+    // any page: the pages within the drawing band are drawn as they are
+    // built, so the first page shows as soon as it can.
+    const band = DRAW_BAND * (ctx.container.clientHeight || globalThis.innerHeight || 1000);
+    let top = 0;
     for (let n = 1; n <= count; n++) {
       ctx.onStatus(`Rendering page ${n}/${count}…`);
       let page: PDFPageProxy;
@@ -236,6 +252,12 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       const view: PageView = { n, page, box, canvas, drawn: 0, tried: 0, task: null, near: false };
       views.push(view);
       byBox.set(box, view);
+      if (top < band || !observer || !pdfDrawing.nearViewOnly) {
+        view.tried = gen;
+        await draw(view, gen);
+        if (gen !== generation) return;
+      }
+      top += h + PAGE_GAP;
       try {
         await new pdfjs.TextLayer({ textContentSource: page.streamTextContent(), container: text, viewport }).render();
       } catch {
@@ -243,11 +265,6 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       }
       if (gen !== generation) return;
       if (observer && pdfDrawing.nearViewOnly) observer.observe(box);
-      else {
-        view.tried = gen;
-        await draw(view, gen);
-      }
-      if (gen !== generation) return;
     }
     ctx.onStatus('');
     void drawNear();

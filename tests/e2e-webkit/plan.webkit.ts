@@ -1,0 +1,68 @@
+// Plan in the real program: the List shows the sample plan by status, a task
+// added to a section opens in the drawer, and its fields are written as they
+// are left, the Due date among them. WebKit's date field is edited one part
+// at a time (month, day, year) and writes on every part, unlike Chromium's.
+import { expect, it } from 'vitest';
+import { useLane, type Program } from './lane';
+
+const lane = useLane();
+const META = '/api/mobile/plan/meta';
+// Writes are answered in the service's own time, slower on a busy machine.
+const SETTLED = { timeout: 15_000 };
+
+const metaOf = (app: Program, title: string) => app.service.data.plan.org_northwind.find((i: { title: string }) => i.title === title)?.meta;
+
+it('loads the List, adds a task to a section, and saves its fields from the drawer', async () => {
+  const app = await lane.start();
+  await app.connectWithToken();
+  await app.route('/plan');
+  await app.find({ role: 'grid', name: 'Plan list' });
+  expect(await app.texts('.pl-label')).toEqual(['Backlog', 'To Do', 'In Progress', 'Done']);
+  expect(await app.texts('.pl-title')).toEqual([
+    'Launch date depends on one contractor',
+    'Offline notes',
+    'Record the product walkthrough',
+    'Weekly review template',
+    'Write the onboarding checklist',
+    'Customer onboarding',
+    'Summarise interview round 2',
+  ]);
+  expect(await app.texts('.pl-share')).toEqual(['0%', '0%', '0%', '100%']);
+
+  // Adding to "To Do": the task, its section's status, then the drawer on it.
+  await app.click({ role: 'button', name: 'Add task', within: '.pl-group[data-key="todo"]' });
+  await app.type('.pl-addinput:focus', 'Launch email');
+  await app.press('Enter');
+  await app.find({ role: 'dialog', name: 'Launch email' });
+  expect(app.service.log.count('POST', '/api/mobile/plan/task')).toBe(1);
+  await expect.poll(() => metaOf(app, 'Launch email'), SETTLED).toEqual({ status: 'todo' });
+
+  // Typed text is written, trimmed, when its field is left; typing is slow
+  // under WebDriver, so the texts are short.
+  await app.type('.pd-desc', ' Draft v1 ');
+  await app.type('input[placeholder="Unassigned"]', 'Ada');
+  await expect.poll(() => metaOf(app, 'Launch email')?.description, SETTLED).toBe('Draft v1');
+
+  // The Due field: the part under the pointer takes the typed digits; the
+  // arrow keys walk to the others. Each part's change is a write of its own.
+  const [, due] = await app.findAll('.pd-fields input[type="date"]');
+  await app.click(due);
+  await app.press('ArrowLeft', 'ArrowLeft');
+  await app.press('0', '3', 'ArrowRight', '1', '5', 'ArrowRight', '2', '0', '2', '7');
+  expect(await app.evaluate((el: HTMLInputElement) => el.value, due as unknown as HTMLInputElement)).toBe('2027-03-15');
+  await expect.poll(() => metaOf(app, 'Launch email')?.due, SETTLED).toBe('2027-03-15');
+
+  // Escape closes the drawer and the assignee typed in it is written then.
+  await app.press('Escape');
+  await app.gone('.pd-root');
+  await expect.poll(() => metaOf(app, 'Launch email'), SETTLED).toEqual({
+    status: 'todo',
+    description: 'Draft v1',
+    assignee: 'Ada',
+    due: '2027-03-15',
+  });
+  const last = JSON.parse(app.service.log.filter('PUT', META).at(-1)!.body);
+  expect(last.meta).toEqual(metaOf(app, 'Launch email'));
+  expect(await app.texts('.pl-group[data-key="todo"] .pl-title')).toContain('Launch email');
+  await app.screenshot('after-edit');
+});

@@ -1,0 +1,120 @@
+// The document viewer in the real program: a PDF (pdf.js with its worker on
+// the asset scheme, under the program's content-security policy) and a
+// markdown file opened from the command palette, drawn and searched; then the
+// PDF's own window, which the shell makes and the lane sees through X.
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { expect, it } from 'vitest';
+import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
+import { OUT_DIR, useLane, type Program } from './lane';
+
+const lane = useLane();
+
+const PDF = writePdf({ pages: needlePages(3, { lines: 12, every: 6 }), outline: [{ title: 'Intro', page: 1 }] });
+const MD = '# Field notes\n\nA needle, a needle and one more needle.\n\n## Later\n\nNo match here.\n';
+
+async function openFromPalette(app: Program, name: string): Promise<void> {
+  await app.press('Control+k');
+  await app.type('.cmdk-input:focus', name);
+  await app.click({ text: new RegExp(`^${name.replace('.', '\\.')}`), within: '.cmdk-item' });
+  await app.gone('.cmdk');
+  await app.waitFor(`${name} ready`, (n: string) => {
+    const tab = document.querySelector('.viewer-tab.is-active');
+    return tab?.textContent?.includes(n) && tab.querySelector('.viewer-tab-dot')?.getAttribute('data-phase') === 'ready';
+  }, [name], 30_000);
+}
+
+/** Shares of a PNG's pixels that are paper white and dark. */
+function shades(png: string): { white: number; dark: number } {
+  const share = (...ops: string[]) => Number(execFileSync('convert', [png, ...ops, '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8', timeout: 20_000 }));
+  return {
+    white: share('-fuzz', '1%', '-fill', 'black', '+opaque', 'white', '-fill', 'white', '-opaque', 'white'),
+    dark: share('-colorspace', 'Gray', '-threshold', '25%', '-negate'),
+  };
+}
+
+/** The id and size of the X window named NAME, or null while there is none. */
+function xWindow(name: string): { id: string; width: number; height: number } | null {
+  let info: string;
+  try {
+    info = execFileSync('xwininfo', ['-name', name], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 10_000 });
+  } catch {
+    return null;
+  }
+  const [, id, width, height] = /Window id: (0x[0-9a-f]+)[\s\S]*Width: (\d+)[\s\S]*Height: (\d+)/.exec(info)!;
+  return { id, width: Number(width), height: Number(height) };
+}
+
+const tick = () => new Promise((r) => setTimeout(r, 250));
+
+it('opens a PDF and a markdown file from the palette, draws and searches them, and shows the PDF in a window of its own', async () => {
+  const app = await lane.start({
+    arrange(svc) {
+      const at = new Date().toISOString();
+      svc.data.vault.org_northwind['docs/needles.pdf'] = { content: PDF, modified: at };
+      svc.data.vault.org_northwind['docs/field-notes.md'] = { content: Buffer.from(MD), modified: at };
+    },
+  });
+  await app.connectWithToken();
+  // pdf.js falls back to parsing on the page when its worker cannot start; this sees which way it went.
+  await app.evaluate(() => {
+    const seen: string[] = [];
+    const Base = window.Worker;
+    Object.assign(window, { __workers: seen });
+    window.Worker = class extends Base {
+      constructor(url: string | URL, options?: WorkerOptions) {
+        super(url, options);
+        seen.push(String(url));
+      }
+    };
+  });
+
+  await openFromPalette(app, 'needles.pdf');
+  const drawn = (await app.waitFor('the first page drawn', () => {
+    const pages = [...document.querySelectorAll('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf-page')];
+    const canvas = pages[0]?.querySelector('canvas');
+    if (!canvas?.width || !pages[0].classList.contains('is-drawn')) return null;
+    const px = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+    let ink = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i + 3] > 200 && px[i] < 100) ink++;
+    return { pages: pages.length, ink, text: pages[0].querySelector('.textLayer')!.textContent, workers: (window as unknown as { __workers: string[] }).__workers };
+  }, []))!;
+  expect(drawn.pages).toBe(3);
+  expect(drawn.ink).toBeGreaterThan(200); // the lines' glyphs on the canvas
+  expect(drawn.text).toContain('Page 1 line 1 needle in the hay');
+  expect(drawn.workers).toEqual([expect.stringMatching(/^\/assets\/pdf\.worker\.min-[\w-]+\.mjs$/)]);
+  await app.type('.viewer-search', 'needle');
+  await app.find({ text: '1/6', within: '.viewer-toolbar' });
+  expect(await app.texts('.viewer-hit-row .viewer-side-page')).toEqual(['p1', 'p1', 'p2', 'p2', 'p3', 'p3']);
+
+  await openFromPalette(app, 'field-notes.md');
+  await app.find({ role: 'heading', name: 'Field notes', within: '.viewer-md' });
+  await app.type('.viewer-search', 'needle');
+  await app.find({ text: '1/3', within: '.viewer-toolbar' });
+  expect(await app.evaluate(() => document.querySelectorAll('.viewer-md mark.viewer-hit').length)).toBe(3);
+  await app.screenshot('markdown');
+
+  // The document window: its own page, started with "?viewer=", loads and draws the PDF.
+  await app.click({ text: 'needles.pdf', within: '.viewer-tab' });
+  await app.click('button[title="Open in new window"]');
+  const loads = () => app.service.log.filter('GET', '/api/mobile/vault/file').filter((e: { query: string }) => e.query === '?path=docs%2Fneedles.pdf').length;
+  let deadline = Date.now() + 30_000;
+  let win = xWindow('needles.pdf');
+  while (!(win && loads() === 2) && Date.now() < deadline) {
+    await tick();
+    win = xWindow('needles.pdf');
+  }
+  expect(win).toMatchObject({ width: 900, height: 1000 });
+  expect(loads()).toBe(2);
+  // Once loaded, it paints the dark workspace with a white page of paper in it.
+  const shot = join(OUT_DIR, 'viewer-document-window.png');
+  let look = { white: 0, dark: 0 };
+  deadline = Date.now() + 30_000;
+  while (!(look.dark > 0.3 && look.white > 0.08) && Date.now() < deadline) {
+    await tick();
+    execFileSync('import', ['-window', win!.id, shot], { timeout: 20_000 });
+    look = shades(shot);
+  }
+  expect(look.dark).toBeGreaterThan(0.3);
+  expect(look.white).toBeGreaterThan(0.08);
+});

@@ -1,0 +1,187 @@
+// An answer drawn while it streams. Rendering the whole markdown on every
+// frame costs in proportion to all the text received so far, so a long answer
+// gets slower with every piece. Top-level blocks that another block already
+// follows do not change any more: each is rendered once and kept in the DOM,
+// and only the open last block is rendered again. Finished blocks are kept in
+// chunks the style sheet lets the engine skip while they are off screen, so
+// the cost of a frame does not grow with the answer's length either. A code
+// block whose fence is still open shows as plain text (highlighting it again
+// on every frame, with language detection, would cost the most of all); it is
+// highlighted once it closes. When the answer ends, one render of the whole
+// text replaces it all, so the final HTML is exactly what rendering the whole
+// text gives (a link definition further down, for instance, can change an
+// earlier block).
+
+import { Lexer, type Token } from 'marked';
+import { renderMarkdown } from '../foundation/markdown';
+
+/** Source characters per chunk of finished blocks. */
+const CHUNK_CHARS = 4000;
+
+export class AnswerRenderer {
+  readonly el: HTMLElement;
+  /** Length of the text already drawn as finished blocks. */
+  private committed = 0;
+  /** Nodes of the open last block. */
+  private tail: Node[] = [];
+  /** The chunk finished blocks go into, and how much source text it holds. */
+  private chunk: HTMLElement | null = null;
+  private chunkChars = 0;
+  private lastText: string | null = null;
+  private finished = false;
+
+  constructor(el: HTMLElement) {
+    this.el = el;
+  }
+
+  /** Draws a streaming text; a text that does not continue the last one starts over. */
+  update(text: string): void {
+    if (text === this.lastText && !this.finished) return;
+    if (this.finished || this.lastText === null || !continues(this.lastText, text, this.committed)) this.reset();
+    this.lastText = text;
+    const rest = text.slice(this.committed);
+    const split = splitBlocks(rest);
+    if (split.finished > 0) {
+      this.dropTail();
+      this.chunkFor(split.finished).append(fragment(renderMarkdown(rest.slice(0, split.finished))));
+      this.committed += split.finished;
+    }
+    this.drawTail(rest.slice(split.finished), split.openFence);
+  }
+
+  /** Draws the final text with one whole render. */
+  finish(text: string): void {
+    if (this.finished && text === this.lastText) return;
+    this.el.innerHTML = renderMarkdown(text);
+    this.tail = [];
+    this.chunk = null;
+    this.chunkChars = 0;
+    this.committed = 0;
+    this.lastText = text;
+    this.finished = true;
+  }
+
+  private reset(): void {
+    this.el.textContent = '';
+    this.tail = [];
+    this.chunk = null;
+    this.chunkChars = 0;
+    this.committed = 0;
+    this.finished = false;
+  }
+
+  private chunkFor(chars: number): HTMLElement {
+    if (!this.chunk || this.chunkChars >= CHUNK_CHARS) {
+      this.chunk = document.createElement('div');
+      this.chunk.className = 'ask-chunk';
+      this.chunkChars = 0;
+      this.el.append(this.chunk);
+    }
+    this.chunkChars += chars;
+    return this.chunk;
+  }
+
+  private dropTail(): void {
+    for (const n of this.tail) n.parentNode?.removeChild(n);
+    this.tail = [];
+  }
+
+  private drawTail(text: string, openFence: OpenFence | null): void {
+    this.dropTail();
+    if (!text) return;
+    let frag: DocumentFragment;
+    if (openFence) {
+      frag = document.createDocumentFragment();
+      frag.append(plainCode(openFence.code));
+    } else {
+      frag = fragment(renderMarkdown(text));
+    }
+    this.tail = Array.from(frag.childNodes);
+    this.el.append(frag);
+  }
+}
+
+/** A code block shown as it streams: the chat block's markup around plain text. */
+function plainCode(code: string): HTMLElement {
+  const pre = document.createElement('pre');
+  pre.className = 'ask-code';
+  const el = document.createElement('code');
+  el.className = 'hljs language-plaintext';
+  el.textContent = code;
+  pre.append(el);
+  return pre;
+}
+
+/**
+ * Whether `next` carries on from `prev`: a streamed answer only grows, and a
+ * retry starts it again from nothing. Compared where it is cheap (the start
+ * and the end of what is drawn as finished), not character by character.
+ */
+function continues(prev: string, next: string, committed: number): boolean {
+  if (next.length < prev.length) return false;
+  const head = Math.min(64, committed);
+  if (next.slice(0, head) !== prev.slice(0, head)) return false;
+  return committed === 0 || next.charCodeAt(committed - 1) === prev.charCodeAt(committed - 1);
+}
+
+function fragment(html: string): DocumentFragment {
+  const t = document.createElement('template');
+  t.innerHTML = html;
+  return t.content;
+}
+
+interface OpenFence {
+  code: string;
+}
+
+export interface BlockSplit {
+  /** How much of the text is made of finished top-level blocks. */
+  finished: number;
+  /** The last block, when it is a fenced code block whose closing fence has not come. */
+  openFence: OpenFence | null;
+}
+
+const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+
+function isOpenFence(token: Token): boolean {
+  if (token.type !== 'code') return false;
+  const raw = token.raw;
+  const opener = FENCE.exec(raw)?.[1];
+  if (!opener) return false;
+  const lines = raw.replace(/\n+$/, '').split('\n');
+  if (lines.length < 2) return true;
+  const close = FENCE.exec(lines[lines.length - 1]);
+  return !(close && close[1][0] === opener[0] && close[1].length >= opener.length && /^\s*$/.test(lines[lines.length - 1].slice(close[0].length)));
+}
+
+/**
+ * Every top-level block but the last one that holds something is finished.
+ * 0 when the lexer's pieces do not add up to the text (the whole text is then
+ * drawn as the open block).
+ */
+export function splitBlocks(text: string): BlockSplit {
+  let tokens: Token[];
+  try {
+    tokens = new Lexer({ gfm: true, breaks: false }).blockTokens(text, []);
+  } catch {
+    return { finished: 0, openFence: null };
+  }
+  let last = tokens.length - 1;
+  while (last >= 0 && tokens[last].type === 'space') last--;
+  if (last < 0) return { finished: 0, openFence: null };
+  let length = 0;
+  for (let i = 0; i < last; i++) {
+    const raw = tokens[i].raw;
+    if (typeof raw !== 'string' || !text.startsWith(raw, length)) return { finished: 0, openFence: null };
+    length += raw.length;
+  }
+  const openFence = isOpenFence(tokens[last]) && text.endsWith(tokens[last].raw)
+    ? { code: (tokens[last] as Token & { text: string }).text }
+    : null;
+  return { finished: last > 0 ? length : 0, openFence };
+}
+
+/** How much of `text` is made of finished top-level blocks. */
+export function finishedLength(text: string): number {
+  return splitBlocks(text).finished;
+}
