@@ -5,13 +5,13 @@ import { expect, it } from 'vitest';
 import { useLane } from './lane';
 
 const lane = useLane();
-const PATH = 'lists/offsite-budget.md';
+const PATH = 'lists/team-offsite.md';
 
 it('opens a list, saves edited cells and a new row, and shows them after a restart', async () => {
   const app = await lane.start();
   await app.connectWithToken();
   await app.route('/lists');
-  await app.click({ text: 'Offsite budget', within: '.ls3-cards' });
+  await app.click({ text: 'Team offsite', within: '.ls3-cards' });
   await app.waitFor('the grid', () => document.querySelectorAll('.ls3-grid tbody tr').length === 3, []);
 
   // Typed over what the cell holds, as a user selects it and types.
@@ -36,7 +36,7 @@ it('opens a list, saves edited cells and a new row, and shows them after a resta
 
   const puts = app.service.log.filter('PUT', '/api/mobile/vault/file');
   // The driver's steps take real time, so the edits may go in more than one write.
-  expect(puts.map((p) => p.query)).toEqual(puts.map(() => '?path=lists%2Foffsite-budget.md'));
+  expect(puts.map((p) => p.query)).toEqual(puts.map(() => '?path=lists%2Fteam-offsite.md'));
   const saved = app.service.data.vault.org_northwind[PATH].content.toString();
   expect(saved).toBe(puts.at(-1)!.body);
   expect(saved.split('\n').slice(-5)).toEqual([
@@ -50,7 +50,7 @@ it('opens a list, saves edited cells and a new row, and shows them after a resta
 
   await app.restart();
   await app.find('.plx-shell .plx-topbar', 30_000);
-  await app.route('/lists?id=offsite-budget');
+  await app.route('/lists?id=team-offsite');
   await app.waitFor('the saved list', () => document.querySelectorAll('.ls3-grid tbody tr').length === 4, []);
   const values = await app.evaluate(() =>
     Array.from(document.querySelectorAll<HTMLInputElement>('.ls3-grid input.ls3-in')).map((e) => e.value).slice(0, 6),

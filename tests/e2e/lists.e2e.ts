@@ -94,7 +94,7 @@ describe('opening and creating', () => {
   it('creates a list at a free path, opens it at once and tags it new; the same title never overwrites it', async () => {
     await open('/lists');
     await page.locator('.ls3-libcard').first().waitFor();
-    expect(await texts(page, '.ls3-libcard-name')).toEqual(expect.arrayContaining(['Offsite budget', 'reading']));
+    expect(await texts(page, '.ls3-libcard-name')).toEqual(expect.arrayContaining(['Team offsite', 'reading']));
     const accept = (d: import('playwright-core').Dialog) => void d.accept('Road Trip!');
     page.on('dialog', accept);
     const eight = '---\nlist: Road Trip!\ncolumns:\n  - {name: Item, type: text}\n  - {name: Done, type: checkbox}\n---\n| Item | Done |\n| --- | --- |\n';

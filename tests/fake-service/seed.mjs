@@ -82,7 +82,7 @@ columns: [Title, Author, Status]
 `;
 
 const OFFSITE = `---
-list: Offsite budget
+list: Team offsite
 columns:
   - {name: Item, type: text}
   - {name: Cost, type: money}
@@ -334,7 +334,7 @@ export function seed(now = Date.now()) {
       'notes/atlas/kickoff.md': file(KICKOFF, now - 6 * DAY),
       'notes/research/interview-notes.md': file(INTERVIEWS, now - 2 * DAY),
       'lists/reading.md': file(READING, now - 5 * DAY),
-      'lists/offsite-budget.md': file(OFFSITE, now - 3 * DAY),
+      'lists/team-offsite.md': file(OFFSITE, now - 3 * DAY),
       'files/atlas-brief.pdf': file(samplePdf(), now - 4 * DAY),
       'files/budget.csv': file(BUDGET, now - 1 * DAY),
       'meetings/mtg_atlas_weekly.md': file('# Atlas weekly\n\nSee the meeting view for the summary.\n', now - 1 * DAY),
