@@ -7,6 +7,9 @@
 // HTML set by one innerHTML for first paint. Medians of 7 runs.
 // Targets: structural edits under 100 ms at 1,000 blocks and at most 2× the
 // floor; first paint under 300 ms at 1,000 blocks; both at most linear to 5,000.
+// The floor's change is brought into view first, as the editor's is (the
+// caret's row, the drop's row): a change off screen is neither laid out nor
+// drawn. Each edit also reports the rows the editor drew for it.
 //
 //   npx vite-node bench/notes/editor-structure.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -25,6 +28,7 @@ type Bench = {
   paste(row: number): Promise<number>;
   scrollToRow(index: number): Promise<void>;
   rows(): number;
+  rowRenders(): number;
   mountFloor(): Promise<void>;
   floorChange(kind: Kind, row: number): Promise<number>;
 };
@@ -38,9 +42,13 @@ const KINDS: Kind[] = ['enter', 'join', 'slash', 'drag', 'paste'];
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 const rowCount = (page: Page) => page.evaluate(() => bench.rows());
 
+/** Rows drawn by the last editor run (the drag's own marks while it moves included). */
+let drawn = 0;
+
 async function editorRun(page: Page, kind: Kind, size: number, run: number, sampled: { n: number }): Promise<number> {
   const row = (size >> 1) + run * 7;
   const before = await rowCount(page);
+  const rendersBefore = await page.evaluate(() => bench.rowRenders());
   let ms: number;
   if (kind === 'paste') {
     ms = await page.evaluate((r) => bench.paste(r), row);
@@ -68,6 +76,7 @@ async function editorRun(page: Page, kind: Kind, size: number, run: number, samp
     ms = await page.evaluate((n) => bench.nextSample(n), ++sampled.n);
   }
   const after = await rowCount(page);
+  drawn = (await page.evaluate(() => bench.rowRenders())) - rendersBefore;
   const expected = { enter: 1, join: -1, slash: 0, drag: 0, paste: 100 }[kind];
   if (after - before !== expected) throw new Error(`${kind} changed the rows by ${after - before}`);
   return ms;
@@ -109,15 +118,19 @@ try {
       await page.evaluate((m) => bench.mountEditor(m), md);
       const sampled = { n: 0 };
       const editor: number[] = [];
-      for (let run = 0; run < RUNS; run++) editor.push(await editorRun(page, kind, size, run, sampled));
+      const rowsDrawn: number[] = [];
+      for (let run = 0; run < RUNS; run++) {
+        editor.push(await editorRun(page, kind, size, run, sampled));
+        rowsDrawn.push(drawn);
+      }
       await page.evaluate(() => bench.mountFloor());
       const floor: number[] = [];
       for (let run = 0; run < RUNS; run++) floor.push(await page.evaluate(([k, r]) => bench.floorChange(k as Kind, r as number), [kind, (size >> 1) + run * 7] as const));
-      const figure = { editor: median(editor), editorMax: Math.max(...editor), floor: median(floor) };
+      const figure = { editor: median(editor), editorMax: Math.max(...editor), floor: median(floor), rowsDrawn: median(rowsDrawn) };
       results.push({ size, op: kind, ...figure });
       say(
         `${String(size).padStart(5)} blocks, ${kind.padEnd(11)}: editor ${figure.editor.toFixed(1)} ms (max ${figure.editorMax.toFixed(1)}), ` +
-          `floor ${figure.floor.toFixed(1)} ms (×${(figure.editor / figure.floor).toFixed(2)})`,
+          `floor ${figure.floor.toFixed(1)} ms (×${(figure.editor / figure.floor).toFixed(2)}), rows drawn ${figure.rowsDrawn}`,
       );
     }
   }

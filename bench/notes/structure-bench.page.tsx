@@ -11,6 +11,7 @@ import { useState } from 'preact/hooks';
 import { BlockEditor } from '../../web/notes/block-editor';
 import { placeCaret } from '../../web/notes/caret';
 import { mixedNote } from './mixed-note';
+import { editorStats } from '../../web/notes/block-row';
 
 const host = document.getElementById('host')!;
 const frame = () => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done)));
@@ -161,7 +162,7 @@ async function mountFloor(): Promise<void> {
   await frame();
 }
 
-/** The same list change the editor made, applied to the floor list; answers the time to the next frame. */
+/** The same list change the editor made, applied to the floor list with its row in view; answers the time to the next frame. */
 async function floorChange(kind: 'enter' | 'join' | 'slash' | 'drag' | 'paste', row: number): Promise<number> {
   const list = [...floorRows];
   const at = Math.min(row, list.length - 2);
@@ -179,12 +180,19 @@ async function floorChange(kind: 'enter' | 'join' | 'slash' | 'drag' | 'paste', 
   } else {
     list.splice(at + 1, 0, ...rowsHtml.slice(0, 100).map((html) => ({ key: nextKey++, html })));
   }
+  // The editor's change happens on screen (the caret's row, the drop's row), so the floor's does too.
+  const seen = host.querySelectorAll('.bn-floor-row')[kind === 'drag' ? list.length - 1 : at];
+  for (let i = 0; i < 3; i++) {
+    seen.scrollIntoView({ block: 'center' });
+    await frame();
+  }
   const t0 = performance.now();
   setFloor!(list);
   await frame();
   return performance.now() - t0;
 }
 
-const bench = { mixedNote, mountEditor, paintFloor, prepare, arm, nextSample, paste, scrollToRow, rows, mountFloor, floorChange };
+const rowRenders = () => editorStats.rowRenders;
+const bench = { mixedNote, mountEditor, paintFloor, prepare, arm, nextSample, paste, scrollToRow, rows, mountFloor, floorChange, rowRenders };
 (window as unknown as { bench: typeof bench }).bench = bench;
 (window as unknown as { benchReady: boolean }).benchReady = true;

@@ -3,7 +3,8 @@
 // other in the same run so that neither shares pages with the other. Each is
 // summed over its processes (the UI process, the network and web processes):
 // RSS, private memory (USS: private clean + private dirty pages) with its
-// dirty part, and the CPU time spent during the 60 s. The floor is the
+// dirty part, and the CPU time spent during the 60 s (next to the floor's:
+// the idle figure). The floor is the
 // minimal window drawn the way the program draws on this machine (without
 // compositing on software GL, the engine's default on a GPU); the minimal
 // window with the engine's default is shown as well. Target: private memory
@@ -154,6 +155,10 @@ async function main() {
         `CPU ${(r.cpuTicks / TICKS_PER_S).toFixed(1)} s (${r.processes} processes)`);
     }
     lines.push(`  private memory / floor: USS ${(app.uss / floor.uss).toFixed(2)}, dirty ${(app.dirty / floor.dirty).toFixed(2)} (target <= 1.3)`);
+    // An idle program should cost about what an idle window costs: the
+    // page's decoration must not keep a core busy.
+    lines.push(`  CPU while idle: ${(app.cpuTicks / TICKS_PER_S).toFixed(2)} s against the floor's ${(floor.cpuTicks / TICKS_PER_S).toFixed(2)} s in ${IDLE_MS / 1000} s` +
+      ` (load average ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]})`);
     for (const l of lines) console.log(l);
     mkdirSync(join(repo, 'bench/results'), { recursive: true });
     writeFileSync(join(repo, 'bench/results/idle-memory.json'), JSON.stringify({ idleMs: IDLE_MS, runs }, null, 2) + '\n');

@@ -13,6 +13,9 @@
 namespace lyrvan::fw {
 
 inline constexpr std::string_view kBridgeHandlerName = "lyrvan";
+// The page reports its background colour ("#rrggbb") here, for the window to
+// paint behind it now and at the next start.
+inline constexpr const char* kPageBackgroundHandlerName = "lyrvanPageBackground";
 
 // 32 hexadecimal digits from the operating system's random source.
 std::string random_token();

@@ -85,11 +85,14 @@ gboolean on_launcher_grace(gpointer data) {
 }  // namespace
 
 void open_with_default_app_reporting(const std::string& address, std::function<void(Status)> done, unsigned grace_ms) {
-    if (!is_external_address(address)) {
+    // The launcher gets the address as it was checked and written out again,
+    // never the page's raw text.
+    const auto text = external_address_text(address);
+    if (!text) {
         done(make_error(refused_address_text(address)));
         return;
     }
-    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(address.c_str()), nullptr};
+    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(text->c_str()), nullptr};
     GPid pid = 0;
     GError* raw = nullptr;
     gboolean started = g_spawn_async(nullptr, argv, nullptr,

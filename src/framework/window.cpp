@@ -287,6 +287,18 @@ struct WindowSignals {
         self->paint_background(hex);
         self->app_.remember_background(hex);
     }
+    // The same colour as the page sends it itself: WebKit reports no
+    // theme-colour change while it draws without accelerated compositing.
+    static void on_page_background(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!self->shows_own_page() || !value || !jsc_value_is_string(value)) return;
+        GCharPtr text(jsc_value_to_string(value));
+        auto hex = parse_background(text.get() ? text.get() : "");
+        if (!hex) return;
+        self->paint_background(*hex);
+        self->app_.remember_background(*hex);
+    }
 #if LYRVAN_AUTOMATION
     // The session's "close window" closes it the way the user does.
     static void on_automated_close(WebKitWebView*, gpointer data) { static_cast<Window*>(data)->close(); }
@@ -309,6 +321,10 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
                                                                             nullptr);
     std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);
     g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(WindowSignals::on_message), this);
+
+    webkit_user_content_manager_register_script_message_handler(ucm_, kPageBackgroundHandlerName);
+    g_signal_connect(ucm_, (std::string("script-message-received::") + kPageBackgroundHandlerName).c_str(),
+                     G_CALLBACK(WindowSignals::on_page_background), this);
 
     const std::string own = app_.origin();
     const std::string allow_pattern = own + "/*";

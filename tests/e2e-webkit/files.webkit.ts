@@ -40,12 +40,18 @@ it('browses a folder, previews and opens a file in the viewer, searches the vaul
 
   // The program answers confirm() with a modal GTK dialog that the driver
   // cannot reach; the page's yes stands in for the user's.
+  // The toast is seen by a recorder, not by polling: on a busy machine it
+  // may be gone before the next look.
   await app.evaluate(() => {
     window.confirm = () => true;
+    const seen: string[] = ((window as unknown as { __toasts: string[] }).__toasts = []);
+    new MutationObserver(() => {
+      for (const t of document.querySelectorAll('.fl3-toast')) if (t.textContent) seen.push(t.textContent);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
   });
   await app.click('tr[data-fpath="archive/2024/q4/retro.txt"] .fl3-nametext');
   await app.click({ role: 'button', name: 'Delete', within: '.fl3-preview-actions' });
-  expect(await app.text('.fl3-toast')).toBe('Deleted');
+  expect(await app.waitFor('the toast', () => (window as unknown as { __toasts: string[] }).__toasts.find((t) => t === 'Deleted') ?? null, [])).toBe('Deleted');
   await app.gone('tr[data-fpath="archive/2024/q4/retro.txt"]');
   const deletes = app.service.log.filter('DELETE', '/api/mobile/vault/file');
   expect(deletes.map((e) => new URLSearchParams(e.query).get('path'))).toEqual(['archive/2024/q4/retro.txt']);

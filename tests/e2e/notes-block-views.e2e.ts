@@ -145,9 +145,11 @@ describe('row drag', () => {
       expect(await ed.row(0).getAttribute('class')).toBe('bn-row is-dragging');
       expect(await ed.row(0).evaluate((el) => getComputedStyle(el).opacity)).toBe('0.5');
       expect(await ed.row(2).getAttribute('class')).toBe('bn-row is-over');
+      // The drag's cursor comes from a cover over the page; the rows are still found under it.
+      expect(await page.locator('.bn-drag-cover').count()).toBe(1);
     });
     expect(await order()).toEqual(['two', 'three', 'one']);
-    expect(await page.locator('#notes-probe .is-dragging, #notes-probe .is-over').count()).toBe(0);
+    expect(await page.locator('#notes-probe .is-dragging, #notes-probe .is-over, .bn-drag-cover').count()).toBe(0);
     expect(await page.locator('.bn-menu').count()).toBe(0);
 
     await ed.mount('one\n\ntwo\n\nthree\n');
@@ -173,7 +175,7 @@ describe('row drag', () => {
     await page.mouse.move(200, 60);
     await page.mouse.up();
     expect(await ed.changes()).toEqual([]);
-    expect(await page.locator('#notes-probe .is-dragging, #notes-probe .is-over').count()).toBe(0);
+    expect(await page.locator('#notes-probe .is-dragging, #notes-probe .is-over, .bn-drag-cover').count()).toBe(0);
   });
 });
 

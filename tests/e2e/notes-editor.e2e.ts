@@ -1,7 +1,8 @@
 // The note editor's core in Chromium, through the notes probe: typed markdown
 // shortcuts, the slash menu, Enter, Backspace, Tab, inline formatting, paste,
 // the host's own text coming back, Ctrl+K beside the command palette, wiki
-// links and compositions, and typing into a long note redrawing no row. Every
+// links and compositions, typing into a long note redrawing no row and its
+// splits and joins redrawing only the rows they touch. Every
 // check is on the exact file texts the editor hands to its host.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -363,5 +364,30 @@ describe('a long note', () => {
     await page.keyboard.type('xyz');
     expect(await withProbe(page, (p) => p.notes.rowRenders())).toBe(before);
     expect((await ed.last())!.split('\n\n')[500]).toBe('Paragraph 500 with **bold** textxyz');
+  });
+
+  it('redraws only the rows an Enter and a Backspace touch, and writes the field left behind once', async () => {
+    const md = Array.from({ length: 1000 }, (_, i) => `Paragraph ${i} with **bold** text`).join('\n\n');
+    await ed.mount(md);
+    await ed.field(500).click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowLeft');
+    // Rewrites of the split field's content, counted from here on.
+    await page.evaluate(() => {
+      const field = document.querySelectorAll('#notes-probe .bn-editable')[500];
+      const w = window as unknown as { rewrites: number };
+      w.rewrites = 0;
+      new MutationObserver((records) => (w.rewrites += records.filter((r) => r.target === field && r.removedNodes.length > 0).length)).observe(field, { childList: true });
+    });
+    const rows = () => withProbe(page, (p) => p.notes.rowRenders());
+    const before = await rows();
+    await page.keyboard.press('Enter');
+    expect(await rows()).toBe(before + 2);
+    expect(await page.evaluate(() => (window as unknown as { rewrites: number }).rewrites)).toBe(1);
+    expect((await ed.last())!.split('\n\n').slice(500, 502)).toEqual(['Paragraph 500 with **bold** tex', 't']);
+    await page.keyboard.press('Backspace');
+    expect(await rows()).toBe(before + 3);
+    expect((await ed.last())!.split('\n\n')[500]).toBe('Paragraph 500 with **bold** text');
+    expect(await ed.blockIds()).toHaveLength(1000);
   });
 });

@@ -4,7 +4,7 @@
 // gets the whole file text on every change and may hand any text back; its
 // own echo and front-matter changes leave the blocks and the caret alone.
 import { memo } from 'preact/compat';
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'preact/hooks';
 import { BlockMenu } from './block-menu';
 import { BlockRow } from './block-row';
 import { writeBlockMemo } from './block-markdown-memo';
@@ -90,21 +90,27 @@ const BlockList = memo(function BlockList({ core }: { core: EditorCore; version:
     core.afterDraw();
     core.growShown();
   });
-  const numbers = listNumbers(core.blocks);
+  // Counted once per block list: a drag moving over rows draws the list again with the same blocks.
+  const numbers = useMemo(() => listNumbers(core.blocks), [core.blocks]);
   const blocks = core.shown < core.blocks.length ? core.blocks.slice(0, core.shown) : core.blocks;
+  // A drag's cursor comes from a cover over the page: a class on the list
+  // would restyle every row when the drag starts and again when it drops.
   return (
-    <div class={drag ? 'bn-blocks is-dragging' : 'bn-blocks'} aria-busy={blocks.length < core.blocks.length ? 'true' : undefined}>
-      {blocks.map((block, i) => (
-        <BlockRow
-          key={block.id}
-          core={core}
-          block={block}
-          signature={writeBlockMemo(block)}
-          number={numbers[i]}
-          dragging={drag?.id === block.id}
-          over={drag !== null && drag.over === block.id && drag.over !== drag.id}
-        />
-      ))}
-    </div>
+    <>
+      {drag ? <div class="bn-drag-cover" aria-hidden="true" /> : null}
+      <div class="bn-blocks" aria-busy={blocks.length < core.blocks.length ? 'true' : undefined}>
+        {blocks.map((block, i) => (
+          <BlockRow
+            key={block.id}
+            core={core}
+            block={block}
+            signature={writeBlockMemo(block)}
+            number={numbers[i]}
+            dragging={drag?.id === block.id}
+            over={drag !== null && drag.over === block.id && drag.over !== drag.id}
+          />
+        ))}
+      </div>
+    </>
   );
 }, (a, b) => a.core === b.core && a.version === b.version && a.shown === b.shown);

@@ -9,8 +9,8 @@ import { signal } from '@preact/signals';
 import { caretOffset, placeCaret, rangeIn, selectedRangeIn, splitAtCaret, type CaretPosition } from './caret';
 import { FileWriter, writeBlockMemo } from './block-markdown-memo';
 import { MAX_DEPTH, blockAfterSplit, copyBlock, newParagraph, shiftDepth, toParagraph, turnFields } from './block-ops';
-import { markEdited, showHtml, showText } from './field-html';
-import { htmlToInline, safeHref } from './inline-markdown';
+import { markEdited, showHtml, showText, shownHtml } from './field-html';
+import { htmlToInline, inlineToHtml, safeHref } from './inline-markdown';
 import { matchInputRule, type InputRuleMatch } from './input-rules';
 import {
   blocksToMarkdown,
@@ -460,7 +460,10 @@ export class EditorCore {
     const text = htmlToInline(el.innerHTML);
     this.setBlockText(id, text);
     // Markdown typed by hand (two asterisks each side of a word) shows formatted from now on.
-    showText(el, text);
+    // A field that still shows what the editor set is left alone: rewriting it
+    // would lay its row out again in the frame of every split, join and paste.
+    const html = inlineToHtml(text);
+    if (shownHtml(el) !== html) showHtml(el, html);
     if (this.slash.peek()?.id === id) this.slash.value = null;
   }
 

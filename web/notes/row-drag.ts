@@ -12,7 +12,9 @@ function rowAt(core: EditorCore, x: number, y: number): string | null {
   const doc = core.root?.ownerDocument;
   const view = doc?.defaultView;
   if (!doc || !view || x < 0 || y < 0 || x >= view.innerWidth || y >= view.innerHeight) return null;
-  const row = doc.elementFromPoint(x, y)?.closest('.bn-row');
+  // The topmost element under the point once the drag's cover is passed.
+  const top = doc.elementsFromPoint(x, y).find((el) => !el.classList.contains('bn-drag-cover'));
+  const row = top?.closest('.bn-row');
   return row && core.root!.contains(row) ? row.getAttribute('data-bid') : null;
 }
 

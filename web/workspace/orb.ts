@@ -59,6 +59,28 @@ export function stepMotion(m: OrbMotion, state: PresenceState, t: number, level:
   if (!still) m.angle += state === 'idle' ? 0.003 : state === 'speaking' ? 0.011 : 0.007;
 }
 
+/** One step of the motion per this many milliseconds: the turning speed of a 60 Hz display. */
+export const STEP_MS = 1000 / 60;
+
+/** Motion steps for the time since the last drawn frame: at least one, and no catching up after a long pause. */
+export const stepsFor = (elapsedMs: number) => Math.max(1, Math.min(6, Math.round(elapsedMs / STEP_MS)));
+
+/** The idle orb's frame interval: its dots move under a pixel between frames at this rate. */
+export const IDLE_FRAME_MS = 50;
+
+/**
+ * When the orb draws next: on the next frame (0), after a pause (ms), or not
+ * until something changes (null). The idle orb is decoration: it draws at a
+ * lower rate while the window has focus and holds still otherwise; an orb
+ * that shows the assistant at work follows every frame while it can be seen.
+ * With reduced motion the orb is one still picture redrawn on a change.
+ */
+export function orbPace(state: PresenceState, seen: 'focused' | 'shown' | 'hidden', reduced: boolean): number | null {
+  if (reduced || seen === 'hidden') return null;
+  if (state !== 'idle') return 0;
+  return seen === 'focused' ? IDLE_FRAME_MS : null;
+}
+
 export const DEFAULT_HUE = 205;
 
 /** The accent's hue from the table, 205 for an accent the table has no hue for. */

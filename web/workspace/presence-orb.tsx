@@ -1,8 +1,11 @@
-// The presence orb on a canvas: drawn on every animation frame from mount to
-// unmount. A new state takes effect on the next frame; a new size restarts it.
+// The presence orb on a canvas. A new state takes effect on the next frame; a
+// new size restarts it. It draws only while its picture changes for someone
+// who can see it (orbPace): an idle orb in a window without focus, a hidden
+// window or reduced motion ask for no frames at all.
 import { useEffect, useRef } from 'preact/hooks';
+import { attention, reducedMotion, watchAttention } from './attention';
 import { audioLevel } from './audio-level';
-import { drawOrb, fibonacciSphere, initialMotion, orbHue, stepMotion, type PresenceState } from './orb';
+import { drawOrb, fibonacciSphere, initialMotion, orbHue, orbPace, stepMotion, stepsFor, type PresenceState } from './orb';
 import { accentHues, accentName } from './theme';
 
 export interface PresenceOrbProps {
@@ -10,22 +13,42 @@ export interface PresenceOrbProps {
   state?: PresenceState;
 }
 
+// Enough steps for a still orb to settle on its state's energy in one picture.
+const SETTLE_STEPS = 60;
+
 export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const stateRef = useRef<PresenceState>(state);
   stateRef.current = state;
+  const wake = useRef(() => {});
 
   useEffect(() => {
     const el = canvas.current;
     if (!el) return;
+    watchAttention();
     const points = fibonacciSphere(150);
     const motion = initialMotion();
-    // With reduced motion asked for, the orb settles into one still picture
-    // of its state instead of turning and breathing.
-    const reduced = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+    const reduced = reducedMotion();
     let frame = 0;
-    const tick = () => {
-      frame = requestAnimationFrame(tick);
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let lastStep = -1;
+
+    const schedule = () => {
+      if (frame || timer) return;
+      const pace = orbPace(stateRef.current, attention.peek(), reduced.matches);
+      if (pace === null) {
+        lastStep = -1;
+        return;
+      }
+      if (pace === 0) frame = requestAnimationFrame(draw);
+      else
+        timer = setTimeout(() => {
+          timer = null;
+          frame = requestAnimationFrame(draw);
+        }, pace);
+    };
+    const draw = () => {
+      frame = 0;
       const ratio = Math.min(2, (typeof devicePixelRatio === 'number' && devicePixelRatio) || 1);
       const px = Math.round(size * ratio);
       if (el.width !== px) {
@@ -33,16 +56,45 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
         el.height = px;
       }
       const ctx = el.getContext('2d');
-      if (!ctx) return;
-      const still = !!reduced?.matches;
-      const t = still ? 0 : performance.now() / 1000;
+      if (!ctx) {
+        // Try again on the next frame while anyone could see it.
+        if (orbPace(stateRef.current, attention.peek(), false) !== null) frame = requestAnimationFrame(draw);
+        return;
+      }
+      const now = performance.now();
+      const still = reduced.matches;
+      const t = still ? 0 : now / 1000;
       const st = stateRef.current;
-      stepMotion(motion, st, t, audioLevel, still);
+      const steps = still ? SETTLE_STEPS : lastStep < 0 ? 1 : stepsFor(now - lastStep);
+      lastStep = now;
+      for (let i = 0; i < steps; i++) stepMotion(motion, st, t, audioLevel, still);
       drawOrb(ctx, { size, ratio, state: st, t, hue: orbHue(accentName.peek(), accentHues), motion, points });
+      schedule();
     };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
+    // A change (state, focus, accent, the motion setting) draws at once and
+    // lets the pace decide what follows.
+    wake.current = () => {
+      if (timer) clearTimeout(timer);
+      timer = null;
+      if (!frame) frame = requestAnimationFrame(draw);
+    };
+    frame = requestAnimationFrame(draw);
+    const stopAttention = attention.subscribe(() => wake.current());
+    const stopAccent = accentName.subscribe(() => wake.current());
+    const stopReduced = reduced.onChange(() => wake.current());
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer) clearTimeout(timer);
+      frame = 0;
+      timer = null;
+      wake.current = () => {};
+      stopAttention();
+      stopAccent();
+      stopReduced();
+    };
   }, [size]);
+
+  useEffect(() => wake.current(), [state]);
 
   return (
     <canvas

@@ -215,6 +215,14 @@ function reportThemeColour(colour: string): void {
     document.head.appendChild(meta);
   }
   if (meta.content !== colour) meta.content = colour;
+  // The desktop shell also hears it directly: its engine reports no
+  // theme-colour change while it draws without accelerated compositing.
+  const shell = (window as { webkit?: { messageHandlers?: Record<string, { postMessage(v: unknown): void } | undefined> } }).webkit;
+  try {
+    shell?.messageHandlers?.lyrvanPageBackground?.postMessage(colour);
+  } catch {
+    // Outside the desktop shell: the meta is all there is.
+  }
 }
 
 export function setTheme(name: ThemeName): void {

@@ -19,6 +19,7 @@ import {
   scopeLabel,
   setPersonScope,
 } from '../foundation/work-scope';
+import { BreathingGlow } from './breathing-glow';
 import { CommandPalette } from './command-palette';
 import { extensionNavItems, loadGrantedScopes, navItemByKey, navItems } from './navigation';
 import { installPaletteShortcut, openPalette, registerCommands, type PaletteCommand } from './palette';
@@ -486,7 +487,7 @@ export function WorkspaceShell() {
     <div class="plx-shell">
       <div class="plx-bg" aria-hidden="true">
         <div class="plx-bg-glow">
-          <div class="plx-bg-breath" />
+          <BreathingGlow />
         </div>
       </div>
       <div class="plx-mainrow">
