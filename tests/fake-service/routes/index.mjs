@@ -17,7 +17,7 @@ import models from './models.mjs';
 import workRecords from './work-records.mjs';
 import search from './search.mjs';
 import convert from './convert.mjs';
-import notes from './notes.mjs';
 import plan from './plan.mjs';
+import notes from './notes.mjs';
 
 export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes];
