@@ -10,7 +10,7 @@ import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
-import { NoteRouteSurface } from './notes/note-route-surface';
+import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
@@ -26,7 +26,7 @@ registerSurfaces({
   files: FilesSurface,
   search: SearchSurface,
   plan: PlanSurface,
-  notes: NoteRouteSurface,
+  notes: NotesSurface,
   lists: ListsSurface,
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });

@@ -178,6 +178,7 @@ describe('keys', () => {
     three();
     const page = await planPage(rig);
     await page.click('.pl-group[data-key="todo"] .pl-add');
+    await page.waitForSelector('.pl-addinput:focus');
     await page.keyboard.type('j');
     expect(await page.$eval('.pl-addinput', (e) => (e as HTMLInputElement).value)).toBe('j');
     expect(await focusedTitles(page)).toEqual([]);

@@ -34,7 +34,7 @@ describe('Search', () => {
 
     await page.fill('.sr-input', '  checklist ');
     await page.press('.sr-input', 'Enter');
-    await waitForText(page, '.sr-stats-text', 'About 4 results (0.04s)');
+    await waitForText(page, '.sr-stats-text', 'About 5 results (0.04s)');
     expect(await hash(page)).toBe('#/search?q=checklist');
     expect(searches()).toEqual([{ q: 'checklist', project: '', person: '', org: 'org_northwind' }]);
     await page.click('.sr-submit');
@@ -56,7 +56,7 @@ describe('Search', () => {
     expect(searches().length).toBe(2);
 
     await page.click('button[aria-label="Everyone"]');
-    await waitForText(page, '.sr-stats-text', 'About 4 results (0.04s)');
+    await waitForText(page, '.sr-stats-text', 'About 5 results (0.04s)');
     expect(await page.$('.sr-scope')).toBeNull();
 
     // A focused project searches again and shows its name in the chip.

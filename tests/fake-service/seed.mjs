@@ -25,7 +25,7 @@ tags: [onboarding, handbook]
 # Welcome to the Northwind vault
 
 This vault holds the studio's notes, lists and files. Start with
-[[atlas/kickoff]] for the Atlas launch, or open the [reading list](vault://lists/reading.md).
+[[kickoff]] for the Atlas launch, or open the [reading list](vault://lists/reading.md).
 
 - [x] Invite the team
 - [ ] Import last quarter's research
@@ -35,7 +35,7 @@ This vault holds the studio's notes, lists and files. Start with
 const KICKOFF = `---
 title: Atlas launch — kickoff
 project: prj_atlas
-tags: [atlas, meeting-notes]
+tags: [atlas, meeting-notes, pope/persons/Ada-Roux]
 ---
 # Atlas launch — kickoff
 
@@ -46,7 +46,31 @@ tags: [atlas, meeting-notes]
 - Pricing stays at the pilot level for the first quarter.
 
 ## Open questions
-- Who owns the onboarding checklist? (see [[research/interview-notes]])
+- Who owns the onboarding checklist? (see [[interview-notes]])
+- Design review with [[Ada Roux|Ada]] before the beta. #launch
+`;
+
+const PILOT_FEEDBACK = `---
+title: Pilot feedback
+tags: [research, pope/orgs/Harbor-Labs]
+---
+# Pilot feedback
+
+Harbor Labs ran the pilot for three weeks. They want offline search and asked
+about the launch date (see [[kickoff]]). Raw call: the transcript beside this note.
+#interviews
+`;
+
+const PILOT_CALL = `Mira: Thanks for joining.
+Guest: Happy to. Search inside PDFs is the big one for us.
+`;
+
+const ADA = `---
+tags: [pope/persons/Ada-Roux, team]
+---
+# Ada Roux
+
+Runs research. Owns [[interview-notes]] and the [[pilot-feedback]] round-up.
 `;
 
 const INTERVIEWS = `---
@@ -333,6 +357,9 @@ export function seed(now = Date.now()) {
       'notes/welcome.md': file(WELCOME, now - 10 * DAY),
       'notes/atlas/kickoff.md': file(KICKOFF, now - 6 * DAY),
       'notes/research/interview-notes.md': file(INTERVIEWS, now - 2 * DAY),
+      'notes/research/pilots/pilot-feedback.md': file(PILOT_FEEDBACK, now - 2 * DAY),
+      'notes/research/pilots/pilot-call-transcript.md': file(PILOT_CALL, now - 2 * DAY),
+      'notes/Ada Roux.md': file(ADA, now - 7 * DAY),
       'lists/reading.md': file(READING, now - 5 * DAY),
       'lists/team-offsite.md': file(OFFSITE, now - 3 * DAY),
       'files/atlas-brief.pdf': file(samplePdf(), now - 4 * DAY),

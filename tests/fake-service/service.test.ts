@@ -252,7 +252,7 @@ describe('vault', () => {
   it('lists a folder, and writes, reads and removes a file within the organisation', async () => {
     const tree = await (await fetch(`${svc.url}/api/mobile/vault/tree?prefix=notes`, { headers: auth })).json();
     expect(tree.nodes.map((n: { name: string; is_dir: boolean }) => [n.name, n.is_dir])).toEqual([
-      ['atlas', true], ['research', true], ['welcome.md', false],
+      ['atlas', true], ['research', true], ['Ada Roux.md', false], ['welcome.md', false],
     ]);
     expect((await file('notes/new.md', { method: 'PUT', body: '# New', headers: { 'Content-Type': 'text/markdown' } })).status).toBe(200);
     expect(await (await file('notes/new.md')).text()).toBe('# New');
