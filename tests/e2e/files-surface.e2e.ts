@@ -387,11 +387,15 @@ describe('Files', () => {
     expect(await previewText()).toBe(log.slice(0, 20_000));
     expect(await text(page, '.fl3-preview-title h3')).toBe('long-log.txt');
 
+    // The service sends the first mebibyte and then waits: the preview must
+    // show from that start, and the page must close the download itself.
+    rig.svc.switches.stallLargeBodiesAt = 1 << 20;
     await page.click('tr[data-fpath="files/huge.txt"]');
     await waitFor(async () => (await page.$('.fl3-preview-text')) !== null && (await previewText()) === 'a'.repeat(20_000), 10_000, 'the huge preview');
-    await waitFor(() => rig.svc.log.filter('GET', FILE).some((e) => e.query.includes('huge.txt') && e.cutShort === true), 10_000, 'the cut answer');
+    await waitFor(() => rig.svc.log.filter('GET', FILE).some((e) => e.query.includes('huge.txt') && e.cutShort === true), 10_000, 'the download closed by the page');
     const huge = rig.svc.log.filter('GET', FILE).find((e) => e.query.includes('huge.txt'))!;
     expect(huge.bytesSent!).toBeLessThan(20 * 1024 * 1024);
+    rig.svc.switches.stallLargeBodiesAt = null;
     expect(await text(page, 'tr[data-fpath="files/huge.txt"] .fl3-size')).toBe('20.0 MB');
 
     await page.click('tr[data-fpath="files/empty.txt"]');

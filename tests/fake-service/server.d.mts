@@ -70,6 +70,9 @@ export interface Switches {
   omitRefreshToken: boolean;
   /** Drops every connection unanswered, as a stopped service would (control routes excepted). */
   refuseConnections: boolean;
+  /** Stops a body over 1 MiB after this many bytes until the client closes (or a reset); null sends it whole. */
+  stallLargeBodiesAt: number | null;
+  stalled: Set<() => void>;
   rules: SwitchRule[];
   respond(rule: SwitchRule): Switches;
   delay(path: PathPattern, delayMs: number, extra?: Partial<SwitchRule>): Switches;

@@ -214,6 +214,15 @@ function createSwitches(gauge) {
      */
     refuseConnections: false,
     /**
+     * Bytes after which a large body (over 1 MiB) stops being sent until the
+     * client goes away or the switches are reset; null sends it whole. A
+     * client that needs only the start of a body must still close the
+     * connection for its answer to be logged as cut short.
+     */
+    stallLargeBodiesAt: null,
+    /** Wakes every large body stalled by `stallLargeBodiesAt`. */
+    stalled: new Set(),
+    /**
      * Forced answers, first match wins:
      *   { method?, path, status?, headers?, body?, delayMs?, times? }
      * A rule without status only delays. `times` counts down; 0 retires it.
@@ -238,6 +247,8 @@ function createSwitches(gauge) {
       this.accessTokenTtlS = 3600;
       this.omitRefreshToken = false;
       this.refuseConnections = false;
+      this.stallLargeBodiesAt = null;
+      for (const wake of [...this.stalled]) wake();
       this.rules.length = 0;
       for (const h of [...this.holds]) h.stop();
       gauge.reset();
@@ -469,9 +480,19 @@ function once(res, events) {
   });
 }
 
-async function writeLarge(res, body, entry) {
+async function writeLarge(res, body, entry, switches) {
   let sent = 0;
+  const stallAt = switches.stallLargeBodiesAt;
   while (sent < body.length && !res.destroyed) {
+    if (stallAt !== null && sent >= stallAt) {
+      let wake;
+      const woken = new Promise((resolve) => (wake = resolve));
+      switches.stalled.add(wake);
+      await Promise.race([once(res, ['close']), woken]);
+      switches.stalled.delete(wake);
+      if (!res.destroyed) res.destroy();
+      break;
+    }
     const piece = body.subarray(sent, sent + BODY_PIECE);
     const flowing = res.write(piece);
     sent += piece.length;
@@ -536,7 +557,7 @@ async function writeReply(res, reply, headers, switches, entry) {
   }
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(String(reply.body), 'utf8');
   res.writeHead(reply.status, { ...headers, ...(body ? { 'Content-Length': String(body.length) } : {}) });
-  if (body && body.length > LARGE_BODY) return writeLarge(res, body, entry);
+  if (body && body.length > LARGE_BODY) return writeLarge(res, body, entry, switches);
   res.end(body);
 }
 
