@@ -9,6 +9,7 @@ import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
+import { ListsSurface } from './notes/lists-surface';
 import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
@@ -18,7 +19,16 @@ import { initTheme } from './workspace/theme';
 
 initTheme();
 
-registerSurfaces({ home: HomeSurface, projects: ProjectsSurface, ask: AskSurface, files: FilesSurface, search: SearchSurface, plan: PlanSurface, notes: NotesSurface });
+registerSurfaces({
+  home: HomeSurface,
+  projects: ProjectsSurface,
+  ask: AskSurface,
+  files: FilesSurface,
+  search: SearchSurface,
+  plan: PlanSurface,
+  notes: NotesSurface,
+  lists: ListsSurface,
+});
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
 render(<AppRoot />, document.getElementById('app')!);

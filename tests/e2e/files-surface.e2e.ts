@@ -566,7 +566,7 @@ describe('Files', () => {
     await page.waitForSelector('.fl3-state h3:has-text("Nothing new yet")');
     expect(await text(page, '.fl3-state p')).toBe('Files you or the agent create this session will appear here, highlighted.');
     await page.click('[data-folder="lists"] .fl3-nodebtn');
-    await waitFor(async () => (await rows(page)).join() === 'lists/reading.md', 5_000, 'the lists folder');
+    await waitFor(async () => (await rows(page)).join() === 'lists/reading.md,lists/team-offsite.md', 5_000, 'the lists folder');
     await page.screenshot({ path: 'tests/e2e/out/files-surface.png' });
     await page.close();
   });

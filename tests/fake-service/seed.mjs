@@ -105,6 +105,22 @@ columns: [Title, Author, Status]
 | Working in Public | N. Eghbal | to read |
 `;
 
+const OFFSITE = `---
+list: Team offsite
+columns:
+  - {name: Item, type: text}
+  - {name: Cost, type: money}
+  - {name: Due, type: date}
+  - {name: Status, type: select, options: Open|Booked|Paid}
+  - {name: Approved, type: checkbox}
+---
+| Item | Cost | Due | Status | Approved |
+| --- | --- | --- | --- | --- |
+| Venue deposit | 1200 | 2026-04-10 | Booked | true |
+| Train tickets | 486.5 | 2026-04-20 | Open | false |
+| Catering | 940 | 2026-05-02 | Open |  |
+`;
+
 const BUDGET = `item,quarter,amount_eur
 Design contractors,Q3,18000
 Cloud hosting,Q3,4200
@@ -345,6 +361,7 @@ export function seed(now = Date.now()) {
       'notes/research/pilots/pilot-call-transcript.md': file(PILOT_CALL, now - 2 * DAY),
       'notes/Ada Roux.md': file(ADA, now - 7 * DAY),
       'lists/reading.md': file(READING, now - 5 * DAY),
+      'lists/team-offsite.md': file(OFFSITE, now - 3 * DAY),
       'files/atlas-brief.pdf': file(samplePdf(), now - 4 * DAY),
       'files/budget.csv': file(BUDGET, now - 1 * DAY),
       'meetings/mtg_atlas_weekly.md': file('# Atlas weekly\n\nSee the meeting view for the summary.\n', now - 1 * DAY),

@@ -37,6 +37,23 @@ export default function vaultRoutes(r, service) {
     return json({ nodes });
   });
 
+  // The typed lists: the markdown files right under "lists/", named by their
+  // "list:" line, else by the file name.
+  r.get('/api/mobile/lists', (call) => {
+    const lists = Object.entries(vaultOf(call.org))
+      .filter(([path]) => /^lists\/[^/]+\.md$/.test(path))
+      .sort(([a], [b]) => a.localeCompare(b))
+      .map(([path, file]) => {
+        const id = path.slice('lists/'.length, -'.md'.length);
+        const text = file.content.toString('utf8');
+        const head = text.startsWith('---\n') ? text.slice(4, Math.max(4, text.indexOf('\n---', 3))) : '';
+        const line = head.split('\n').find((l) => /^\s*list:\s*\S/.test(l));
+        const name = line ? line.slice(line.indexOf(':') + 1).trim() : id;
+        return { path, name, id, size: file.content.length };
+      });
+    return json({ lists });
+  });
+
   r.get('/api/mobile/vault/file', (call) => {
     const path = cleanPath(call.query.get('path'));
     if (!path) return error(400, 'bad_path', 'path is required');
