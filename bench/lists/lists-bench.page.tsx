@@ -11,9 +11,10 @@ import { ListEditor } from '../../web/notes/list-editor';
 import { nextSort, visibleRows, type ListSort } from '../../web/notes/list-grid';
 import { dateFieldValue, formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from '../../web/notes/list-cell-values';
 import { resetSaves } from '../../web/notes/note-saves';
+import { benchHost } from '../bench-host';
 import { COLUMN_TYPE_LABELS, parseTypedList, serializeTypedList, type ListColumn, type TypedList } from '../../web/notes/typed-list';
 
-const host = document.getElementById('host')!;
+const host = benchHost('position: fixed; inset: 0; overflow: auto');
 
 const COLUMNS: ListColumn[] = [
   { name: 'Item', type: 'text' },

@@ -8,6 +8,7 @@ import { ApiError, apiGetRaw } from '../foundation/api';
 import { getActiveOrg } from '../foundation/active-org';
 import { markCreated } from '../foundation/created-files';
 import { endpoints } from '../foundation/endpoints';
+import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { ColumnDialog } from './list-column-dialog';
@@ -244,11 +245,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
             aria-label="Filter rows"
             onInput={(e) => setFilter((e.currentTarget as HTMLInputElement).value)}
           />
-          {filter && (
-            <button type="button" class="ls3-filter-clear" aria-label="Clear filter" onClick={() => setFilter('')}>
-              <Icon name="x" size={12} glow={false} />
-            </button>
-          )}
+          <ClearButton text={filter} label="Clear filter" onClear={() => setFilter('')} class="ls3-filter-clear" />
         </label>
         <button type="button" class="ls3-btn ls3-btn--sm" onClick={() => setDialog({ mode: 'new' })}>
           <Icon name="plus" size={14} glow={false} /> Column
