@@ -84,6 +84,18 @@ function place(page: Page, sel: string): Promise<Place> {
   });
 }
 
+/** The control's place once the bar has stopped refitting: the same over two frames. */
+async function steadyPlace(page: Page, sel: string): Promise<Place> {
+  let at = await place(page, sel);
+  for (let i = 0; i < 20; i++) {
+    await settled(page);
+    const again = await place(page, sel);
+    if (again.x === at.x && again.y === at.y) return again;
+    at = again;
+  }
+  return at;
+}
+
 const whole = (page: Page, sel: string) => page.$eval(sel, (e) => e.scrollWidth <= e.clientWidth);
 
 describe('top bar reach', () => {
@@ -102,7 +114,7 @@ describe('top bar reach', () => {
         const zoom = Math.round((1 + step / 10) * 100) / 100;
         expect(await zoomNow(page)).toBe(zoom);
         for (const c of controls) {
-          const at = await place(page, c.sel);
+          const at = await steadyPlace(page, c.sel);
           expect({ control: c.name, zoom, hits: at.hits, inside: at.inside }).toEqual({ control: c.name, zoom, hits: true, inside: true });
           if (c.name === 'palette') expect(at.cssWidth, `palette at ${zoom}`).toBeGreaterThanOrEqual(219.5);
           if (c.name === 'larger text') {
