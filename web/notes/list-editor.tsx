@@ -12,7 +12,7 @@ import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { ColumnDialog } from './list-column-dialog';
-import { ListCell } from './list-cells';
+import { ListRow, type RowHandlers } from './list-row';
 import { formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from './list-cell-values';
 import {
   addColumn, addRow, DEFAULT_WIDTH, deleteColumn, MIN_WIDTH, moveColumn, nextSort, replaceColumn, setCell, visibleRows,
@@ -66,6 +66,18 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   const dragged = useRef<number | null>(null);
   const resizing = useRef(false);
   const gridEl = useRef<HTMLTableElement>(null);
+  // Rows get one handler object for the editor's life, pointing at the latest closures,
+  // so their props stay equal and a commit renders only the row it changed.
+  const latest = useRef<RowHandlers | null>(null);
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      commit: (index, col, text) => latest.current?.commit(index, col, text),
+      move: (pos, col, dr, dc) => latest.current?.move(pos, col, dr, dc),
+      activate: (pos, col) => latest.current?.activate(pos, col),
+    }),
+    [],
+  );
+  const rows = useMemo(() => (grid ? visibleRows(grid.list, filter, grid.sort) : []), [grid?.list, filter, grid?.sort]);
 
   const show = (next: GridState) => {
     gridRef.current = next;
@@ -169,7 +181,6 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   }
 
   const { list, widths, sort } = grid;
-  const rows = visibleRows(list, filter, sort);
   const hasTotals = list.columns.some((c) => c.type === 'number' || c.type === 'money');
   const labelColumn = totalsLabelColumn(list.columns);
   const width = 40 + widths.reduce((a, b) => a + b, 0);
@@ -192,6 +203,12 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
       }
     }
     setActive(target);
+  };
+
+  latest.current = {
+    commit: (index, col, text) => editList(setCell(gridRef.current!.list, index, col, text)),
+    move: moveFrom,
+    activate: (pos, col) => setActive((a) => (a?.pos === pos && a.col === col ? a : { pos, col })),
   };
 
   const startResize = (index: number, e: PointerEvent) => {
@@ -334,29 +351,15 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
                 </tr>
               ) : (
                 rows.map((row, pos) => (
-                  <tr key={row.index}>
-                    <td class="ls3-rownum">{pos + 1}</td>
-                    {list.columns.map((column, col) => {
-                      const isActive = active?.pos === pos && active.col === col;
-                      const cls = ['ls3-cell', `ls3-cell--${column.type}`];
-                      if (isActive) cls.push('is-active');
-                      if (column.type === 'number' || column.type === 'money') cls.push('is-num');
-                      if (column.type === 'checkbox') cls.push('ls3-cell--check');
-                      return (
-                        <td key={col} class={cls.join(' ')}>
-                          <ListCell
-                            column={column}
-                            value={row.cells[col] ?? ''}
-                            pos={pos}
-                            col={col}
-                            onCommit={(text) => editList(setCell(gridRef.current!.list, row.index, col, text))}
-                            onMove={(dr, dc) => moveFrom(pos, col, dr, dc)}
-                            onActive={() => setActive({ pos, col })}
-                          />
-                        </td>
-                      );
-                    })}
-                  </tr>
+                  <ListRow
+                    key={row.index}
+                    index={row.index}
+                    pos={pos}
+                    cells={row.cells}
+                    columns={list.columns}
+                    activeCol={active?.pos === pos ? active.col : -1}
+                    handlers={handlers}
+                  />
                 ))
               )}
             </tbody>
