@@ -93,6 +93,7 @@ try {
 
     // One editor for the interactions, as the last opening left it.
     await page.evaluate((k) => bench.mountEditor(k), n);
+    const rowHeights = await page.evaluate(() => bench.rowHeights());
     const filters: { framed: number[]; ready: number[] }[] = [];
     const filterFloors: number[][] = [];
     const sorts: { framed: number[]; ready: number[] }[] = [];
@@ -143,6 +144,7 @@ try {
         samples: commits.framed,
       },
       io,
+      rowHeights,
     };
   }
   await page.evaluate(() => bench.clear());
@@ -163,7 +165,7 @@ try {
     console.log(
       `  filter keystroke: p95 ${ms(s.filter.framed)}, median ${ms(s.filter.median)} (ready p95 ${ms(s.filter.ready)}); floor (filter, no view) p95 ${ms(s.filter.floor)}` +
         (big ? '' : ` (target < 50 ms: ${verdict(s.filter.framed < 50)})`) +
-        `; rows shown per key ${s.filter.shownPerKey.join(', ')}`,
+        `; rows drawn per key ${s.filter.shownPerKey.join(', ')}`,
     );
     console.log(`  sort toggle: median ${ms(s.sort.framed)}, p95 ${ms(s.sort.p95)} (ready median ${ms(s.sort.ready)}); floor (sort, no view) median ${ms(s.sort.floor)}, p95 ${ms(s.sort.floorP95)}`);
     console.log(
@@ -171,6 +173,7 @@ try {
         (big ? '' : ` (target < 50 ms: ${verdict(s.commit.framed < 50)})`) +
         `; rows rendered per commit ${s.commit.renderedRows} (target 1: ${verdict(s.commit.renderedRows <= 1)}), body rows whose DOM changed ${s.commit.domRows}`,
     );
+    console.log(`  drawn row heights ${s.rowHeights.join(', ')} px`);
   }
   // Growth needs both sizes; a one-size run skips it.
   const growth = b ? growthOf(a, b) : null;

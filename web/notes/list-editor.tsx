@@ -12,7 +12,8 @@ import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { ColumnDialog } from './list-column-dialog';
-import { ListRow, type RowHandlers } from './list-row';
+import { ListBody, type BodyApi } from './list-body';
+import type { RowHandlers } from './list-row';
 import { formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from './list-cell-values';
 import {
   addColumn, addRow, DEFAULT_WIDTH, deleteColumn, MIN_WIDTH, moveColumn, nextSort, replaceColumn, setCell, visibleRows,
@@ -65,7 +66,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   const [active, setActive] = useState<{ pos: number; col: number } | null>(null);
   const dragged = useRef<number | null>(null);
   const resizing = useRef(false);
-  const gridEl = useRef<HTMLTableElement>(null);
+  const body = useRef<BodyApi | null>(null);
   // Rows get one handler object for the editor's life, pointing at the latest closures,
   // so their props stay equal and a commit renders only the row it changed.
   const latest = useRef<RowHandlers | null>(null);
@@ -192,16 +193,9 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
       pos: Math.max(0, Math.min(count - 1, pos + rowStep)),
       col: Math.max(0, Math.min(cols - 1, col + colStep)),
     };
-    const el = gridEl.current?.querySelector<HTMLElement>(`[data-pos="${target.pos}"][data-col="${target.col}"]`);
-    if (!el) return;
-    if (document.activeElement !== el) el.focus();
-    if (el instanceof HTMLInputElement) {
-      try {
-        el.select();
-      } catch {
-        // a field without a text selection
-      }
-    }
+    if (count === 0 || cols === 0) return;
+    // The body draws the target's row first when it is outside the drawn window.
+    body.current?.focusCell(target.pos, target.col);
     setActive(target);
   };
 
@@ -284,7 +278,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
         </div>
       ) : (
         <div class="ls3-gridwrap">
-          <table class="ls3-grid" ref={gridEl} style={{ width: `${width}px` }}>
+          <table class="ls3-grid" style={{ width: `${width}px` }}>
             <colgroup>
               <col style={{ width: '40px' }} />
               {widths.map((w, i) => (
@@ -343,26 +337,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
                 ))}
               </tr>
             </thead>
-            <tbody>
-              {rows.length === 0 ? (
-                <tr class="ls3-nomatch">
-                  <td class="ls3-rownum">—</td>
-                  <td colSpan={list.columns.length}>No rows match “{filter}”.</td>
-                </tr>
-              ) : (
-                rows.map((row, pos) => (
-                  <ListRow
-                    key={row.index}
-                    index={row.index}
-                    pos={pos}
-                    cells={row.cells}
-                    columns={list.columns}
-                    activeCol={active?.pos === pos ? active.col : -1}
-                    handlers={handlers}
-                  />
-                ))
-              )}
-            </tbody>
+            <ListBody rows={rows} columns={list.columns} active={active} filter={filter} handlers={handlers} api={body} />
             {hasTotals && (
               <tfoot>
                 <tr class="ls3-totals">
