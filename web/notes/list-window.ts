@@ -5,7 +5,7 @@
 /** A body row's height in pixels: `.ls3-row` in 07-lists.css. */
 export const ROW_HEIGHT = 33;
 /** Rows drawn beyond each edge of the view. */
-export const OVERSCAN = 20;
+export const OVERSCAN = 10;
 
 /** Visible positions `start` to `end − 1`. */
 export interface RowWindow {
