@@ -79,14 +79,11 @@ function Body({ rows, columns, active, filter, handlers, api }: ListBodyProps) {
   };
 
   useLayoutEffect(() => {
+    // One try, in the render that drew the row: a target gone meanwhile is not focused later.
     const want = pending.current;
-    if (want) {
-      const el = cellAt(want.pos, want.col);
-      if (el) {
-        pending.current = null;
-        focusField(el);
-      }
-    }
+    pending.current = null;
+    const el = want && cellAt(want.pos, want.col);
+    if (el) focusField(el);
     measure();
   });
 
