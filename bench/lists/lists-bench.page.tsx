@@ -229,7 +229,7 @@ async function filterKeys(texts: string[]): Promise<Timed> {
     out.ready.push(performance.now() - t0);
     await frame();
     out.framed.push(performance.now() - t0);
-    out.shown.push(host.querySelectorAll('.ls3-grid tbody tr:not(.ls3-nomatch)').length);
+    out.shown.push(host.querySelectorAll('.ls3-grid tbody tr.ls3-row').length);
   }
   return out;
 }
@@ -282,8 +282,9 @@ async function commits(count: number): Promise<Commits> {
   const out: Commits = { ready: [], framed: [], domRows: [], renderedRows: [], totalsChanged: 0 };
   const tbody = host.querySelector('.ls3-grid tbody')!;
   const tfoot = host.querySelector('.ls3-grid tfoot');
-  const rowsShown = tbody.children.length;
+  const rowsShown = tbody.querySelectorAll('tr.ls3-row').length;
   for (let i = 0; i < count; i++) {
+    // Among the drawn rows: the grid draws the ones in view.
     const pos = (i * 379 + 11) % rowsShown;
     const col = i % 2 === 0 ? 0 : 1;
     const field = host.querySelector<HTMLInputElement>(`[data-pos="${pos}"][data-col="${col}"]`)!;
@@ -322,7 +323,9 @@ async function commits(count: number): Promise<Commits> {
   return out;
 }
 
-const bench = { mountEditor, floorPaint, floorCommits, parseMs, filterKeys, filterFloor, sortClicks, sortFloor, commits, io: () => ({ reads, writes }), clear };
+const bench = { mountEditor, floorPaint, floorCommits, parseMs, filterKeys, filterFloor, sortClicks, sortFloor, commits, io: () => ({ reads, writes }),
+  /** The heights the mounted editor's drawn body rows have, which the grid takes as one. */
+  rowHeights: () => [...new Set(Array.from(host.querySelectorAll<HTMLElement>('tr.ls3-row'), (r) => r.getBoundingClientRect().height))], clear };
 export type ListsBench = typeof bench;
 (window as unknown as { bench: ListsBench }).bench = bench;
 (window as unknown as { benchReady: boolean }).benchReady = true;

@@ -1,6 +1,7 @@
 // The list editor's grid in Chromium.
 //
 //   npx vite-node bench/lists/lists.bench.ts
+//   LISTS_BENCH_ROWS=1000 npx vite-node bench/lists/lists.bench.ts   (one size, a quick look)
 //
 // Lists of 1,000 and 5,000 rows × 8 typed columns (text, number, money, date,
 // checkbox, select, url, text), the file read through a fetch answered in the
@@ -31,13 +32,12 @@ import type { ListsBench } from './lists-bench.page';
 declare const bench: ListsBench;
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const SIZES = [1_000, 5_000] as const;
+const ONLY = Number(process.env.LISTS_BENCH_ROWS) || 0;
+const SIZES: readonly number[] = ONLY ? [ONLY] : [1_000, 5_000];
 // Rounds per size: every one of the 40,000 fields of the large list costs the
 // browser real time, so the large list gets fewer rounds.
-const PLAN: Record<number, { paints: number; rounds: number; commits: number }> = {
-  1_000: { paints: 5, rounds: 3, commits: 15 },
-  5_000: { paints: 3, rounds: 1, commits: 3 },
-};
+const PLAN = (n: number): { paints: number; rounds: number; commits: number } =>
+  n <= 1_000 ? { paints: 5, rounds: 3, commits: 15 } : { paints: 3, rounds: 1, commits: 3 };
 const TYPED = 'brief 1';
 const FILTER_TEXTS = [...Array.from(TYPED, (_, i) => TYPED.slice(0, i + 1)), ...Array.from(TYPED, (_, i) => TYPED.slice(0, TYPED.length - 1 - i))];
 // Item (text) then Qty (number), each through ascending, descending, none.
@@ -54,6 +54,15 @@ const perStep = (rounds: number[][]) => rounds[0].map((_, k) => median(rounds.ma
 const ms = (x: number) => `${x < 10 ? x.toFixed(2) : x.toFixed(1)} ms`;
 const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+const growthOf = (a: Record<string, any>, b: Record<string, any>) => ({
+  paint: b.paint.editor / a.paint.editor,
+  floor: b.paint.floor / a.paint.floor,
+  filter: b.filter.framed / a.filter.framed,
+  sort: b.sort.framed / a.sort.framed,
+  commit: b.commit.framed / a.commit.framed,
+});
+
 const rig = await startBenchRig(here);
 const results: Record<string, unknown> = {};
 try {
@@ -68,7 +77,7 @@ try {
 
   const perSize: Record<number, Record<string, any>> = {}; // eslint-disable-line @typescript-eslint/no-explicit-any
   for (const n of SIZES) {
-    const { paints, rounds, commits: commitCount } = PLAN[n];
+    const { paints, rounds, commits: commitCount } = PLAN(n);
     const progress = (what: string) => console.error(`  … ${n.toLocaleString('en-US')} rows: ${what}`);
     progress('first paints');
     const editor: number[] = [];
@@ -84,6 +93,7 @@ try {
 
     // One editor for the interactions, as the last opening left it.
     await page.evaluate((k) => bench.mountEditor(k), n);
+    const rowHeights = await page.evaluate(() => bench.rowHeights());
     const filters: { framed: number[]; ready: number[] }[] = [];
     const filterFloors: number[][] = [];
     const sorts: { framed: number[]; ready: number[] }[] = [];
@@ -134,6 +144,7 @@ try {
         samples: commits.framed,
       },
       io,
+      rowHeights,
     };
   }
   await page.evaluate(() => bench.clear());
@@ -154,7 +165,7 @@ try {
     console.log(
       `  filter keystroke: p95 ${ms(s.filter.framed)}, median ${ms(s.filter.median)} (ready p95 ${ms(s.filter.ready)}); floor (filter, no view) p95 ${ms(s.filter.floor)}` +
         (big ? '' : ` (target < 50 ms: ${verdict(s.filter.framed < 50)})`) +
-        `; rows shown per key ${s.filter.shownPerKey.join(', ')}`,
+        `; rows drawn per key ${s.filter.shownPerKey.join(', ')}`,
     );
     console.log(`  sort toggle: median ${ms(s.sort.framed)}, p95 ${ms(s.sort.p95)} (ready median ${ms(s.sort.ready)}); floor (sort, no view) median ${ms(s.sort.floor)}, p95 ${ms(s.sort.floorP95)}`);
     console.log(
@@ -162,21 +173,18 @@ try {
         (big ? '' : ` (target < 50 ms: ${verdict(s.commit.framed < 50)})`) +
         `; rows rendered per commit ${s.commit.renderedRows} (target 1: ${verdict(s.commit.renderedRows <= 1)}), body rows whose DOM changed ${s.commit.domRows}`,
     );
+    console.log(`  drawn row heights ${s.rowHeights.join(', ')} px`);
   }
-  const growth = {
-    paint: b.paint.editor / a.paint.editor,
-    floor: b.paint.floor / a.paint.floor,
-    filter: b.filter.framed / a.filter.framed,
-    sort: b.sort.framed / a.sort.framed,
-    commit: b.commit.framed / a.commit.framed,
-  };
-  console.log(
-    `— growth 1,000 → 5,000 rows (linear ≈ 5): first paint ×${growth.paint.toFixed(2)} (floor ×${growth.floor.toFixed(2)}; target linear, met up to ×5.5: ${verdict(growth.paint <= 5.5)}), ` +
-      `filter ×${growth.filter.toFixed(2)}, sort ×${growth.sort.toFixed(2)}, commit ×${growth.commit.toFixed(2)}`,
-  );
+  // Growth needs both sizes; a one-size run skips it.
+  const growth = b ? growthOf(a, b) : null;
+  if (growth)
+    console.log(
+      `— growth 1,000 → 5,000 rows (linear ≈ 5): first paint ×${growth.paint.toFixed(2)} (floor ×${growth.floor.toFixed(2)}; target linear, met up to ×5.5: ${verdict(growth.paint <= 5.5)}), ` +
+        `filter ×${growth.filter.toFixed(2)}, sort ×${growth.sort.toFixed(2)}, commit ×${growth.commit.toFixed(2)}`,
+    );
   Object.assign(results, { sizes: perSize, growth, filterTexts: FILTER_TEXTS, sortClicks: SORT_CLICKS });
 } finally {
   await rig.close();
 }
 mkdirSync(`${repo}/bench/results`, { recursive: true });
-writeFileSync(`${repo}/bench/results/lists.json`, JSON.stringify(results, null, 2));
+writeFileSync(`${repo}/bench/results/lists${ONLY ? `-${ONLY}` : ''}.json`, JSON.stringify(results, null, 2));

@@ -259,3 +259,57 @@ describe('autosave', () => {
     await page.locator('.ls3-libcard', { hasText: 'Costs 2026' }).waitFor();
   });
 });
+
+describe('a long list', () => {
+  const N = 400;
+  const LONG = [
+    '---',
+    'list: Long',
+    'columns:',
+    '  - {name: Item, type: text}',
+    '  - {name: Qty, type: number}',
+    '---',
+    '| Item | Qty |',
+    '| --- | --- |',
+    ...Array.from({ length: N }, (_, i) => `| Row ${i + 1} | ${i + 1} |`),
+    '',
+  ].join('\n');
+  const drawn = () => page.$$eval('.ls3-grid tr.ls3-row', (rows) => rows.map((r) => r.querySelector('.ls3-rownum')!.textContent));
+  const scrollTo = (top: number) => page.evaluate((t) => (document.querySelector('.ls3-surface')!.scrollTop = t), top);
+
+  it('draws the rows in view, keeps a field being typed in, and moves by key into rows not drawn', async () => {
+    await openList('long', LONG);
+    const first = await drawn();
+    expect(first[0]).toBe('1');
+    expect(first.length).toBeLessThan(N / 4);
+    // Totals and the filter see every stored row, drawn or not.
+    expect(await texts(page, '.ls3-totals td')).toEqual(['Σ', 'Total', ((N * (N + 1)) / 2).toLocaleString('en-US')]);
+
+    // Text typed and not yet committed stays on the page while the grid scrolls away from it.
+    await cell(0, 0).fill('Typed');
+    await scrollTo(1e6);
+    await waitFor(async () => (await drawn()).includes(String(N)), 5_000, 'the last row drawn');
+    expect(await cell(0, 0).inputValue()).toBe('Typed');
+    // Its row below is not drawn now: the move draws it, then focuses it.
+    expect(await cell(1, 0).count()).toBe(0);
+    await cell(0, 0).press('ArrowDown');
+    await waitFor(async () => JSON.stringify(await focusedCell()) === '[1,0]', 5_000, 'the focus on row 2');
+    expect(await cell(1, 0).inputValue()).toBe('Row 2');
+
+    // Enter in the last row keeps the focus there.
+    await scrollTo(1e6);
+    await waitFor(async () => (await cell(N - 1, 1).count()) === 1, 5_000, 'the last row drawn again');
+    await cell(N - 1, 1).focus();
+    await cell(N - 1, 1).press('Enter');
+    expect(await focusedCell()).toEqual([N - 1, 1]);
+
+    await page.getByPlaceholder('Filter rows…').fill('row 39');
+    await waitFor(async () => (await drawn()).length === 11, 5_000, 'the matching rows');
+    expect(await rowNames()).toEqual(['Row 39', ...Array.from({ length: 10 }, (_, i) => `Row ${390 + i}`)]);
+    expect(await page.locator('.ls3-grid tbody tr.ls3-gap').count()).toBe(0);
+
+    await page.clock.runFor(600);
+    await answered(1);
+    expect(rowsOf(fileText('lists/long.md'))[0]).toBe('| Typed | 1 |');
+  });
+});

@@ -12,7 +12,8 @@ import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { ColumnDialog } from './list-column-dialog';
-import { ListCell } from './list-cells';
+import { ListBody, type BodyApi } from './list-body';
+import type { RowHandlers } from './list-row';
 import { formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from './list-cell-values';
 import {
   addColumn, addRow, DEFAULT_WIDTH, deleteColumn, MIN_WIDTH, moveColumn, nextSort, replaceColumn, setCell, visibleRows,
@@ -65,7 +66,19 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   const [active, setActive] = useState<{ pos: number; col: number } | null>(null);
   const dragged = useRef<number | null>(null);
   const resizing = useRef(false);
-  const gridEl = useRef<HTMLTableElement>(null);
+  const body = useRef<BodyApi | null>(null);
+  // Rows get one handler object for the editor's life, pointing at the latest closures,
+  // so their props stay equal and a commit renders only the row it changed.
+  const latest = useRef<RowHandlers | null>(null);
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      commit: (index, col, text) => latest.current?.commit(index, col, text),
+      move: (pos, col, dr, dc) => latest.current?.move(pos, col, dr, dc),
+      activate: (pos, col) => latest.current?.activate(pos, col),
+    }),
+    [],
+  );
+  const rows = useMemo(() => (grid ? visibleRows(grid.list, filter, grid.sort) : []), [grid?.list, filter, grid?.sort]);
 
   const show = (next: GridState) => {
     gridRef.current = next;
@@ -169,7 +182,6 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   }
 
   const { list, widths, sort } = grid;
-  const rows = visibleRows(list, filter, sort);
   const hasTotals = list.columns.some((c) => c.type === 'number' || c.type === 'money');
   const labelColumn = totalsLabelColumn(list.columns);
   const width = 40 + widths.reduce((a, b) => a + b, 0);
@@ -181,17 +193,16 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
       pos: Math.max(0, Math.min(count - 1, pos + rowStep)),
       col: Math.max(0, Math.min(cols - 1, col + colStep)),
     };
-    const el = gridEl.current?.querySelector<HTMLElement>(`[data-pos="${target.pos}"][data-col="${target.col}"]`);
-    if (!el) return;
-    if (document.activeElement !== el) el.focus();
-    if (el instanceof HTMLInputElement) {
-      try {
-        el.select();
-      } catch {
-        // a field without a text selection
-      }
-    }
+    if (count === 0 || cols === 0) return;
+    // The body draws the target's row first when it is outside the drawn window.
+    body.current?.focusCell(target.pos, target.col);
     setActive(target);
+  };
+
+  latest.current = {
+    commit: (index, col, text) => editList(setCell(gridRef.current!.list, index, col, text)),
+    move: moveFrom,
+    activate: (pos, col) => setActive((a) => (a?.pos === pos && a.col === col ? a : { pos, col })),
   };
 
   const startResize = (index: number, e: PointerEvent) => {
@@ -267,7 +278,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
         </div>
       ) : (
         <div class="ls3-gridwrap">
-          <table class="ls3-grid" ref={gridEl} style={{ width: `${width}px` }}>
+          <table class="ls3-grid" style={{ width: `${width}px` }}>
             <colgroup>
               <col style={{ width: '40px' }} />
               {widths.map((w, i) => (
@@ -326,40 +337,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
                 ))}
               </tr>
             </thead>
-            <tbody>
-              {rows.length === 0 ? (
-                <tr class="ls3-nomatch">
-                  <td class="ls3-rownum">—</td>
-                  <td colSpan={list.columns.length}>No rows match “{filter}”.</td>
-                </tr>
-              ) : (
-                rows.map((row, pos) => (
-                  <tr key={row.index}>
-                    <td class="ls3-rownum">{pos + 1}</td>
-                    {list.columns.map((column, col) => {
-                      const isActive = active?.pos === pos && active.col === col;
-                      const cls = ['ls3-cell', `ls3-cell--${column.type}`];
-                      if (isActive) cls.push('is-active');
-                      if (column.type === 'number' || column.type === 'money') cls.push('is-num');
-                      if (column.type === 'checkbox') cls.push('ls3-cell--check');
-                      return (
-                        <td key={col} class={cls.join(' ')}>
-                          <ListCell
-                            column={column}
-                            value={row.cells[col] ?? ''}
-                            pos={pos}
-                            col={col}
-                            onCommit={(text) => editList(setCell(gridRef.current!.list, row.index, col, text))}
-                            onMove={(dr, dc) => moveFrom(pos, col, dr, dc)}
-                            onActive={() => setActive({ pos, col })}
-                          />
-                        </td>
-                      );
-                    })}
-                  </tr>
-                ))
-              )}
-            </tbody>
+            <ListBody rows={rows} columns={list.columns} active={active} filter={filter} handlers={handlers} api={body} />
             {hasTotals && (
               <tfoot>
                 <tr class="ls3-totals">
