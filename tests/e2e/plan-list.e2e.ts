@@ -214,7 +214,8 @@ describe('dragging and adding', () => {
     setPlan(rig.svc, [{ id: 'x', title: 'Stuck', meta: { status: 'blocked' } }]);
     const page = await planPage(rig);
     await page.click('.pl-group[data-key="blocked"] .pl-add');
-    expect(await page.$eval('.pl-addinput', (e) => [(e as HTMLInputElement).placeholder, e === document.activeElement])).toEqual(['Task title…', true]);
+    await page.waitForSelector('.pl-addinput:focus');
+    expect(await page.$eval('.pl-addinput', (e) => (e as HTMLInputElement).placeholder)).toBe('Task title…');
     await page.keyboard.type('   ');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.pl-addinput', { state: 'detached' });

@@ -4,7 +4,7 @@
 // field being drawn again.
 
 import type { JSX } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 export interface AddTaskFieldProps {
   value: string;
@@ -24,7 +24,8 @@ export function AddTaskField({ value, onInput, onCommit, onCancel, class: cls }:
   const text = useRef(value);
   text.current = value;
 
-  useEffect(() => {
+  // Before the next paint, so keys typed right after the click land here.
+  useLayoutEffect(() => {
     input.current?.focus();
   }, []);
 
