@@ -5,6 +5,7 @@
 // composer, or the voice panel in voice mode.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { signal } from '@preact/signals';
+import { followPointer } from '../foundation/follow-pointer';
 import { asText } from './ask-stream';
 import {
   answerRunning,
@@ -74,15 +75,7 @@ function Resizer({ pane, width, side }: { pane: PaneRange; width: { value: numbe
       width.value = next;
       storePaneWidth(pane, next);
     };
-    const up = () => {
-      el.classList.remove('is-drag');
-      document.removeEventListener('pointermove', move);
-      document.removeEventListener('pointerup', up);
-      document.removeEventListener('pointercancel', up);
-    };
-    document.addEventListener('pointermove', move);
-    document.addEventListener('pointerup', up);
-    document.addEventListener('pointercancel', up);
+    followPointer(document, move, () => el.classList.remove('is-drag'));
   };
   return <div class={`ask-resizer is-${side}`} role="separator" aria-orientation="vertical" onPointerDown={onPointerDown} />;
 }

@@ -4,6 +4,7 @@
 // other than 0 within the pane's range.
 
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { followPointer } from './follow-pointer';
 import { lsGet, lsSet } from './local-storage';
 
 /** A pane's stored width: its storage key, the width without one, and the range it keeps to. */
@@ -86,20 +87,13 @@ export function PaneSplitter({ width, grows, onResize, min, max, label = 'Resize
       if (!start) return;
       latest.current.onResize(start.width + latest.current.sign * (ev.clientX - start.x));
     };
-    const end = () => {
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', end);
-      window.removeEventListener('pointercancel', end);
+    stopDrag.current = followPointer(window, move, () => {
       body.style.cursor = cursor;
       body.style.userSelect = select;
       drag.current = null;
       stopDrag.current = null;
       setDragging(false);
-    };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', end);
-    window.addEventListener('pointercancel', end);
-    stopDrag.current = end;
+    });
   };
 
   const onKeyDown = (e: KeyboardEvent) => {

@@ -9,6 +9,7 @@ import { getActiveOrg } from '../foundation/active-org';
 import { markCreated } from '../foundation/created-files';
 import { endpoints } from '../foundation/endpoints';
 import { ClearButton } from '../foundation/clear-button';
+import { followPointer } from '../foundation/follow-pointer';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { ColumnDialog } from './list-column-dialog';
@@ -219,15 +220,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
       next[index] = Math.max(MIN_WIDTH, Math.round(startWidth + ev.clientX - startX));
       show({ ...current, widths: next });
     };
-    const onUp = () => {
-      resizing.current = false;
-      handle.removeEventListener('pointermove', onMove);
-      handle.removeEventListener('pointerup', onUp);
-      handle.removeEventListener('pointercancel', onUp);
-    };
-    handle.addEventListener('pointermove', onMove);
-    handle.addEventListener('pointerup', onUp);
-    handle.addEventListener('pointercancel', onUp);
+    followPointer(handle, onMove, () => (resizing.current = false));
   };
 
   const saveDialog = (column: ListColumn) => {
