@@ -6,8 +6,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
 import { isCreated } from '../foundation/created-files';
 import { isEditableTarget } from '../foundation/editable-target';
-import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
+import { FilterField } from './filter-field';
 import { newestOnly } from '../foundation/newest-only';
 import { usePageToast } from '../foundation/page-toast';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
@@ -124,17 +124,7 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
   return (
     <div class="nt3-notes">
       <div class="w3-panehead nt3-listhead">
-        <div class="w3-search nt3-filter">
-          <Icon name="search" size={14} />
-          <input
-            class="w3-input"
-            placeholder="Filter notes…"
-            aria-label="Filter notes"
-            value={filter}
-            onInput={(e) => setFilter((e.currentTarget as HTMLInputElement).value)}
-          />
-          <ClearButton text={filter} label="Clear filter" onClear={() => setFilter('')} />
-        </div>
+        <FilterField class="nt3-filter" placeholder="Filter notes…" label="Filter notes" clearLabel="Clear filter" value={filter} onChange={setFilter} />
         <div class="w3-seg nt3-sort" role="group" aria-label="Sort">
           <button type="button" class={sort === 'name' ? 'is-on' : undefined} aria-pressed={sort === 'name'} onClick={() => setSort('name')}>
             A–Z

@@ -1,8 +1,8 @@
 // The left pane of Notes: the folders under "notes", each loaded once when it
 // is first opened, and the tags the note graph found, with a search.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
+import { FilterField } from './filter-field';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { NOTES_FOLDER, noteGraph, noteGraphLoading, tagCounts } from './note-graph';
@@ -30,17 +30,7 @@ export function NotesTree({ selection, onSelectFolder, onSelectTag }: NotesTreeP
           <div class="w3-sectionlabel nt3-tagshead">
             Tags {loading && <span class="w3-spin" aria-label="Indexing" />}
           </div>
-          <div class="w3-search nt3-tagsearch">
-            <Icon name="search" size={14} />
-            <input
-              class="w3-input"
-              placeholder="Search tags…"
-              aria-label="Search tags"
-              value={search}
-              onInput={(e) => setSearch((e.currentTarget as HTMLInputElement).value)}
-            />
-            <ClearButton text={search} label="Clear tag search" onClear={() => setSearch('')} />
-          </div>
+          <FilterField class="nt3-tagsearch" placeholder="Search tags…" label="Search tags" clearLabel="Clear tag search" value={search} onChange={setSearch} />
           {matching.length === 0 ? (
             <p class="nt3-none">No tags match.</p>
           ) : (
