@@ -3,7 +3,7 @@
 // itself; its owner calls `rememberTags` when it stores the item's tags.
 
 import type { JSX } from 'preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { knownTags, suggestTags } from './tags';
 
 export interface TagAutocompleteProps {
@@ -34,7 +34,8 @@ export function TagAutocomplete(props: TagAutocompleteProps) {
   const shown = open && suggestions.length > 0;
 
   useEffect(() => setHi(-1), [value]);
-  useEffect(() => {
+  // Before the next paint, so keys typed right after opening land in the field.
+  useLayoutEffect(() => {
     if (autoFocus) input.current?.focus();
   }, []);
 

@@ -7,7 +7,7 @@
 // closes.
 
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { CHAT_APOLOGY, streamChat } from '../foundation/chat-stream';
 import { todayLocal } from '../foundation/dates';
 import { Icon } from '../foundation/icons';
@@ -162,10 +162,10 @@ function Menu(props: { class?: string; role: "menu" | "listbox"; multiple?: bool
   );
 }
 
-/** An input that takes the focus when it is first drawn. */
+/** An input that takes the focus when it is first drawn, before the next paint, so keys typed right after the click land in it. */
 function FocusedInput(props: JSX.InputHTMLAttributes<HTMLInputElement>) {
   const el = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     el.current?.focus();
   }, []);
   return <input ref={el} {...props} />;
