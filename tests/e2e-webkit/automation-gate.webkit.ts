@@ -18,9 +18,12 @@ const release = join(REPO, 'build-release/lyrvan-desktop');
 // allows automation took to attach (it runs first), within 5 to 15 s.
 let refuseAfterMs = 15_000;
 
-const visibleMainWindow = (env: NodeJS.ProcessEnv) => {
+// The window of PID only: the window of the start before may still be on the
+// display while that program is being ended.
+const visibleMainWindow = (env: NodeJS.ProcessEnv, pid: number) => {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Lyrvan Desktop$'], { env, encoding: 'utf8', timeout: 5_000 }).trim() !== '';
+    const args = ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Lyrvan Desktop$'];
+    return execFileSync('xdotool', args, { env, encoding: 'utf8', timeout: 5_000 }).trim() !== '';
   } catch {
     return false;
   }
@@ -39,12 +42,17 @@ it.each(cases)('%s: a session attaches only when automation was asked for', asyn
   const child = spawn(exe, args, { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ['ignore', 'pipe', 'pipe'] });
   child.stdout.on('data', (b: Buffer) => (output += b));
   child.stderr.on('data', (b: Buffer) => (output += b));
-  lane.defer(() => child.kill('SIGKILL'));
+  const ended = new Promise((r) => child.once('exit', r));
+  lane.defer(async () => {
+    child.kill('SIGKILL');
+    await Promise.race([ended, new Promise((r) => setTimeout(r, 10_000))]);
+  });
 
   // It starts as a normal program: its window shows.
   const end = Date.now() + 30_000;
-  while (!visibleMainWindow(env) && Date.now() < end && child.exitCode === null) await new Promise((r) => setTimeout(r, 100));
-  expect(visibleMainWindow(env), output).toBe(true);
+  let shows = false;
+  while (!(shows = visibleMainWindow(env, child.pid!)) && Date.now() < end && child.exitCode === null) await new Promise((r) => setTimeout(r, 100));
+  expect(shows, `exit ${child.exitCode}; ${output}`).toBe(true);
 
   const driver = await Driver.start(env, inspector);
   lane.defer(() => driver.kill());

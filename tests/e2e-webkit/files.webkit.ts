@@ -50,6 +50,9 @@ it('browses a folder, previews and opens a file in the viewer, searches the vaul
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
   });
   await app.click('tr[data-fpath="archive/2024/q4/retro.txt"] .fl3-nametext');
+  // The actions move down once the text replaces the loading lines: a click
+  // aimed before that lands beside the button.
+  await app.find({ text: /^Retro, Q4 2024/, within: '.fl3-preview-body' });
   await app.click({ role: 'button', name: 'Delete', within: '.fl3-preview-actions' });
   expect(await app.waitFor('the toast', () => (window as unknown as { __toasts: string[] }).__toasts.find((t) => t === 'Deleted') ?? null, [])).toBe('Deleted');
   await app.gone('tr[data-fpath="archive/2024/q4/retro.txt"]');

@@ -10,7 +10,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SAMPLE_PERSONAL_TOKEN } from '../fake-service/identity.mjs';
 import type { FakeService } from '../fake-service/server.mjs';
-import { FIND_SCRIPT, describeTarget, toWire, type Target } from './targets';
+import { FIND_SCRIPT, GONE_SCRIPT, describeTarget, toWire, type Target } from './targets';
 import { ELEMENT_KEY, Session, WebDriverError, chord, newSession, waitForDriver, type ElementRef } from './webdriver';
 
 export { byRole, byText, type Target } from './targets';
@@ -174,14 +174,19 @@ type Evaluated = { ok: unknown } | { error: string };
 
 /** The page went away under a waiting script (a reload or a navigation). */
 const interrupted = (err: unknown) => err instanceof WebDriverError && (err.code === 'no such frame' || /unload|navigat/i.test(err.message));
+/** An element the script found was removed before the driver could answer it. */
+const staleAnswer = (err: unknown) => err instanceof WebDriverError && err.code === 'stale element reference';
 
-/** Runs a waiting script again when a page load interrupts it, until DEADLINE (epoch ms). */
+/**
+ * Runs a waiting script again when a page load interrupts it, or when what
+ * it found went away before its answer was made, until DEADLINE (epoch ms).
+ */
 async function acrossLoads<T>(deadline: number, run: (leftMs: number) => Promise<T>): Promise<T> {
   for (;;) {
     try {
       return await run(Math.max(0, deadline - Date.now()));
     } catch (err) {
-      if (!interrupted(err) || Date.now() > deadline) throw err;
+      if (!(interrupted(err) || staleAnswer(err)) || Date.now() > deadline) throw err;
       await sleep(50);
     }
   }
@@ -245,11 +250,11 @@ step();`;
 
   /** Waits until nothing visible matches TARGET. */
   async gone(target: Target, timeoutMs = WAIT_TIMEOUT_MS): Promise<void> {
-    const end = Date.now() + timeoutMs;
-    while ((await this.findAll(target)).length) {
-      if (Date.now() > end) throw new Error(`${describeTarget(target)} still shows after ${timeoutMs} ms`);
-      await sleep(50);
-    }
+    const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
+      this.session.executeAsync<{ gone?: boolean; error?: string }>(GONE_SCRIPT, [toWire(target), left], left + 5_000),
+    );
+    if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
+    if (!r.gone) throw new Error(`${describeTarget(target)} still shows after ${timeoutMs} ms`);
   }
 
   private async search(target: Target, timeoutMs: number): Promise<ElementRef[]> {

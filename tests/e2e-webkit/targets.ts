@@ -120,3 +120,21 @@ const step = () => {
   else setTimeout(step, 25);
 };
 step();`;
+
+/**
+ * An async script body: polls every 25 ms until nothing visible matches
+ * TARGET (argument 0), or TIMEOUT_MS (argument 1) passes; answers
+ * `{ gone: boolean }`. It answers no elements, so an element removed while
+ * the answer is on its way cannot make it fail.
+ */
+export const GONE_SCRIPT = `
+const find = ${findInPage.toString()};
+const [target, timeoutMs, done] = arguments;
+const end = performance.now() + timeoutMs;
+const step = () => {
+  let found = [];
+  try { found = find(target); } catch (e) { done({ error: String(e) }); return; }
+  if (!found.length || performance.now() > end) done({ gone: !found.length });
+  else setTimeout(step, 25);
+};
+step();`;
