@@ -172,6 +172,24 @@ export class Driver {
 
 type Evaluated = { ok: unknown } | { error: string };
 
+/**
+ * An async script body: answers true once the element's box is the same in
+ * three looks 30 ms apart (or after 2 s), false when it left the page.
+ */
+const SETTLE_SCRIPT = `const [el, done] = arguments;
+const end = performance.now() + 2000;
+let last = '';
+let same = 0;
+const step = () => {
+  if (!el.isConnected) { done(false); return; }
+  const r = el.getBoundingClientRect();
+  const box = [r.x, r.y, r.width, r.height].join();
+  same = box === last ? same + 1 : 0;
+  last = box;
+  if (same >= 2 || performance.now() > end) done(true); else setTimeout(step, 30);
+};
+step();`;
+
 /** The page went away under a waiting script (a reload or a navigation). */
 const interrupted = (err: unknown) => err instanceof WebDriverError && (err.code === 'no such frame' || /unload|navigat/i.test(err.message));
 /** An element the script found was removed before the driver could answer it. */
@@ -269,9 +287,26 @@ step();`;
     return typeof target === 'object' && ELEMENT_KEY in target ? (target as ElementRef) : this.find(target as Target);
   }
 
-  /** A real click (pointer events from the driver) in the middle of the element. */
+  /**
+   * A real click (pointer events from the driver) in the middle of the
+   * element, once its box has stopped moving: a click aimed while a load
+   * above it shifts the layout would land beside it. An element found by
+   * TARGET that is replaced meanwhile is looked for again.
+   */
   async click(target: Target | ElementRef): Promise<void> {
-    await this.session.click(await this.element(target));
+    const byRef = typeof target === 'object' && ELEMENT_KEY in target;
+    const end = Date.now() + WAIT_TIMEOUT_MS;
+    for (;;) {
+      const el = await this.element(target);
+      const settled = await this.session.executeAsync<boolean>(SETTLE_SCRIPT, [el]).catch((err: unknown) => {
+        if (staleAnswer(err)) return false;
+        throw err;
+      });
+      if (settled || byRef || Date.now() > end) {
+        await this.session.click(el);
+        return;
+      }
+    }
   }
 
   /**
