@@ -72,8 +72,11 @@ first=$(web_pid)
 
 # ---- 1. idle on Home -------------------------------------------------------------
 
+# The pointer moves a little every 5 s, as someone looking at the window
+# would move it: the decorations rest in a window left untouched for a minute.
 for ((t = 0; t < idle; t += 5)); do
   sleep 5
+  xdotool mousemove --window "$win" $((600 + (t / 5) % 2)) 400 2>/dev/null || true
   sample
   [ "$(web_pid)" = "$first" ] || break
 done

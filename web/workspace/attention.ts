@@ -1,28 +1,50 @@
 // Whether anyone can be looking at the page: the window shown and focused,
-// shown behind another window, or hidden (minimised, on another desktop).
-// Decorative motion stops when nobody looks, so an idle program costs no CPU.
+// shown behind another window (or focused but untouched for a minute), or
+// hidden (minimised, on another desktop). Decorative motion stops when nobody
+// looks, so an idle program costs no CPU; any input brings it back at once.
 import { signal } from '@preact/signals';
 
 export type Attention = 'focused' | 'shown' | 'hidden';
 
+/** A focused window nobody has touched for this long counts as only shown. */
+export const UNTOUCHED_MS = 60_000;
+
+const INPUT_EVENTS = ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart'] as const;
+
+let lastInput = 0;
+let restTimer: ReturnType<typeof setTimeout> | null = null;
+
 function read(): Attention {
   if (typeof document === 'undefined') return 'focused';
   if (document.visibilityState === 'hidden') return 'hidden';
-  return typeof document.hasFocus === 'function' && !document.hasFocus() ? 'shown' : 'focused';
+  if (typeof document.hasFocus === 'function' && !document.hasFocus()) return 'shown';
+  return performance.now() - lastInput >= UNTOUCHED_MS ? 'shown' : 'focused';
 }
 
-export const attention = signal<Attention>(read());
+export const attention = signal<Attention>('focused');
 
 let installed = false;
 
-/** Follows the window's visibility and focus; once per page. */
+/** Follows the window's visibility, focus and input; once per page. */
 export function watchAttention(): void {
   if (installed || typeof window === 'undefined') return;
   installed = true;
-  const update = () => (attention.value = read());
+  lastInput = performance.now();
+  const update = () => {
+    attention.value = read();
+    // Looks again when the minute without input would end.
+    if (restTimer !== null) clearTimeout(restTimer);
+    restTimer = null;
+    if (attention.peek() === 'focused') restTimer = setTimeout(update, Math.max(0, lastInput + UNTOUCHED_MS - performance.now()));
+  };
+  const touched = () => {
+    lastInput = performance.now();
+    if (attention.peek() !== 'focused') update();
+  };
   document.addEventListener('visibilitychange', update);
   window.addEventListener('focus', update);
   window.addEventListener('blur', update);
+  for (const type of INPUT_EVENTS) window.addEventListener(type, touched, { capture: true, passive: true });
   update();
 }
 
