@@ -13,7 +13,7 @@ if [ -z "${LYRVAN_SESSION_INNER:-}" ]; then
     XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
     LYRVAN_SESSION_ROOT="$root" LYRVAN_SESSION_INNER=1
   set +e
-  xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- "$0" "$@"
+  "$(dirname "$0")/with-display.sh" 1920x1200x24 dbus-run-session -- "$0" "$@"
   rc=$?
   set -e
   [ -n "${LYRVAN_KEEP_SESSION:-}" ] || rm -rf "$root"

@@ -27,7 +27,7 @@ under_xvfb() {
   make_root
   trap 'rm -rf "$root"' EXIT
   if declare -F prepare_root > /dev/null; then prepare_root; fi
-  SELFTEST_INNER=1 timeout "$seconds" xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
+  SELFTEST_INNER=1 timeout "$seconds" "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/with-display.sh" "${screen}x24" "$0" "$@"
   exit $?
 }
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command on an X display of its own (Xvfb). The server picks a free
+# display number itself and reports it (-displayfd), so any number of these
+# start side by side without two of them taking one number; only holders of
+# its cookie may connect, and nothing listens on TCP.
+#   scripts/with-display.sh WIDTHxHEIGHTxDEPTH CMD [ARGS...]
+set -euo pipefail
+screen=$1
+shift
+dir=$(mktemp -d /tmp/lyrvan-display.XXXXXX)
+xvfb=
+cleanup() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+cookie=$(mcookie)
+: > "$dir/auth"
+# The server takes every cookie of its file, whatever display the entry names;
+# the entry for the real number, which clients look up, follows once known.
+xauth -q -f "$dir/auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+mkfifo "$dir/number"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 3> "$dir/number" 2> "$dir/xvfb.log" &
+xvfb=$!
+number=
+read -r -t 30 number < "$dir/number" || true
+if [ -z "$number" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
+xauth -q -f "$dir/auth" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+
+set +e
+DISPLAY=":$number" XAUTHORITY="$dir/auth" "$@"
+rc=$?
+set -e
+exit "$rc"
