@@ -168,7 +168,8 @@ describe('history', () => {
     await reopen('Entry model');
     await waitForText(page, '.ask-model-name', 'Studio Writer');
     await openHistory(page);
-    expect(await text(page, '.ask-hist-row.is-active .ask-hist-title')).toBe('Entry model');
+    // The drawer says "Loading…" until the list is back.
+    await waitForText(page, '.ask-hist-row.is-active .ask-hist-title', 'Entry model');
     await page.click('.ask-drawer button[title="Close"]');
 
     // The next prompt continues the reopened conversation.
