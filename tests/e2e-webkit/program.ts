@@ -10,7 +10,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SAMPLE_PERSONAL_TOKEN } from '../fake-service/identity.mjs';
 import type { FakeService } from '../fake-service/server.mjs';
-import { FIND_SCRIPT, GONE_SCRIPT, describeTarget, toWire, type Target } from './targets';
+import { POLL_SCRIPT, describeTarget, toWire, type Target } from './targets';
 import { ELEMENT_KEY, Session, WebDriverError, chord, newSession, waitForDriver, type ElementRef } from './webdriver';
 
 export { byRole, byText, type Target } from './targets';
@@ -269,7 +269,7 @@ step();`;
   /** Waits until nothing visible matches TARGET. */
   async gone(target: Target, timeoutMs = WAIT_TIMEOUT_MS): Promise<void> {
     const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
-      this.session.executeAsync<{ gone?: boolean; error?: string }>(GONE_SCRIPT, [toWire(target), left], left + 5_000),
+      this.session.executeAsync<{ gone?: boolean; error?: string }>(POLL_SCRIPT, [toWire(target), left, 'gone'], left + 5_000),
     );
     if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
     if (!r.gone) throw new Error(`${describeTarget(target)} still shows after ${timeoutMs} ms`);
@@ -277,7 +277,7 @@ step();`;
 
   private async search(target: Target, timeoutMs: number): Promise<ElementRef[]> {
     const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
-      this.session.executeAsync<{ found?: ElementRef[]; error?: string }>(FIND_SCRIPT, [toWire(target), left], left + 5_000),
+      this.session.executeAsync<{ found?: ElementRef[]; error?: string }>(POLL_SCRIPT, [toWire(target), left, 'found'], left + 5_000),
     );
     if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
     return r.found ?? [];

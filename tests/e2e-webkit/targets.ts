@@ -105,36 +105,21 @@ function findInPage(t: WireTarget): Element[] {
 }
 
 /**
- * An async script body: polls every 25 ms until TARGET (argument 0)
- * matches something, or TIMEOUT_MS (argument 1) passes; answers
- * `{ found: Element[] }`, or `{ found: [] }` after the timeout.
+ * An async script body that polls every 25 ms until what TARGET (argument 0)
+ * matches is WANTED (argument 2), or TIMEOUT_MS (argument 1) passes. 'found'
+ * answers `{ found: Element[] }` (empty after the timeout); 'gone' answers
+ * `{ gone: boolean }` and no elements, so an element removed while the answer
+ * is on its way cannot make it fail.
  */
-export const FIND_SCRIPT = `
+export const POLL_SCRIPT = `
 const find = ${findInPage.toString()};
-const [target, timeoutMs, done] = arguments;
+const [target, timeoutMs, wanted, done] = arguments;
 const end = performance.now() + timeoutMs;
 const step = () => {
   let found = [];
   try { found = find(target); } catch (e) { done({ error: String(e) }); return; }
-  if (found.length || performance.now() > end) done({ found });
-  else setTimeout(step, 25);
-};
-step();`;
-
-/**
- * An async script body: polls every 25 ms until nothing visible matches
- * TARGET (argument 0), or TIMEOUT_MS (argument 1) passes; answers
- * `{ gone: boolean }`. It answers no elements, so an element removed while
- * the answer is on its way cannot make it fail.
- */
-export const GONE_SCRIPT = `
-const find = ${findInPage.toString()};
-const [target, timeoutMs, done] = arguments;
-const end = performance.now() + timeoutMs;
-const step = () => {
-  let found = [];
-  try { found = find(target); } catch (e) { done({ error: String(e) }); return; }
-  if (!found.length || performance.now() > end) done({ gone: !found.length });
+  const reached = wanted === 'found' ? found.length > 0 : found.length === 0;
+  if (reached || performance.now() > end) done(wanted === 'found' ? { found } : { gone: found.length === 0 });
   else setTimeout(step, 25);
 };
 step();`;
