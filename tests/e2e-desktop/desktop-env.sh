@@ -84,6 +84,21 @@ main_window() {
   return 1
 }
 
+# no_window PID LOG: says why the program's window never appeared: whether the
+# process still runs or how it ended, and the last lines it printed.
+no_window() {
+  local rc
+  if kill -0 "$1" 2>/dev/null; then
+    echo "  the program (pid $1) still runs without a visible main window"
+  else
+    wait "$1" 2>/dev/null
+    rc=$?
+    echo "  the program (pid $1) ended with exit code $rc$([ "$rc" -gt 128 ] && echo " (signal $((rc - 128)))")"
+  fi
+  [ -n "${2:-}" ] && [ -f "$2" ] && { echo "  its last output ($2):"; tail -n 30 "$2" | sed 's/^/    /'; }
+  return 0
+}
+
 # web_processes_gone: waits (at most 10 s) until no WebKit helper process of
 # this session is left; they outlive the program briefly, still writing into
 # the session's folders.

@@ -99,7 +99,12 @@ press_sign_in() {
 start() {
   lyrvan-desktop "$@" > "$LYRVAN_E2E_DIR/app.out" 2>> "$LYRVAN_E2E_DIR/app.err" &
   pid=$!
-  win=$(main_window "$pid") || { bad "the main window appeared"; return 1; }
+  win=$(main_window "$pid") || {
+    bad "the main window appeared"
+    no_window "$pid" "$LYRVAN_E2E_DIR/app.err"
+    echo "  starts so far (exit code, arguments): $(tr '\n' ';' < "$LYRVAN_LAUNCH_LOG")"
+    return 1
+  }
 }
 # stop: closes the main window; $rc is the program's exit code.
 stop() {

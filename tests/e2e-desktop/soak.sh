@@ -66,7 +66,7 @@ sample() {
 terminations() { count "the web process of window"; }
 page_errors() { count "LYRVAN-SOAK PAGE-ERROR"; }
 
-win=$(main_window "$pid") || { bad "the main window appeared"; summary; exit 1; }
+win=$(main_window "$pid") || { bad "the main window appeared"; no_window "$pid" "$log"; summary; exit 1; }
 expect "the program signs in with the stored token and shows the workspace" 'wait_count "LYRVAN-SOAK WORKSPACE" 1 30'
 first=$(web_pid)
 
