@@ -26,7 +26,9 @@ cookie=$(mcookie)
 # the entry for the real number, which clients look up, follows once known.
 xauth -q -f "$dir/auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 mkfifo "$dir/number"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 3> "$dir/number" 2> "$dir/xvfb.log" &
+# -noreset: the server keeps running as it is when its last client leaves, so a
+# program that starts just then does not meet a server starting over.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$dir/auth" 3> "$dir/number" 2> "$dir/xvfb.log" &
 xvfb=$!
 number=
 read -r -t 30 number < "$dir/number" || true
@@ -36,6 +38,16 @@ if [ -z "$number" ]; then
   exit 1
 fi
 xauth -q -f "$dir/auth" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+# The command starts once a client holding the cookie has been let in.
+for ((i = 0; i < 100; i++)); do
+  DISPLAY=":$number" XAUTHORITY="$dir/auth" xdpyinfo > /dev/null 2>&1 && break
+  sleep 0.05
+done
+if ((i == 100)); then
+  echo "the display :$number does not let its own clients in:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
 
 set +e
 DISPLAY=":$number" XAUTHORITY="$dir/auth" "$@"
