@@ -409,7 +409,7 @@ describe('Files', () => {
     await waitFor(() => page.$eval('.fl3-preview-img', (i) => (i as HTMLImageElement).naturalWidth === 240), 5_000, 'the drawn SVG');
     expect(await page.$eval('.fl3-preview-img', (i) => [(i as HTMLImageElement).alt, (i as HTMLImageElement).src.startsWith('blob:')])).toEqual(['diagram.svg', true]);
 
-    rig.svc.switches.respond({ method: 'GET', path: FILE, status: 500, body: 'broken', times: 1 });
+    rig.svc.switches.respond({ method: 'GET', path: FILE, query: { path: 'files/config.yaml' }, status: 500, body: 'broken', times: 1 });
     await page.click('tr[data-fpath="files/config.yaml"]');
     await waitForText(page, '.fl3-preview-err', "Couldn't preview this file.");
 

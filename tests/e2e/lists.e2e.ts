@@ -121,7 +121,8 @@ describe('opening and creating', () => {
   });
 
   it('shows a failed read with its error and no grid; an unsafe id is never requested', async () => {
-    rig.svc.switches.respond({ method: 'GET', path: FILE, status: 500, times: 1 });
+    // Only this list's read fails: a read the last test's editor still has on the way must not take the answer.
+    rig.svc.switches.respond({ method: 'GET', path: FILE, query: { path: 'lists/costs.md' }, status: 500, times: 1 });
     await open('/lists?id=costs');
     await waitForText(page, '.ls3-state--error h2', "Couldn't open this list");
     expect(await page.locator('.ls3-errtext').textContent()).toMatch(/^Error: api 500: /);

@@ -227,7 +227,7 @@ describe('failures', () => {
 
   it('saves nothing over a note that failed to load until "Try again" loads it, nor before a slow load ends', async () => {
     put('notes/kept.md', '---\ntitle: Kept\n---\n\nImportant\n');
-    svc.switches.respond({ method: 'GET', path: FILE, status: 500, times: 1 });
+    svc.switches.respond({ method: 'GET', path: FILE, query: { path: 'notes/kept.md' }, status: 500, times: 1 });
     await mount({ path: 'notes/kept.md' });
     await np().getByRole('heading', { name: 'Could not load note' }).waitFor();
     expect(await toast().textContent()).toBe('Could not load note');

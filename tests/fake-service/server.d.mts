@@ -31,6 +31,8 @@ export type PathPattern = string | RegExp | ((path: string) => boolean);
 export interface SwitchRule {
   method?: string;
   path: PathPattern;
+  /** Query parameters the request must carry with exactly these values. */
+  query?: Record<string, string>;
   status?: number;
   headers?: Record<string, string>;
   body?: unknown;

@@ -224,7 +224,8 @@ function createSwitches(gauge) {
     stalled: new Set(),
     /**
      * Forced answers, first match wins:
-     *   { method?, path, status?, headers?, body?, delayMs?, times? }
+     *   { method?, path, query?, status?, headers?, body?, delayMs?, times? }
+     * `query` names parameters the request must carry with those values.
      * A rule without status only delays. `times` counts down; 0 retires it.
      */
     rules: [],
@@ -367,7 +368,11 @@ export async function startFakeService({
       }
     }
     const rule = switches.rules.find(
-      (r) => (r.times === undefined || r.times > 0) && methodMatches(req.method, r.method) && pathMatches(r.path, url.pathname),
+      (r) =>
+        (r.times === undefined || r.times > 0) &&
+        methodMatches(req.method, r.method) &&
+        pathMatches(r.path, url.pathname) &&
+        Object.entries(r.query || {}).every(([name, value]) => url.searchParams.get(name) === value),
     );
     if (rule) {
       if (rule.times !== undefined) rule.times -= 1;

@@ -162,6 +162,15 @@ describe('switches and log', () => {
     expect(svc.log.last('GET', '/api/mobile/me')!.status).toBe(418);
   });
 
+  it('forces an answer only on the request whose query names the rule\'s values', async () => {
+    svc.switches.respond({ method: 'GET', path: '/api/mobile/vault/file', query: { path: 'lists/costs.md' }, status: 500, times: 1 });
+    const file = (path: string) =>
+      fetch(`${svc.url}/api/mobile/vault/file?path=${encodeURIComponent(path)}`, { headers: bearer(SAMPLE_PERSONAL_TOKEN) });
+    expect((await file('lists/other.md')).status).not.toBe(500);
+    expect((await file('lists/costs.md')).status).toBe(500);
+    expect((await file('lists/costs.md')).status).not.toBe(500);
+  });
+
   it('drops every connection unanswered while refusing, and answers again once switched back', async () => {
     const auth = bearer(SAMPLE_PERSONAL_TOKEN);
     svc.switches.refuseConnections = true;
