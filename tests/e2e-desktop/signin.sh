@@ -24,7 +24,7 @@ fi
 . "$here/desktop-env.sh"
 out="$here/out"
 mkdir -p "$out"
-rm -f "$out"/*.png
+rm -f "$out"/[0-9]-*.png  # its own: the soak test writes here meanwhile
 
 expect "the shipped .desktop file is valid and declares the lyrvan scheme with a %u argument" \
   'desktop-file-validate "$src/packaging/lyrvan-desktop.desktop" && grep -qx "MimeType=x-scheme-handler/lyrvan;" "$src/packaging/lyrvan-desktop.desktop" && grep -qx "Exec=lyrvan-desktop %u" "$src/packaging/lyrvan-desktop.desktop"'

@@ -17,7 +17,8 @@ out="$root/out"
 page() { while kill -0 "$1" 2>/dev/null; do grep -o "CONSOLE LOG .*" "$raw" | sed 's/^CONSOLE LOG //' > "$out.tmp" && mv -f "$out.tmp" "$out"; sleep 0.05; done 2>/dev/null; }
 "$exe" > /dev/null 2> "$raw" &
 pid=$!
-page $pid & 
+page $pid &
+follower=$!
 wait_for "$out" '^READY' 60 || { cat "$raw"; exit 1; }
 expect "no deep link before any second start" 'grep -qx "CURRENT null" "$out"'
 sleep 1  # let the page finish loading before timing the hand-over
@@ -59,6 +60,8 @@ close_window $pid "$(dirname "$exe")/x11-close-window"
 expect "closing the window ends the running copy with exit code 0" '[ $rc -eq 0 ]'
 
 # A first start by a link has it as the current deep link before the page asks.
+# The first copy's follower may still be writing its last copy of the lines.
+wait "$follower" 2>/dev/null
 rm -f "$out" "$raw"
 "$exe" "$url" > /dev/null 2> "$raw" &
 pid=$!
