@@ -43,6 +43,8 @@ export interface SwitchRule {
 export interface HoldSpec {
   method?: string;
   path: PathPattern;
+  /** Query parameters the request must carry with exactly these values. */
+  query?: Record<string, string>;
   /** How many requests to park; every match until stop() when absent. */
   times?: number;
 }

@@ -50,6 +50,18 @@ function methodMatches(method, wanted) {
   return !wanted || wanted.toUpperCase() === method;
 }
 
+/**
+ * Whether a request fits a switch's { method?, path, query? }; `query` names
+ * parameters the request must carry with exactly those values.
+ */
+function requestMatches(spec, method, url) {
+  return (
+    methodMatches(method, spec.method) &&
+    pathMatches(spec.path, url.pathname) &&
+    Object.entries(spec.query || {}).every(([name, value]) => url.searchParams.get(name) === value)
+  );
+}
+
 function compilePattern(pattern) {
   const names = [];
   let re = '';
@@ -102,12 +114,13 @@ function createHold(spec, onStop) {
     id: 0,
     method: spec.method,
     path: spec.path,
+    query: spec.query,
     remaining: spec.times === undefined ? Infinity : spec.times,
     /** Every request parked so far: { entry, settled }. */
     parked: [],
     stopped: false,
-    takes(method, path) {
-      return !this.stopped && this.remaining > 0 && methodMatches(method, this.method) && pathMatches(this.path, path);
+    takes(method, url) {
+      return !this.stopped && this.remaining > 0 && requestMatches(this, method, url);
     },
     park(entry) {
       this.remaining -= 1;
@@ -225,7 +238,6 @@ function createSwitches(gauge) {
     /**
      * Forced answers, first match wins:
      *   { method?, path, query?, status?, headers?, body?, delayMs?, times? }
-     * `query` names parameters the request must carry with those values.
      * A rule without status only delays. `times` counts down; 0 retires it.
      */
     rules: [],
@@ -354,7 +366,7 @@ export async function startFakeService({
     entry.body = body.toString('utf8');
 
     if (switches.latencyMs > 0) await sleep(switches.latencyMs);
-    const hold = switches.holds.find((h) => h.takes(req.method, url.pathname));
+    const hold = switches.holds.find((h) => h.takes(req.method, url));
     if (hold) {
       entry.held = true;
       const verdict = await hold.park(entry);
@@ -368,11 +380,7 @@ export async function startFakeService({
       }
     }
     const rule = switches.rules.find(
-      (r) =>
-        (r.times === undefined || r.times > 0) &&
-        methodMatches(req.method, r.method) &&
-        pathMatches(r.path, url.pathname) &&
-        Object.entries(r.query || {}).every(([name, value]) => url.searchParams.get(name) === value),
+      (r) => (r.times === undefined || r.times > 0) && requestMatches(r, req.method, url),
     );
     if (rule) {
       if (rule.times !== undefined) rule.times -= 1;

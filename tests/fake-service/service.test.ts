@@ -162,13 +162,21 @@ describe('switches and log', () => {
     expect(svc.log.last('GET', '/api/mobile/me')!.status).toBe(418);
   });
 
-  it('forces an answer only on the request whose query names the rule\'s values', async () => {
+  it('forces answers and parks requests only where the query carries the named values', async () => {
     svc.switches.respond({ method: 'GET', path: '/api/mobile/vault/file', query: { path: 'lists/costs.md' }, status: 500, times: 1 });
     const file = (path: string) =>
       fetch(`${svc.url}/api/mobile/vault/file?path=${encodeURIComponent(path)}`, { headers: bearer(SAMPLE_PERSONAL_TOKEN) });
     expect((await file('lists/other.md')).status).not.toBe(500);
     expect((await file('lists/costs.md')).status).toBe(500);
     expect((await file('lists/costs.md')).status).not.toBe(500);
+
+    const hold = svc.switches.hold({ method: 'GET', path: '/api/mobile/vault/file', query: { path: 'lists/held.md' }, times: 1 });
+    expect((await file('lists/other.md')).status).not.toBe(500);
+    const held = file('lists/held.md');
+    await hold.arrived(1);
+    hold.fail(0, 503, 'held');
+    expect((await held).status).toBe(503);
+    hold.stop();
   });
 
   it('drops every connection unanswered while refusing, and answers again once switched back', async () => {
