@@ -9,7 +9,7 @@ import { options, render } from 'preact';
 import { ListCell } from '../../web/notes/list-cells';
 import { ListEditor } from '../../web/notes/list-editor';
 import { nextSort, visibleRows, type ListSort } from '../../web/notes/list-grid';
-import { dateFieldValue, formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from '../../web/notes/list-cell-values';
+import { dateFieldValue, dateShown, formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from '../../web/notes/list-cell-values';
 import { resetSaves } from '../../web/notes/note-saves';
 import { benchHost } from '../bench-host';
 import { COLUMN_TYPE_LABELS, parseTypedList, serializeTypedList, type ListColumn, type TypedList } from '../../web/notes/typed-list';
@@ -127,7 +127,15 @@ async function mountEditor(n: number): Promise<number> {
 
 const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 
-function cellHtml(column: ListColumn, value: string): string {
+/** A cell as the grid draws it: its field when `fields`, else the box showing its text (the grid's cells but the active one). */
+function cellHtml(column: ListColumn, value: string, fields: boolean): string {
+  if (!fields && column.type !== 'checkbox') {
+    if (column.type === 'select') {
+      return `<div class="ls3-select ls3-shown" tabindex="0"><span class="ls3-select-text">${value === '' ? '—' : esc(value)}</span><svg class="ico" width="12" height="12"></svg></div>`;
+    }
+    const shown = column.type === 'date' ? dateShown(dateFieldValue(value)) : value;
+    return `<div class="ls3-in ls3-shown" tabindex="0">${esc(shown)}</div>`;
+  }
   switch (column.type) {
     case 'checkbox':
       return value === 'true'
@@ -148,11 +156,12 @@ function cellHtml(column: ListColumn, value: string): string {
 }
 
 /**
- * The floor of a first paint: the same cells (same fields, classes and
- * widths, header and totals) as one static table string set by innerHTML;
- * `plain` puts the cell texts alone in it, a second reference.
+ * The floor of a first paint: the same cells (as the grid draws all but the
+ * active one, same classes and widths, header and totals) as one static table
+ * string set by innerHTML; `plain` puts the cell texts alone in it, a second
+ * reference; `fields` draws every cell's field (the commit floor's table).
  */
-async function floorPaint(n: number, plain: boolean): Promise<number> {
+async function floorPaint(n: number, plain: boolean, fields = false): Promise<number> {
   clear();
   await frame();
   const { list } = listOf(n);
@@ -170,7 +179,7 @@ async function floorPaint(n: number, plain: boolean): Promise<number> {
     parts.push(`<tr><td class="ls3-rownum">${i + 1}</td>`);
     cols.forEach((c, k) => {
       const value = cells[k] ?? '';
-      parts.push(`<td class="ls3-cell ls3-cell--${c.type}">${plain ? esc(value) : cellHtml(c, value)}</td>`);
+      parts.push(`<td class="ls3-cell ls3-cell--${c.type}">${plain ? esc(value) : cellHtml(c, value, fields)}</td>`);
     });
     parts.push('</tr>');
   });
@@ -190,7 +199,7 @@ async function floorPaint(n: number, plain: boolean): Promise<number> {
  * (not timed), then its blur timed to the frame after, with nothing rendered.
  */
 async function floorCommits(n: number, count: number): Promise<number[]> {
-  await floorPaint(n, false);
+  await floorPaint(n, false, true);
   const rows = host.querySelectorAll('tbody tr');
   const out: number[] = [];
   for (let i = 0; i < count; i++) {
@@ -287,9 +296,10 @@ async function commits(count: number): Promise<Commits> {
     // Among the drawn rows: the grid draws the ones in view.
     const pos = (i * 379 + 11) % rowsShown;
     const col = i % 2 === 0 ? 0 : 1;
-    const field = host.querySelector<HTMLInputElement>(`[data-pos="${pos}"][data-col="${col}"]`)!;
-    field.focus();
+    // The cell's box takes the focus and the cell draws its field in its place.
+    host.querySelector<HTMLElement>(`[data-pos="${pos}"][data-col="${col}"]`)!.focus();
     await frame();
+    const field = host.querySelector<HTMLInputElement>(`input[data-pos="${pos}"][data-col="${col}"]`)!;
     field.value = col === 0 ? `${field.value} ✓` : String(Number(field.value || 0) + 1);
     field.dispatchEvent(new Event('input', { bubbles: true }));
     await frame();

@@ -7,8 +7,9 @@
 // checkbox, select, url, text), the file read through a fetch answered in the
 // page. Figures, each timed to the frame after its cause:
 //  - first paint: the read's answer to the frame after the grid is in, median
-//    of the openings; floor: the same cells (same fields, classes, header and
-//    totals) as one static table set by innerHTML, the two taking turns.
+//    of the openings; floor: the same cells (as the grid shows them, same
+//    classes, header and totals) as one static table set by innerHTML, the two
+//    taking turns.
 //    Targets at 5,000 rows: under 1.5 s and at most 3× the floor.
 //  - a filter keystroke: ‘brief 1’ typed into "Filter rows…" and taken back
 //    key by key, per key the median of the rounds, then p95 over the keys;

@@ -23,10 +23,10 @@ it('opens a list, saves edited cells and a new row, and shows them after a resta
   };
   await retype('[data-pos="0"][data-col="0"]', 'Venue hire');
   await retype('[data-pos="1"][data-col="1"]', '$1,050.25');
-  // The platform's date field is set as its picker sets it.
-  const due = await app.find('[data-pos="2"][data-col="2"]');
+  // The platform's date field, drawn once the cell is clicked, is set as its picker sets it.
+  await app.click('[data-pos="2"][data-col="2"]');
+  const due = await app.find('input[type="date"][data-pos="2"][data-col="2"]');
   await app.evaluate((el: HTMLInputElement) => {
-    el.focus();
     el.value = '2026-06-01';
     el.dispatchEvent(new Event('input', { bubbles: true }));
     el.dispatchEvent(new Event('change', { bubbles: true }));
@@ -52,8 +52,9 @@ it('opens a list, saves edited cells and a new row, and shows them after a resta
   await app.find('.plx-shell .plx-topbar', 30_000);
   await app.route('/lists?id=team-offsite');
   await app.waitFor('the saved list', () => document.querySelectorAll('.ls3-grid tbody tr').length === 4, []);
+  // Cells other than the active one show their text; a date as the locale writes it.
   const values = await app.evaluate(() =>
-    Array.from(document.querySelectorAll<HTMLInputElement>('.ls3-grid input.ls3-in')).map((e) => e.value).slice(0, 6),
+    Array.from(document.querySelectorAll<HTMLElement>('.ls3-grid .ls3-in'), (e) => (e instanceof HTMLInputElement ? e.value : e.textContent)).slice(0, 6),
   );
-  expect(values).toEqual(['Venue hire', '1200', '2026-04-10', 'Train tickets', '1050.25', '2026-04-20']);
+  expect(values).toEqual(['Venue hire', '1200', expect.stringMatching(/^(04.10.2026|10.04.2026|2026.04.10)$/), 'Train tickets', '1050.25', expect.stringMatching(/^(04.20.2026|20.04.2026|2026.04.20)$/)]);
 });

@@ -60,8 +60,16 @@ async function openList(id: string, text?: string): Promise<void> {
 }
 
 const cell = (row: number, col: number) => page.locator(`.ls3-grid [data-pos="${row}"][data-col="${col}"]`);
+/** A cell's field: the cell takes the focus, as a click or a key move gives it, and draws its field in place of its text. */
+const field = async (row: number, col: number) => {
+  await cell(row, col).focus();
+  return page.locator(`.ls3-grid :is(input, select)[data-pos="${row}"][data-col="${col}"]`);
+};
+/** What a cell shows: its field's value while it draws one, else its text. */
+const shownOf = (el: Element) => (el instanceof HTMLInputElement || el instanceof HTMLSelectElement ? el.value : (el.textContent ?? ''));
+const shown = (row: number, col: number) => cell(row, col).evaluate(shownOf);
 const heads = () => texts(page, '.ls3-head-name');
-const rowNames = () => page.$$eval('.ls3-grid tbody tr [data-col="0"]', (els) => els.map((e) => (e as HTMLInputElement).value));
+const rowNames = () => page.$$eval('.ls3-grid tbody tr [data-col="0"]', (els) => els.map((e) => (e instanceof HTMLInputElement ? e.value : e.textContent)));
 const focusedCell = () => page.evaluate(() => {
   const el = document.activeElement as HTMLElement | null;
   return el?.dataset.pos === undefined ? null : [Number(el.dataset.pos), Number(el.dataset.col)];
@@ -137,17 +145,17 @@ describe('opening and creating', () => {
 describe('cells', () => {
   it('commits money, date and select cells, marks a bad amount until the next keystroke, and totals every stored row', async () => {
     await openList('costs', COSTS);
-    await cell(0, 1).fill('$1,234.50');
+    await (await field(0, 1)).fill('$1,234.50');
     await cell(0, 1).press('Tab');
     expect(await focusedCell()).toEqual([0, 2]);
-    expect(await cell(0, 1).inputValue()).toBe('1234.5');
+    expect(await shown(0, 1)).toBe('1234.5');
     expect(await page.locator('.ls3-cellerr').count()).toBe(0);
 
-    await cell(1, 1).fill('abc');
+    await (await field(1, 1)).fill('abc');
     await cell(1, 1).press('Enter');
     await waitForText(page, '.ls3-cellerr', 'Enter an amount, like 12.50');
-    await cell(0, 2).fill('2026-05-01');
-    await cell(2, 3).selectOption('Paid');
+    await (await field(0, 2)).fill('2026-05-01');
+    await (await field(2, 3)).selectOption('Paid');
     await page.clock.runFor(600);
     await answered(1);
     expect(rowsOf(fileText('lists/costs.md'))).toEqual([
@@ -165,12 +173,36 @@ describe('cells', () => {
     expect(await texts(page, '.ls3-totals td')).toEqual(['Σ', 'Total', '$1,534.50', '', '']);
   });
 
+  it('draws a field for the active cell alone, in place of the text the others show', async () => {
+    await openList('costs', COSTS);
+    const fields = page.locator('.ls3-grid tbody :is(input, select)');
+    const focused = () => page.evaluate(() => {
+      const el = document.activeElement as HTMLInputElement | null;
+      return el && `${el.tagName.toLowerCase()} ${el.type} ${el.dataset.pos},${el.dataset.col}`;
+    });
+    expect(await fields.count()).toBe(0);
+    expect(await shown(0, 2)).toMatch(/^(04.10.2026|10.04.2026|2026.04.10)$/);
+    expect(await shown(2, 3)).toBe('—');
+    expect(await shown(0, 1)).toBe('1200');
+
+    await cell(2, 3).click();
+    expect(await focused()).toBe('select select-one 2,3');
+    await cell(0, 2).click();
+    expect(await focused()).toBe('input date 0,2');
+    await cell(1, 0).click();
+    expect(await focused()).toBe('input text 1,0');
+    // Its text is selected, as a key move into it selects it.
+    expect(await page.evaluate(() => [(document.activeElement as HTMLInputElement).selectionStart, (document.activeElement as HTMLInputElement).selectionEnd])).toEqual([0, 5]);
+    expect(await fields.count()).toBe(1);
+    expect(await page.locator('.ls3-grid tbody .ls3-shown').count()).toBe(11);
+  });
+
   it('edits the row shown when sorted, keeps the sort through deleting an earlier column, and the last column has no trash', async () => {
     await openList('costs', COSTS);
     await page.locator('.ls3-head-name', { hasText: 'Cost' }).click();
     await page.locator('.ls3-head-name', { hasText: 'Cost' }).click();
     expect(await rowNames()).toEqual(['Venue', 'Food', 'Train']);
-    await cell(0, 0).fill('Hall');
+    await (await field(0, 0)).fill('Hall');
     await cell(0, 0).press('Tab');
     await page.clock.runFor(600);
     await answered(1);
@@ -203,11 +235,11 @@ describe('cells', () => {
     await cell(2, 0).press('Enter');
     expect(await focusedCell()).toEqual([2, 0]);
     expect(await page.locator('.ls3-grid tbody tr').count()).toBe(3);
-    await cell(2, 0).fill('Snacks');
+    await (await field(2, 0)).fill('Snacks');
     await cell(2, 0).press('Escape');
     expect(await cell(2, 0).inputValue()).toBe('Food');
     // A date the field cannot show stays as text; focusing and leaving it writes nothing.
-    expect(await cell(1, 2).inputValue()).toBe('next week');
+    expect(await shown(1, 2)).toBe('next week');
     await cell(1, 2).focus();
     await cell(0, 0).focus();
     await page.clock.runFor(2_000);
@@ -222,7 +254,7 @@ describe('cells', () => {
     await page.clock.runFor(600);
     await answered(1);
     expect(fileText('lists/costs.md')).toContain('  - {name: Status, type: select, options: Open|a b}\n');
-    expect(await cell(2, 3).locator('option').allTextContents()).toEqual(['—', 'Open', 'a b']);
+    expect(await (await field(2, 3)).locator('option').allTextContents()).toEqual(['—', 'Open', 'a b']);
   });
 });
 
@@ -230,7 +262,7 @@ describe('autosave', () => {
   it('sends one write for a burst, sends at once on going back, and keeps one write in flight', async () => {
     await openList('costs', COSTS);
     for (const [i, name] of ['A', 'B', 'C'].entries()) {
-      await cell(i, 0).fill(name);
+      await (await field(i, 0)).fill(name);
       await cell(i, 0).press('Tab');
       await page.clock.runFor(200);
     }
@@ -240,11 +272,11 @@ describe('autosave', () => {
     expect(rowsOf(puts()[0].body).map((r) => r.split(' | ')[0])).toEqual(['| A', '| B', '| C']);
 
     const hold = rig.svc.switches.hold({ method: 'PUT', path: FILE, times: 1 });
-    await cell(0, 0).fill('First');
+    await (await field(0, 0)).fill('First');
     await cell(0, 0).press('Tab');
     await page.clock.runFor(600);
     await hold.arrived(1);
-    await cell(1, 0).fill('Second');
+    await (await field(1, 0)).fill('Second');
     await cell(1, 0).press('Tab');
     await page.clock.runFor(2_000);
     expect(puts()).toHaveLength(2); // the second edit waits for the held write
@@ -287,7 +319,7 @@ describe('a long list', () => {
     expect(await texts(page, '.ls3-totals td')).toEqual(['Σ', 'Total', ((N * (N + 1)) / 2).toLocaleString('en-US')]);
 
     // Text typed and not yet committed stays on the page while the grid scrolls away from it.
-    await cell(0, 0).fill('Typed');
+    await (await field(0, 0)).fill('Typed');
     await scrollTo(1e6);
     await waitFor(async () => (await drawn()).includes(String(N)), 5_000, 'the last row drawn');
     expect(await cell(0, 0).inputValue()).toBe('Typed');

@@ -4,6 +4,7 @@ import {
   commitDateField,
   compareCells,
   dateFieldValue,
+  dateShown,
   formatMoneyTotal,
   formatNumberTotal,
   isWebAddress,
@@ -138,6 +139,13 @@ describe('date cells in the date field', () => {
     ['', ''],
   ])('dateFieldValue(%j) is %j', (stored, shown) => {
     expect(dateFieldValue(stored)).toBe(shown);
+  });
+
+  it('shows a field value as that calendar day in the locale, and other text as it is', () => {
+    // The day itself, whatever the time zone: no shift to the day before.
+    expect(dateShown('2026-07-06').split(/\D+/).filter(Boolean).sort()).toEqual(['06', '07', '2026']);
+    expect(dateShown('2026-12-31')).toContain('31');
+    for (const text of ['next week', '', '2026-7-6']) expect(dateShown(text)).toBe(text);
   });
 
   // The field holds an empty value for what it cannot show; getting and

@@ -152,6 +152,16 @@ export function dateFieldValue(stored: string): string {
   return pad(year, 4) + '-' + pad(date.getMonth() + 1, 2) + '-' + pad(date.getDate(), 2);
 }
 
+const shownDay = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: '2-digit', day: '2-digit', timeZone: 'UTC' });
+
+/** A date field's value (yyyy-mm-dd) as the field shows it in the user's locale; other text as it is. */
+export function dateShown(fieldValue: string): string {
+  if (!ISO_DATE_SHAPE.test(fieldValue)) return fieldValue;
+  const day = new Date(0);
+  day.setUTCFullYear(+fieldValue.slice(0, 4), +fieldValue.slice(5, 7) - 1, +fieldValue.slice(8, 10));
+  return shownDay.format(day);
+}
+
 /**
  * The text to store when a date field commits. A field that still shows what
  * `dateFieldValue` gave it has not been changed by the user, so the stored

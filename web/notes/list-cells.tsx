@@ -1,10 +1,15 @@
 // One cell of the list grid, by column type. A cell commits its text on the
 // grid's keys and when it loses the focus; the grid stores it at the row's
 // stored index. Moving between cells is the grid's: a cell only says which way.
-import type { JSX } from 'preact';
+//
+// Only the active cell draws its real field (text, date or select); the others
+// show their text in a focusable box that turns into the field when it takes
+// the focus. A window of rows is redrawn on every filter key and sort, and a
+// form field costs the browser several times what its text does.
+import type { ComponentChildren, JSX } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
-import { commitDateField, dateFieldValue, normalizeAmount, validateCell } from './list-cell-values';
+import { commitDateField, dateFieldValue, dateShown, normalizeAmount, validateCell } from './list-cell-values';
 import type { ListColumn } from './typed-list';
 
 export interface CellProps {
@@ -16,6 +21,8 @@ export interface CellProps {
   onCommit: (text: string) => void;
   onMove: (rowStep: number, colStep: number) => void;
   onActive: () => void;
+  /** The active cell: it draws its field. */
+  live: boolean;
 }
 
 type Key = JSX.TargetedKeyboardEvent<HTMLElement>;
@@ -45,6 +52,49 @@ function keyMove(e: Key, kind: 'text' | 'date' | 'select'): [number, number] | n
   return null;
 }
 
+/**
+ * What a cell that is not drawing its field needs: the box it shows, and a
+ * layout effect that focuses the field once the box taking the focus has made
+ * the cell active. A select opened by the pointer opens its list as well.
+ */
+function useShownBox<T extends HTMLInputElement | HTMLSelectElement>(props: CellProps) {
+  const field = useRef<T>(null);
+  const grab = useRef<'key' | 'pointer' | null>(null);
+  const pointer = useRef(false);
+  useLayoutEffect(() => {
+    const how = grab.current;
+    grab.current = null;
+    const el = field.current;
+    if (!props.live || !how || !el) return;
+    el.focus();
+    if (el instanceof HTMLInputElement && el.type === 'text') el.select();
+    if (how === 'pointer' && el instanceof HTMLSelectElement) {
+      try {
+        el.showPicker();
+      } catch {
+        // An engine without it: the select is focused and opens on the next click or key.
+      }
+    }
+  }, [props.live]);
+  const box = (cls: string, content: ComponentChildren) => (
+    <div
+      class={cls + ' ls3-shown'}
+      tabIndex={0}
+      data-pos={props.pos}
+      data-col={props.col}
+      onPointerDown={() => (pointer.current = true)}
+      onFocus={() => {
+        grab.current = pointer.current ? 'pointer' : 'key';
+        pointer.current = false;
+        props.onActive();
+      }}
+    >
+      {content}
+    </div>
+  );
+  return { field, box };
+}
+
 export function ListCell(props: CellProps) {
   const { column } = props;
   if (column.type === 'checkbox') return <CheckboxCell {...props} />;
@@ -63,6 +113,7 @@ function FieldCell(props: CellProps & { asDate: boolean }) {
   const skipBlur = useRef(false);
   const ownCommit = useRef<string | null>(null);
   const seen = useRef({ value, type: column.type });
+  const { field, box } = useShownBox<HTMLInputElement>(props);
 
   // A stored value changed by anything but this cell's own commit resets it.
   useLayoutEffect(() => {
@@ -115,16 +166,32 @@ function FieldCell(props: CellProps & { asDate: boolean }) {
   };
 
   const numeric = column.type === 'number' || column.type === 'money';
+  const placeholder = column.type === 'money' ? '0.00' : column.type === 'url' ? 'https://…' : undefined;
+  const error = message && (
+    <div class="ls3-cellerr" role="alert">
+      <Icon name="alert" size={12} glow={false} /> {message}
+    </div>
+  );
+  if (!props.live) {
+    const shown = asDate ? dateShown(text) : text;
+    return (
+      <>
+        {box('ls3-in', shown !== '' ? shown : placeholder && <span class="ls3-ph">{placeholder}</span>)}
+        {error}
+      </>
+    );
+  }
   return (
     <>
       <input
+        ref={field}
         class="ls3-in"
         type={asDate ? 'date' : 'text'}
         value={text}
         data-pos={props.pos}
         data-col={props.col}
         inputMode={numeric ? 'decimal' : column.type === 'url' ? 'url' : undefined}
-        placeholder={column.type === 'money' ? '0.00' : column.type === 'url' ? 'https://…' : undefined}
+        placeholder={placeholder}
         style={numeric ? { textAlign: 'right' } : undefined}
         onFocus={props.onActive}
         onInput={(e) => {
@@ -145,11 +212,7 @@ function FieldCell(props: CellProps & { asDate: boolean }) {
           commit();
         }}
       />
-      {message && (
-        <div class="ls3-cellerr" role="alert">
-          <Icon name="alert" size={12} glow={false} /> {message}
-        </div>
-      )}
+      {error}
     </>
   );
 }
@@ -199,8 +262,19 @@ function SelectCell(props: CellProps) {
   const { column, value } = props;
   const options = column.options ?? [];
   const extra = value !== '' && !options.includes(value);
+  const { field, box } = useShownBox<HTMLSelectElement>(props);
+  if (!props.live) {
+    return box(
+      'ls3-select',
+      <>
+        <span class="ls3-select-text">{value === '' ? '—' : value}</span>
+        <Icon name="chevron-down" size={12} glow={false} />
+      </>,
+    );
+  }
   return (
     <select
+      ref={field}
       class="ls3-select"
       value={value}
       data-pos={props.pos}

@@ -42,6 +42,7 @@ function Row({ index, pos, cells, columns, activeCol, handlers }: ListRowProps) 
               onCommit={(text) => handlers.commit(index, col, text)}
               onMove={(dr, dc) => handlers.move(pos, col, dr, dc)}
               onActive={() => handlers.activate(pos, col)}
+              live={activeCol === col}
             />
           </td>
         );
