@@ -154,12 +154,21 @@ export function dateFieldValue(stored: string): string {
 
 const shownDay = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: '2-digit', day: '2-digit', timeZone: 'UTC' });
 
+// Formatting is slow next to a lookup, and a grid redraws the same days on every filter key.
+const shownDays = new Map<string, string>();
+
 /** A date field's value (yyyy-mm-dd) as the field shows it in the user's locale; other text as it is. */
 export function dateShown(fieldValue: string): string {
   if (!ISO_DATE_SHAPE.test(fieldValue)) return fieldValue;
-  const day = new Date(0);
-  day.setUTCFullYear(+fieldValue.slice(0, 4), +fieldValue.slice(5, 7) - 1, +fieldValue.slice(8, 10));
-  return shownDay.format(day);
+  let shown = shownDays.get(fieldValue);
+  if (shown === undefined) {
+    const day = new Date(0);
+    day.setUTCFullYear(+fieldValue.slice(0, 4), +fieldValue.slice(5, 7) - 1, +fieldValue.slice(8, 10));
+    shown = shownDay.format(day);
+    if (shownDays.size >= 4096) shownDays.clear();
+    shownDays.set(fieldValue, shown);
+  }
+  return shown;
 }
 
 /**
