@@ -52,6 +52,10 @@ function keyMove(e: Key, kind: 'text' | 'date' | 'select'): [number, number] | n
   return null;
 }
 
+// A select shown as its text must open its list on the click that draws it;
+// where the engine cannot open one from script, select cells keep their field.
+const SELECT_OPENS = typeof HTMLSelectElement === 'function' && 'showPicker' in HTMLSelectElement.prototype;
+
 /**
  * What a cell that is not drawing its field needs: the box it shows, and a
  * layout effect that focuses the field once the box taking the focus has made
@@ -263,7 +267,7 @@ function SelectCell(props: CellProps) {
   const options = column.options ?? [];
   const extra = value !== '' && !options.includes(value);
   const { field, box } = useShownBox<HTMLSelectElement>(props);
-  if (!props.live) {
+  if (!props.live && SELECT_OPENS) {
     return box(
       'ls3-select',
       <>
