@@ -28,13 +28,15 @@ int main(int argc, char** argv) {
         stay = stay || a == "--stay";
         program_rendering = program_rendering || a == "--program-rendering";
     }
+    using lyrvan::fw::Rendering;
+    const auto r = lyrvan::fw::choose_rendering(lyrvan::fw::read_gpu_facts()).rendering;
+    // As the program does: no toolkit GL when the page is painted by the CPU.
+    if (program_rendering && r == Rendering::Software) g_setenv("GDK_GL", "disable", FALSE);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1360, 900);
     GtkWidget* view = webkit_web_view_new();
     if (program_rendering) {
-        using lyrvan::fw::Rendering;
-        const auto r = lyrvan::fw::choose_rendering(lyrvan::fw::read_gpu_facts()).rendering;
         WebKitSettings* s = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
         if (r == Rendering::Software) webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         if (r == Rendering::Accelerated) webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
