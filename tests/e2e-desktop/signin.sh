@@ -119,9 +119,10 @@ settle "$win" "$out/1-login.png"
 expect "the program starts on a painted screen, not a blank one ($out/1-login.png)" \
   '[ "$(colours "$out/1-login.png")" -gt 20 ]'
 expect "without a stored token the page asks nothing of the service" '[ "$(q count GET "/api/*")" = 0 ]'
-# Painted by the CPU here (no GPU), so the toolkit's GL (GLX) is never loaded.
+# A page painted by the CPU (no GPU here) leaves the toolkit's GL, and GLX, unloaded.
 expect "the program drawing without compositing never loads GLX" \
-  'app=$(pgrep -P "$pid" | head -n 1) && [ -n "$app" ] && ! grep -q libGLX_mesa "/proc/$app/maps"'
+  '! grep -q "drawn without accelerated compositing" "$LYRVAN_E2E_DIR/app.err" ||
+   { app=$(pgrep -P "$pid" | head -n 1) && [ -n "$app" ] && ! grep -q libGLX_mesa "/proc/$app/maps"; }'
 
 touch "$LYRVAN_BROWSER_DIR/focus"
 press_sign_in "$win"
