@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     }
     using lyrvan::fw::Rendering;
     const auto r = lyrvan::fw::choose_rendering(lyrvan::fw::read_gpu_facts()).rendering;
-    // As the program does: no toolkit GL when the page is painted by the CPU.
-    if (program_rendering && r == Rendering::Software) g_setenv("GDK_GL", "disable", FALSE);
+    if (program_rendering) lyrvan::fw::prepare_toolkit(r);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1360, 900);

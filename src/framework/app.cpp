@@ -164,11 +164,9 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
     app->key_ = random_token();
     app->deliver_ = "__lyrvan_event_" + random_token();
 
-    // Chosen before the display opens: the toolkit probes GLX for its GL
-    // visuals there, and a page painted by the CPU never uses them. Mesa's
-    // software GLX has faulted inside that probe, before any window showed.
+    // Chosen before the display opens, which depends on it.
     app->rendering_ = choose_rendering(read_gpu_facts());
-    if (app->rendering_.rendering == Rendering::Software) g_setenv("GDK_GL", "disable", FALSE);
+    prepare_toolkit(app->rendering_.rendering);
     if (!gtk_init_check(nullptr, nullptr)) return make_error("Failed to initialize GTK: cannot open a display");
     app->data_dir_ = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + app->spec_.identifier;
     app->cache_dir_ = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + app->spec_.identifier;

@@ -69,4 +69,8 @@ GpuFacts read_gpu_facts() {
     return f;
 }
 
+void prepare_toolkit(Rendering rendering) {
+    if (rendering == Rendering::Software) setenv("GDK_GL", "disable", 0);
+}
+
 }  // namespace lyrvan::fw

@@ -38,4 +38,10 @@ RenderingChoice choose_rendering(const GpuFacts& facts);
 // Reads the facts of this machine (environment and /sys/class/drm).
 GpuFacts read_gpu_facts();
 
+// Before the display opens: a page painted by the CPU uses none of the
+// toolkit's GL, so GTK is told not to probe GLX for GL visuals then (unless
+// GDK_GL is set already). Mesa's software GLX has faulted inside that probe,
+// before any window showed.
+void prepare_toolkit(Rendering rendering);
+
 }  // namespace lyrvan::fw

@@ -130,3 +130,18 @@ TEST(Rendering, SoftwareGlDrawsWithoutCompositingAndAGpuKeepsTheEngineDefault) {
         EXPECT_FALSE(choice.why.empty());
     }
 }
+
+TEST(Rendering, OnlyAPagePaintedByTheCpuTurnsTheToolkitGlOffAndAUsersSettingStays) {
+    for (const auto& [rendering, unset_becomes] : {std::pair{Rendering::Software, "disable"},
+                                                    std::pair{Rendering::Accelerated, ""},
+                                                    std::pair{Rendering::EngineDefault, ""}}) {
+        unsetenv("GDK_GL");
+        prepare_toolkit(rendering);
+        const char* v = std::getenv("GDK_GL");
+        EXPECT_STREQ(v ? v : "", unset_becomes);
+        setenv("GDK_GL", "always", 1);
+        prepare_toolkit(rendering);
+        EXPECT_STREQ(std::getenv("GDK_GL"), "always");
+    }
+    unsetenv("GDK_GL");
+}
