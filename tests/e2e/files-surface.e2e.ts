@@ -378,7 +378,8 @@ describe('Files', () => {
     const page = await openFiles();
     await page.waitForSelector('[data-folder="files"]');
     await showFolder(page, 'files');
-    const previewText = () => page.$eval('.fl3-preview-text', (e) => e.textContent ?? '');
+    // One read of the page each time: the last file's text goes away while the next one loads.
+    const previewText = () => page.evaluate(() => document.querySelector('.fl3-preview-text')?.textContent ?? null);
 
     await page.click('tr[data-fpath="files/long-log.txt"]');
     await page.waitForSelector('.fl3-preview-text');
@@ -391,7 +392,7 @@ describe('Files', () => {
     // show from that start, and the page must close the download itself.
     rig.svc.switches.stallLargeBodiesAt = 1 << 20;
     await page.click('tr[data-fpath="files/huge.txt"]');
-    await waitFor(async () => (await page.$('.fl3-preview-text')) !== null && (await previewText()) === 'a'.repeat(20_000), 10_000, 'the huge preview');
+    await waitFor(async () => (await previewText()) === 'a'.repeat(20_000), 10_000, 'the huge preview');
     await waitFor(() => rig.svc.log.filter('GET', FILE).some((e) => e.query.includes('huge.txt') && e.cutShort === true), 10_000, 'the download closed by the page');
     const huge = rig.svc.log.filter('GET', FILE).find((e) => e.query.includes('huge.txt'))!;
     expect(huge.bytesSent!).toBeLessThan(20 * 1024 * 1024);

@@ -27,7 +27,10 @@ export interface FilePreviewProps {
 
 export function FilePreview({ path, settleMs = 0, onOpen, onCopy, onDelete }: FilePreviewProps) {
   const [loads] = useState(() => newestOnly());
-  const [shown, setShown] = useState<Shown>({ state: 'loading' });
+  // What is shown belongs to the path it was loaded for: until the effect for
+  // a new path has run, that path shows as loading, never the last file's text.
+  const [held, setHeld] = useState<{ path: string; shown: Shown }>({ path, shown: { state: 'loading' } });
+  const shown: Shown = held.path === path ? held.shown : { state: 'loading' };
   const kind = fileKind(path);
   const name = nameOf(path);
 
@@ -36,6 +39,7 @@ export function FilePreview({ path, settleMs = 0, onOpen, onCopy, onDelete }: Fi
     const abort = new AbortController();
     let url: string | null = null;
     let timer: ReturnType<typeof setTimeout> | null = null;
+    const setShown = (next: Shown) => setHeld({ path, shown: next });
     const load = () => {
       timer = null;
       if (kind === 'md' || kind === 'text') {
