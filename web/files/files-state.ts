@@ -9,6 +9,7 @@ import { orgQuery } from '../foundation/active-org';
 import { createdFiles } from '../foundation/created-files';
 import { endpoints } from '../foundation/endpoints';
 import { newestOnly } from '../foundation/newest-only';
+import { registerModuleReset } from '../foundation/module-reset';
 import { openDocument } from '../foundation/open-requests';
 import { currentRoute, queryOf } from '../foundation/routing';
 import { isSafeVaultPath } from '../foundation/safe-paths';
@@ -97,6 +98,12 @@ function noteFolders(rows: readonly FileRow[]): void {
   for (const d of dirs) next.add(d.path);
   knownFolders.value = next;
 }
+
+registerModuleReset(() => {
+  if (toastTimer) clearTimeout(toastTimer);
+  toastTimer = null;
+  filesToast.value = '';
+});
 
 export function showToast(text: string): void {
   filesToast.value = text;

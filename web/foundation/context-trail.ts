@@ -6,6 +6,7 @@ import { effect, signal } from '@preact/signals';
 import { getActiveOrg } from './active-org';
 import { openDocument, openRequest } from './open-requests';
 import { readStoredJson, writeStoredJson } from './stored-json';
+import { registerModuleReset } from './module-reset';
 
 export type ContextKind = 'Decision' | 'Session' | 'Risk' | 'Meeting' | 'Note' | 'File' | 'Source';
 export type ContextOrigin = 'you' | 'search' | 'Lyrvan';
@@ -25,7 +26,7 @@ export const TRAIL_LIMIT = 14;
 export const contextTrail = signal<ContextEntry[]>([]);
 
 let counter = 0;
-let started = false;
+let stopFollowing: (() => void) | null = null;
 
 /** Storage key of the trail for the organisation active now. */
 export function trailKey(): string {
@@ -123,14 +124,18 @@ export function restoreTrail(stored: unknown): { trail: ContextEntry[]; counter:
 
 /** Restores the trail once per page, then records every opened document. */
 export function initContextTrail(): void {
-  if (started) return;
-  started = true;
+  if (stopFollowing) return;
   const restored = restoreTrail(readStoredJson(trailKey()));
   contextTrail.value = restored.trail;
   counter = Math.max(counter, restored.counter);
   const before = openRequest.peek();
-  effect(() => {
+  stopFollowing = effect(() => {
     const req = openRequest.value;
     if (req && req !== before && req.path) pushContext(req.path, 'you');
   });
 }
+
+registerModuleReset(() => {
+  stopFollowing?.();
+  stopFollowing = null;
+});

@@ -6,6 +6,7 @@
 // failed load is told to load again, so nothing needs a reload.
 
 import { signal } from '@preact/signals';
+import { registerModuleReset } from './module-reset';
 
 /** What the workspace says where it would otherwise claim success. */
 export const UNREACHABLE_TEXT = 'The Lyrvan service cannot be reached';
@@ -34,7 +35,7 @@ let probeRound = 0;
 let probing: Promise<unknown> = Promise.resolve();
 let comingBack = false;
 const backListeners: BackListener[] = [];
-let wakeInstalled = false;
+let removeWake: (() => void) | null = null;
 
 /** True for a failure that means the service could not be reached: no answer at all, or a 5xx. */
 export function isUnreachableError(err: unknown): boolean {
@@ -142,29 +143,40 @@ async function comeBack(): Promise<void> {
 }
 
 function installWake(): void {
-  if (wakeInstalled || typeof window === 'undefined') return;
-  wakeInstalled = true;
+  if (removeWake || typeof window === 'undefined') return;
   const wake = () => {
     if (serviceReachable.peek()) return;
     clearProbe();
     probeNow();
   };
+  const visible = () => {
+    if (document.visibilityState === 'visible') wake();
+  };
   window.addEventListener('online', wake);
   window.addEventListener('focus', wake);
-  if (typeof document !== 'undefined') {
-    document.addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'visible') wake();
-    });
-  }
+  if (typeof document !== 'undefined') document.addEventListener('visibilitychange', visible);
+  removeWake = () => {
+    window.removeEventListener('online', wake);
+    window.removeEventListener('focus', wake);
+    if (typeof document !== 'undefined') document.removeEventListener('visibilitychange', visible);
+  };
 }
 
-/** Tests: back to a reachable service with no probe, schedule or listener. */
-export function resetServiceReach(): void {
+/** Stops the probe and its wake listeners; the service counts as reachable again. */
+function stopProbing(): void {
   clearProbe();
+  removeWake?.();
+  removeWake = null;
   serviceReachable.value = true;
   probeRound = 0;
   probing = Promise.resolve();
   comingBack = false;
+}
+registerModuleReset(stopProbing);
+
+/** Tests: back to a reachable service with no probe, schedule or listener. */
+export function resetServiceReach(): void {
+  stopProbing();
   backListeners.length = 0;
   probe = null;
 }

@@ -2,6 +2,7 @@
 // gets its own full time; the workspace shell draws `toastText`.
 
 import { signal } from '@preact/signals';
+import { registerModuleReset } from './module-reset';
 
 export const TOAST_MS = 2400;
 
@@ -19,3 +20,9 @@ export function toast(text: string): void {
     toastText.value = '';
   }, TOAST_MS);
 }
+
+registerModuleReset(() => {
+  if (clearTimer !== null) clearTimeout(clearTimer);
+  clearTimer = null;
+  toastText.value = '';
+});

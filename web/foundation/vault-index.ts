@@ -7,6 +7,7 @@ import { signal } from '@preact/signals';
 import { apiGet, type ApiOptions } from './api';
 import { orgQuery } from './active-org';
 import { endpoints } from './endpoints';
+import { registerModuleReset } from './module-reset';
 
 /** An entry of a vault folder listing. */
 export interface VaultNode {
@@ -27,6 +28,8 @@ export const vaultFiles = signal<VaultNode[]>([]);
 export const vaultIndexing = signal<boolean>(false);
 
 let walk: Promise<void> | null = null;
+// Each walk's own flag; a reset raises it so the walk sends no further listing.
+let walkStopped = { stopped: false };
 // Lower-case name and path of every indexed file, aligned with `vaultFiles`,
 // rebuilt only when the published list changes.
 let haystack: { files: VaultNode[]; keys: string[] } = { files: [], keys: [] };
@@ -69,7 +72,7 @@ function asNode(v: unknown): VaultNode | null {
   return node;
 }
 
-async function runWalk(): Promise<void> {
+async function runWalk(stop: { stopped: boolean }): Promise<void> {
   vaultIndexing.value = true;
   try {
     const files: VaultNode[] = [];
@@ -78,10 +81,13 @@ async function runWalk(): Promise<void> {
     let head = 0;
     let requests = 0;
     while (head < queue.length && files.length < INDEX_FILE_LIMIT && requests < INDEX_REQUEST_LIMIT) {
+      if (stop.stopped) return;
       const prefix = queue[head++];
       requests++;
       // A folder that cannot be read counts as empty.
-      for (const node of await listVaultFolder(prefix).catch((): VaultNode[] => [])) {
+      const listed = await listVaultFolder(prefix).catch((): VaultNode[] => []);
+      if (stop.stopped) return;
+      for (const node of listed) {
         if (node.is_dir) {
           // A listing that names a folder twice (or the folder itself) must not loop the walk.
           if (!queued.has(node.path)) {
@@ -103,9 +109,17 @@ async function runWalk(): Promise<void> {
 /** Builds the index the first time it is called in the page; later calls return at once. */
 export function indexVault(): Promise<void> {
   if (walk) return Promise.resolve();
-  walk = runWalk().catch(() => {});
+  walkStopped = { stopped: false };
+  walk = runWalk(walkStopped).catch(() => {});
   return walk;
 }
+
+registerModuleReset(() => {
+  walkStopped.stopped = true;
+  walk = null;
+  vaultFiles.value = [];
+  vaultIndexing.value = false;
+});
 
 function keysOf(files: VaultNode[]): string[] {
   if (haystack.files !== files) haystack = { files, keys: files.map((f) => `${f.name}\u0000${f.path}`.toLowerCase()) };

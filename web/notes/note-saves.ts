@@ -16,6 +16,7 @@
 import { apiPost, apiPut, DEFAULT_PUT_CONTENT_TYPE, newMutationId, type ApiOptions } from '../foundation/api';
 import { getActiveOrg } from '../foundation/active-org';
 import { endpoints } from '../foundation/endpoints';
+import { registerModuleReset } from '../foundation/module-reset';
 import { registerFlush } from '../foundation/orgs';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 
@@ -150,6 +151,11 @@ class Doc implements SaveHandle {
     const text = this.text;
     this.clearTimer();
     void this.write(text, { org: this.options.org, keepalive: true }).catch(() => {});
+  }
+
+  /** Stops the pending save timer without sending (tests). */
+  stop(): void {
+    this.clearTimer();
   }
 
   private clearTimer(): void {
@@ -294,19 +300,30 @@ export function flushAll(): Promise<void> {
   return Promise.all(all.map((doc) => doc.settled())).then(() => {});
 }
 
-let listening = false;
+let stopListening: (() => void) | null = null;
 
 function listenForUnload(): void {
-  if (listening || typeof window === 'undefined') return;
-  listening = true;
-  window.addEventListener('pagehide', () => {
+  if (stopListening || typeof window === 'undefined') return;
+  const onHide = () => {
     for (const doc of [...docs.values(), ...unnamed]) doc.sendBeforeUnload();
-  });
-  registerFlush(flushAll);
+  };
+  window.addEventListener('pagehide', onHide);
+  const unregister = registerFlush(flushAll);
+  stopListening = () => {
+    window.removeEventListener('pagehide', onHide);
+    unregister();
+  };
 }
 
 /** Forgets every document (tests). */
 export function resetSaves(): void {
+  for (const doc of [...docs.values(), ...unnamed]) doc.stop();
   docs.clear();
   unnamed.clear();
 }
+
+registerModuleReset(() => {
+  resetSaves();
+  stopListening?.();
+  stopListening = null;
+});

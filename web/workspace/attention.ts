@@ -3,6 +3,7 @@
 // hidden (minimised, on another desktop). Decorative motion stops when nobody
 // looks, so an idle program costs no CPU; any input brings it back at once.
 import { signal } from '@preact/signals';
+import { registerModuleReset } from '../foundation/module-reset';
 
 export type Attention = 'focused' | 'shown' | 'hidden';
 
@@ -23,12 +24,11 @@ function read(): Attention {
 
 export const attention = signal<Attention>('focused');
 
-let installed = false;
+let unwatch: (() => void) | null = null;
 
 /** Follows the window's visibility, focus and input; once per page. */
 export function watchAttention(): void {
-  if (installed || typeof window === 'undefined') return;
-  installed = true;
+  if (unwatch || typeof window === 'undefined') return;
   lastInput = performance.now();
   const update = () => {
     attention.value = read();
@@ -45,8 +45,22 @@ export function watchAttention(): void {
   window.addEventListener('focus', update);
   window.addEventListener('blur', update);
   for (const type of INPUT_EVENTS) window.addEventListener(type, touched, { capture: true, passive: true });
+  unwatch = () => {
+    document.removeEventListener('visibilitychange', update);
+    window.removeEventListener('focus', update);
+    window.removeEventListener('blur', update);
+    for (const type of INPUT_EVENTS) window.removeEventListener(type, touched, { capture: true });
+  };
   update();
 }
+
+registerModuleReset(() => {
+  if (restTimer !== null) clearTimeout(restTimer);
+  restTimer = null;
+  unwatch?.();
+  unwatch = null;
+  attention.value = 'focused';
+});
 
 /** A media query's answer, kept current; false where there is none. */
 export function reducedMotion(): { readonly matches: boolean; onChange(cb: () => void): () => void } {

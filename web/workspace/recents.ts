@@ -5,6 +5,7 @@ import { getActiveOrg } from '../foundation/orgs';
 import { openDocument, openRequest } from '../foundation/open-requests';
 import { navigate } from '../foundation/routing';
 import { readStoredJson, writeStoredJson } from '../foundation/stored-json';
+import { registerModuleReset } from '../foundation/module-reset';
 
 export interface RecentItem {
   kind: 'surface' | 'doc';
@@ -85,17 +86,21 @@ export function openRecentItem(item: RecentItem): void {
   else openDocument(item.target);
 }
 
-let started = false;
+let stopFollowing: (() => void) | null = null;
 
 /** Restores the stored list and starts recording opened documents; once per page. */
 export function initRecents(): void {
-  if (started) return;
-  started = true;
+  if (stopFollowing) return;
   const stored = readStoredJson(recentsKey());
   if (Array.isArray(stored)) recentItems.value = restoreRecents(stored);
   const before = openRequest.peek();
-  effect(() => {
+  stopFollowing = effect(() => {
     const req = openRequest.value;
     if (req && req !== before && req.path) untracked(() => recordRecentDocument(req.path));
   });
 }
+
+registerModuleReset(() => {
+  stopFollowing?.();
+  stopFollowing = null;
+});
