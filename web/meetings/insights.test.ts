@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { extractInsights, parseTranscript, splitSentences, talkTime, type SegmentInput } from './insights';
 
@@ -111,6 +112,18 @@ describe('talkTime', () => {
     ['a missing or blank speaker is Unknown; runs of whitespace split words', [{ text: ' x \t y\n z ' }, seg('w', '  '), seg('v', ' Kim ')], [['Unknown', 4, 80], ['Kim', 1, 20]]],
   ])('%s', (_, segments, want) => {
     expect(talkTime(segments as SegmentInput[]).map((s) => [s.speaker, s.words, s.pct])).toEqual(want);
+  });
+
+  it('counts the pieces between runs of whitespace as splitting at \\s does, for every kind of whitespace', () => {
+    const spaces = [' ', '\t', '\n', '\v', '\f', '\r', '\u00a0', '\u1680', '\u2000', '\u200a', '\u2028', '\u2029', '\u202f', '\u205f', '\u3000', '\ufeff'];
+    const notSpaces = ['a', 'é', '\u200b', '\u0085', '\u180e', '-', '.'];
+    const text = fc.array(fc.constantFrom(...spaces, ...notSpaces)).map((cs) => cs.join(''));
+    fc.assert(
+      fc.property(text, (t) => {
+        const trimmed = t.trim();
+        expect(talkTime([seg(t)])[0].words).toBe(trimmed === '' ? 0 : trimmed.split(/\s+/).length);
+      }),
+    );
   });
 
   it('gives no shares for no segments', () => {

@@ -47,8 +47,6 @@ const DATE = /\b(\d{4}-\d{2}-\d{2}|\d{1,2}\/\d{1,2}(?:\/\d{2,4})?|(?:jan|feb|mar
 const DECISION = /\b(decide[ds]?|agreed?|resolv(?:e|ed)|final(?:ize[ds]?|ized)?|we['’]?ll|we will|going to)\b/i;
 const METRIC = /(\$\s?\d[\d,.]*|\d[\d,.]*\s?%|\b\d[\d,.]*\s?(?:k|m|bn|b|billion|million|thousand|kg|lbs?|ms|hrs?|hours?|mins?|minutes?|days?|weeks?|months?|users?|customers?|dollars?|percent)\b)/i;
 
-const WHITESPACE = /\s+/;
-
 const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 /** The stored transcript (one speaker line after another) as speaker segments. */
@@ -77,45 +75,61 @@ export function parseTranscript(transcript?: string | null): ParsedSegment[] {
   return segments;
 }
 
-function pushSentences(text: string, out: string[]): void {
-  const pieces = text.match(SENTENCE);
-  if (!pieces) {
-    out.push(text);
-    return;
-  }
-  for (const piece of pieces) {
-    const s = piece.trim();
-    if (s !== '') out.push(s);
+/** Calls VISIT with each sentence of the segments, in transcript order. */
+function eachSentence(segments: SegmentList, visit: (sentence: string) => void): void {
+  if (!Array.isArray(segments)) return;
+  for (const seg of segments) {
+    const text = textOf(seg?.text).trim();
+    if (text === '') continue;
+    const pieces = text.match(SENTENCE);
+    if (!pieces) {
+      visit(text); // only marks: the whole text is its one sentence
+      continue;
+    }
+    for (const piece of pieces) {
+      const s = piece.trim();
+      if (s !== '') visit(s);
+    }
   }
 }
 
 /** The sentences of the segments, in transcript order. */
 export function splitSentences(segments?: SegmentList): string[] {
   const out: string[] = [];
-  if (!Array.isArray(segments)) return out;
-  for (const seg of segments) {
-    const text = textOf(seg?.text).trim();
-    if (text !== '') pushSentences(text, out);
-  }
+  eachSentence(segments, (s) => out.push(s));
   return out;
 }
 
 /** The sentences of each notable kind, in transcript order; a sentence may stand in several lists. */
 export function extractInsights(segments?: SegmentList): TranscriptInsights {
   const result: TranscriptInsights = { actionItems: [], questions: [], dates: [], decisions: [], metrics: [] };
-  for (const s of splitSentences(segments)) {
+  eachSentence(segments, (s) => {
     if (ACTION.test(s)) result.actionItems.push(s);
     if (s.endsWith('?')) result.questions.push(s);
     if (DATE.test(s)) result.dates.push(s);
     if (DECISION.test(s)) result.decisions.push(s);
     if (METRIC.test(s)) result.metrics.push(s);
-  }
+  });
   return result;
 }
 
+/** Whitespace as `\s` and `trim` read it. */
+function isSpace(c: number): boolean {
+  if (c === 32 || (c >= 9 && c <= 13)) return true;
+  if (c < 0xa0) return false;
+  return c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+}
+
+/** The pieces of TEXT between runs of whitespace, counted without making them. */
 function countWords(text: string): number {
-  const t = text.trim();
-  return t === '' ? 0 : t.split(WHITESPACE).length;
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    const space = isSpace(text.charCodeAt(i));
+    if (!space && !inWord) words++;
+    inWord = !space;
+  }
+  return words;
 }
 
 /** Each speaker's words and share of all words, most words first. */
