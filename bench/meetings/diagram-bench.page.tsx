@@ -7,26 +7,17 @@ import '../../web/styles/index.css';
 import { DiagramCanvas, edgeEnd, nodeBox } from '../../web/meetings/diagram-canvas';
 import { layoutDiagram, type DiagramInput } from '../../web/meetings/diagram-layout';
 import { benchHost } from '../bench-host';
+import { seededRandom } from '../seeded-random';
 
 const W = 1040;
 const H = 720;
 const GROUPS = ['topic', 'decision', 'action', 'person', 'risk', 'milestone', undefined];
 const WORDS = ['Budget', 'review', 'of the', 'launch', 'billing', 'migration', 'pricing', 'beta users', 'next quarter', 'legal', 'sign-off', 'roadmap'];
 
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 /** N nodes with labels of one to eight words and E edges, mostly from earlier nodes to later ones. */
 function diagram(kind: string, n: number, e: number, seed: number): DiagramInput {
-  const rnd = random(seed);
+  const rnd = seededRandom(seed);
   const nodes = Array.from({ length: n }, (_, i) => ({
     id: `n${i}`,
     label: Array.from({ length: 1 + Math.floor(rnd() * 8) }, () => WORDS[Math.floor(rnd() * WORDS.length)]).join(' '),

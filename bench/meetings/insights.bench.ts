@@ -30,17 +30,8 @@ import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
 import { extractInsights, parseTranscript, splitSentences, talkTime, type ParsedSegment } from '../../web/meetings/insights';
+import { seededRandom } from '../seeded-random';
 
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 const SPEAKERS = ['Alice', 'Bob', 'Carol Ng', "Dan O'Neil", 'Eve', 'Farid', 'Grace-Li'];
 const SENTENCES = [
@@ -66,7 +57,7 @@ const SENTENCES = [
 
 /** LINES transcript lines of about 100 characters each. */
 function transcript(lines: number, seed: number): string {
-  const rnd = random(seed);
+  const rnd = seededRandom(seed);
   const out: string[] = ['# Weekly product sync', ''];
   for (let i = 0; i < lines; i++) {
     const speaker = SPEAKERS[Math.floor(rnd() * SPEAKERS.length)];

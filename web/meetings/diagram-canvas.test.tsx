@@ -1,8 +1,14 @@
 // @vitest-environment jsdom
 import { render } from 'preact';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DiagramCanvas, nodeBox } from './diagram-canvas';
-import type { DiagramInput } from './diagram-layout';
+import { layoutDiagram, type DiagramInput } from './diagram-layout';
+
+// The real layout, counted.
+vi.mock('./diagram-layout', async (original) => {
+  const actual = await original<typeof import('./diagram-layout')>();
+  return { ...actual, layoutDiagram: vi.fn(actual.layoutDiagram) };
+});
 
 let host: HTMLElement | null = null;
 afterEach(() => {
@@ -142,5 +148,18 @@ describe('DiagramCanvas', () => {
     const svg = draw({ diagram: { nodes: [{ id: 'a' }], title: '  ' }, width: Number.NaN, height: 0 }).querySelector('svg')!;
     expect(svg.getAttribute('aria-label')).toBe('Meeting diagram');
     expect(svg.getAttribute('viewBox')).toBe('0 0 760 180');
+  });
+
+  it('places the diagram once per diagram and drawing size', () => {
+    const placed = vi.mocked(layoutDiagram);
+    placed.mockClear();
+    const el = draw({ diagram: flow, width: 360, height: 280, class: 'a' });
+    render(<DiagramCanvas diagram={flow} width={360} height={280} class="b" />, el);
+    render(<DiagramCanvas diagram={flow} width={200} height={100} class="b" />, el);
+    render(<DiagramCanvas diagram={flow} width={240} height={180} class="b" />, el); // the same least size
+    expect(placed).toHaveBeenCalledTimes(2);
+    expect(placed.mock.calls.map((c) => c.slice(1))).toEqual([['flow', 360, 280], ['flow', 240, 180]]);
+    render(<DiagramCanvas diagram={{ ...flow }} width={240} height={180} />, el);
+    expect(placed).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,5 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { deepFreeze } from '../foundation/testing/deep-freeze';
 import { diagramNodeStyles, layoutDiagram, wrapLabel, type DiagramInput, type PlacedDiagram } from './diagram-layout';
 
 const nodes = (...ids: string[]) => ids.map((id) => ({ id, label: id.toUpperCase() }));
@@ -108,13 +109,6 @@ describe('layoutDiagram', () => {
     },
     { requiredKeys: [] },
   );
-  const deepFreeze = <T>(v: T): T => {
-    if (v && typeof v === 'object') {
-      for (const x of Object.values(v)) deepFreeze(x);
-      Object.freeze(v);
-    }
-    return v;
-  };
   const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : null);
 
   it('keeps every node inside the margins and the edges between placed nodes in order, on any diagram', () => {

@@ -1,15 +1,9 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { deepFreeze } from '../foundation/testing/deep-freeze';
 import { extractInsights, parseTranscript, splitSentences, talkTime, type SegmentInput } from './insights';
 
 const seg = (text: string, speaker = 'A'): SegmentInput => ({ speaker, text });
-const deepFreeze = <T>(v: T): T => {
-  if (v && typeof v === 'object') {
-    for (const x of Object.values(v)) deepFreeze(x);
-    Object.freeze(v);
-  }
-  return v;
-};
 
 describe('parseTranscript', () => {
   it.each([
@@ -111,7 +105,7 @@ describe('talkTime', () => {
     ['empty texts give every speaker 0 words and 0 percent', [seg('', 'A'), seg('   ', 'B')], [['A', 0, 0], ['B', 0, 0]]],
     ['a missing or blank speaker is Unknown; runs of whitespace split words', [{ text: ' x \t y\n z ' }, seg('w', '  '), seg('v', ' Kim ')], [['Unknown', 4, 80], ['Kim', 1, 20]]],
   ])('%s', (_, segments, want) => {
-    expect(talkTime(segments as SegmentInput[]).map((s) => [s.speaker, s.words, s.pct])).toEqual(want);
+    expect(talkTime(deepFreeze(segments) as SegmentInput[]).map((s) => [s.speaker, s.words, s.pct])).toEqual(want);
   });
 
   it('counts the pieces between runs of whitespace as splitting at \\s does, for every kind of whitespace', () => {
