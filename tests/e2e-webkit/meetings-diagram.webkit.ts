@@ -3,7 +3,7 @@
 // transcript patterns as this engine reads them.
 import { expect, it } from 'vitest';
 import { buildPage, servePage } from '../e2e/harness';
-import type { readDiagram } from '../e2e/meetings-probe';
+import type { readDiagram } from '../e2e/meeting-diagram-probe';
 import { useLane } from './lane';
 
 const lane = useLane();
@@ -29,8 +29,8 @@ it('draws a flow diagram at its coordinates and reads transcript sentences as th
       { from: 'c', to: 'd' },
     ],
   };
-  await page.probe((p, d: typeof flow) => p.meetings.mountDiagram(d, 360, 280), flow);
-  const drawn: ReturnType<typeof readDiagram> = await page.probe((p) => p.meetings.readDiagram());
+  await page.probe((p, d: typeof flow) => p.meetingDiagram.mountDiagram(d, 360, 280), flow);
+  const drawn: ReturnType<typeof readDiagram> = await page.probe((p) => p.meetingDiagram.readDiagram());
 
   expect(drawn.label).toBe('Diagram: Launch <b>plan</b>');
   const round = (v: number) => Math.round(v * 100) / 100;
@@ -52,12 +52,12 @@ it('draws a flow diagram at its coordinates and reads transcript sentences as th
   for (const f of fills) expect(f).not.toMatch(/^(rgb\(0, 0, 0\)|none|)$/);
   expect(drawn.edges).toHaveLength(3);
 
-  const sentences = await page.probe((p) => p.meetings.insights.splitSentences([{ speaker: 'A', text: 'Revenue grew 12% to $4.5m. Wait... what?' }]));
+  const sentences = await page.probe((p) => p.meetingInsights.splitSentences([{ speaker: 'A', text: 'Revenue grew 12% to $4.5m. Wait... what?' }]));
   expect(sentences).toEqual(['Revenue grew 12% to $4.5m.', 'Wait.', 'what?']);
-  const insights = await page.probe((p) => p.meetings.insights.extractInsights([{ speaker: 'A', text: 'I\u2019ll send the deck on Friday. We did well.' }]));
+  const insights = await page.probe((p) => p.meetingInsights.extractInsights([{ speaker: 'A', text: 'I\u2019ll send the deck on Friday. We did well.' }]));
   expect(insights.actionItems).toEqual(['I\u2019ll send the deck on Friday.', 'We did well.']);
   expect(insights.dates).toEqual(['I\u2019ll send the deck on Friday.']);
 
-  await page.probe((p) => p.meetings.mountDiagram({ nodes: [] }, 360, 280));
-  expect((await page.probe((p) => p.meetings.readDiagram())).empty).toBe('No diagram yet.Generate one to map this meeting as a graph.');
+  await page.probe((p) => p.meetingDiagram.mountDiagram({ nodes: [] }, 360, 280));
+  expect((await page.probe((p) => p.meetingDiagram.readDiagram())).empty).toBe('No diagram yet.Generate one to map this meeting as a graph.');
 });

@@ -1,14 +1,12 @@
 // The meeting diagram alone in the running page, for the browser tests
 // (reached through the probe entry, see probe.ts). Takes and answers JSON
 // values, so any engine's driver can call it:
-//   p.meetings.mountDiagram(diagram, 360, 280)   p.meetings.readDiagram()
+//   p.meetingDiagram.mountDiagram(diagram, 360, 280)   p.meetingDiagram.readDiagram()
 import { render } from 'preact';
 import { DiagramCanvas } from '../../web/meetings/diagram-canvas';
 import type { DiagramInput } from '../../web/meetings/diagram-layout';
 
-export * as insights from '../../web/meetings/insights';
-
-const HOST_ID = 'meetings-probe';
+const HOST_ID = 'meeting-diagram-probe';
 
 /** Shows DIAGRAM over the page in a box of WIDTH by HEIGHT CSS pixels, drawn at that size. */
 export function mountDiagram(diagram: DiagramInput | null, width: number, height: number): void {
