@@ -6,7 +6,7 @@
 
 export const BRIEFS_FOLDER = 'documents/registry/briefs';
 export const SEEDED_BRIEF_ID = 'rb-mk5a9c00-1b7k2q';
-export const STUDIO_BRIEF_ID = 'brief-pilot-pricing';
+export const STUDIO_BRIEF_ID = 'brief-team-size-themes';
 
 const SEEDED_BRIEF = {
   id: SEEDED_BRIEF_ID,
@@ -15,23 +15,23 @@ const SEEDED_BRIEF = {
   sourceCount: 3,
   freshness: '2d ago',
   findings: [
-    'New teams skip step 3 of the old onboarding flow [1]',
+    'New teams leave the old flow at step 3 [1]',
     'Search inside PDFs is the first request of the pilot teams [2]',
-    'Checklists in the vault shorten set-up for small teams [3]',
+    'A written set-up guide shortens the first week for small teams [3]',
   ],
-  project: 'prj_atlas',
+  project: 'prj_field',
   title: 'Onboarding drop-off across the pilot teams',
   question: 'Where do new teams drop off during onboarding, per the pilots?',
   summary: 'New teams leave the old flow at step 3 [1]; what keeps them is search inside their own PDFs [2].',
   sections: [
     {
       h: 'Evidence',
-      body: ['The onboarding session dropped step 3 after customers skipped it ', { cite: 1 }, '; Harbor Labs asked for PDF search first ', { cite: 2 }, '.'],
+      body: ['Interviewed customers skipped step 3 of the old flow ', { cite: 1 }, '; Harbor Labs asked for PDF search first ', { cite: 2 }, '.'],
     },
-    { h: 'Implication', body: ['Ship the vault checklist with the launch ', { cite: 3 }, '.'] },
+    { h: 'Implication', body: ['Ship a written set-up guide with the first release ', { cite: 3 }, '.'] },
   ],
   sources: [
-    { n: 1, origin: 'vault', title: 'Session summary — onboarding checklist', meta: 'session-summary/onboarding.md', ref: 'session-summary/onboarding.md' },
+    { n: 1, origin: 'vault', title: 'Customer interviews — round 2', meta: 'notes/research/interview-notes.md', ref: 'notes/research/interview-notes.md' },
     { n: 2, origin: 'vault', title: 'Pilot feedback', meta: 'Northwind vault · markdown', ref: 'notes/research/pilots/pilot-feedback.md' },
     { n: 3, origin: 'web', title: 'Onboarding benchmarks 2025', meta: 'research.example · 2025', ref: 'https://research.example/onboarding-2025' },
   ],
@@ -52,7 +52,7 @@ freshness: 2d ago
 tokens: "412 tokens"
 author: "Mira Halden · Lyrvan"
 scope: [web, docs, vault, connectors, mcp, tolvo, datareg]
-project: prj_atlas
+project: prj_field
 sources: 3
 createdBy: ai
 kind: research-brief
@@ -67,21 +67,21 @@ _Jan 8, 2026 · fresh: 2d ago · 3 sources · 412 tokens · Mira Halden · Lyrva
 New teams leave the old flow at step 3 [1]; what keeps them is search inside their own PDFs [2].
 
 ## Key findings
-- New teams skip step 3 of the old onboarding flow [1]
+- New teams leave the old flow at step 3 [1]
 - Search inside PDFs is the first request of the pilot teams [2]
-- Checklists in the vault shorten set-up for small teams [3]
+- A written set-up guide shortens the first week for small teams [3]
 
 ## Evidence
-The onboarding session dropped step 3 after customers skipped it [1]; Harbor Labs asked for PDF search first [2].
+Interviewed customers skipped step 3 of the old flow [1]; Harbor Labs asked for PDF search first [2].
 
 ## Implication
-Ship the vault checklist with the launch [3].
+Ship a written set-up guide with the first release [3].
 
 ## Source scope used
 Web · Document · Vault · Connector · MCP · Data Tolvo · Data Registry
 
 ## Sources
-[1] Vault — Session summary — onboarding checklist (session-summary/onboarding.md) — session-summary/onboarding.md
+[1] Vault — Customer interviews — round 2 (notes/research/interview-notes.md) — notes/research/interview-notes.md
 [2] Vault — Pilot feedback (Northwind vault · markdown) — notes/research/pilots/pilot-feedback.md
 [3] Web — Onboarding benchmarks 2025 (research.example · 2025) — https://research.example/onboarding-2025
 `;
@@ -89,12 +89,12 @@ Web · Document · Vault · Connector · MCP · Data Tolvo · Data Registry
 /** A record as the document studio writes it: these seven fields only. */
 const STUDIO_BRIEF = {
   id: STUDIO_BRIEF_ID,
-  topic: 'Pilot pricing comparables',
+  topic: 'Interview themes by team size',
   source: 'exchange',
   sourceCount: 9,
   freshness: '3d ago',
-  findings: ['Median platform fee $48k/yr', 'Usage tiers cluster at three breakpoints'],
-  project: 'prj_field',
+  findings: ['Small teams ask for offline notes first', 'Larger teams ask for audit trails'],
+  project: 'prj_site',
 };
 
 /** The folder's files, keyed by vault path, made with the seed's `file` helper. */

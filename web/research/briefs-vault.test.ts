@@ -65,7 +65,7 @@ describe('loadBriefs', () => {
     const b = await page();
     const list = await b.loadBriefs();
     expect(list.map((x) => x.id)).toEqual([STUDIO_BRIEF_ID, SEEDED_BRIEF_ID]);
-    expect(list[0]).toMatchObject({ topic: 'Pilot pricing comparables', title: 'Pilot pricing comparables', source: 'exchange', sourceCount: 9, sources: [] });
+    expect(list[0]).toMatchObject({ topic: 'Interview themes by team size', title: 'Interview themes by team size', source: 'exchange', sourceCount: 9, sources: [] });
     const seeded = list[1];
     expect(seeded.markdown).toBe(SEEDED_BRIEF_MD);
     expect(stored(`${FOLDER}/${SEEDED_BRIEF_ID}.md`)).toBe(SEEDED_BRIEF_MD);
