@@ -2,8 +2,8 @@
 // Listing, reading and saving briefs against the local service: its request
 // log shows which files were read and written, in which order, with which
 // content types.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startFakeService, type FakeService } from '../../tests/fake-service/server.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { useLocalService } from '../foundation/testing/local-service';
 import {
   SEEDED_BRIEF_ID,
   SEEDED_BRIEF_MD,
@@ -16,30 +16,16 @@ vi.setConfig({ testTimeout: 30_000 });
 const FILE = '/api/mobile/vault/file';
 const TREE = '/api/mobile/vault/tree';
 const FOLDER = 'documents/registry/briefs';
-let svc: FakeService;
+const local = useLocalService();
+const page = () => local.page(() => import('./briefs'));
 
-beforeAll(async () => {
-  svc = await startFakeService();
-});
-afterAll(() => svc.close());
-
-async function page() {
-  vi.resetModules();
-  localStorage.clear();
-  localStorage.setItem('lyrvan.api.base', svc.url);
-  localStorage.setItem('lyrvan.tok.access', 'plx_local_sample_token_mira');
-  localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
-  localStorage.setItem('lyrvan.active.org', 'org_northwind');
-  return import('./briefs');
-}
-
-const files = () => svc.data.vault.org_northwind as Record<string, { content: Buffer; contentType?: string }>;
+const files = () => local.svc.data.vault.org_northwind as Record<string, { content: Buffer; contentType?: string }>;
 const stored = (path: string) => files()[path]?.content.toString('utf8');
 const put = (path: string, text: string) => {
   files()[path] = { content: Buffer.from(text), modified: new Date(0).toISOString() } as never;
 };
 const pathOf = (e: { query: string }) => new URLSearchParams(e.query).get('path');
-const writes = () => svc.log.filter('PUT', FILE);
+const writes = () => local.svc.log.filter('PUT', FILE);
 
 /** A folder of only the given files. */
 function folder(entries: Record<string, string>) {
@@ -55,11 +41,6 @@ function brief(id: string, over: Partial<ResearchBrief> = {}): ResearchBrief {
   };
 }
 
-beforeEach(() => {
-  svc.switches.reset();
-  svc.log.clear();
-});
-
 describe('loadBriefs', () => {
   it('lists the seeded folder: the research brief and the studio record, whose markdown matches the renderer', async () => {
     const b = await page();
@@ -72,8 +53,8 @@ describe('loadBriefs', () => {
     expect(b.renderBriefMarkdown({ ...seeded, markdown: undefined })).toBe(SEEDED_BRIEF_MD);
     expect(b.researchBriefs.value).toBe(list);
     // One listing of the folder, with the organisation, and reads of the JSON files only.
-    expect(svc.log.filter('GET', TREE).map((e) => e.query)).toEqual([`?prefix=${encodeURIComponent(FOLDER)}&org=org_northwind`]);
-    expect(svc.log.filter('GET', FILE).map(pathOf).sort()).toEqual([`${FOLDER}/${STUDIO_BRIEF_ID}.json`, `${FOLDER}/${SEEDED_BRIEF_ID}.json`]);
+    expect(local.svc.log.filter('GET', TREE).map((e) => e.query)).toEqual([`?prefix=${encodeURIComponent(FOLDER)}&org=org_northwind`]);
+    expect(local.svc.log.filter('GET', FILE).map(pathOf).sort()).toEqual([`${FOLDER}/${STUDIO_BRIEF_ID}.json`, `${FOLDER}/${SEEDED_BRIEF_ID}.json`]);
   });
 
   it('ignores the marker, other files and folders, reads upper-case JSON and skips unreadable or non-object records', async () => {
@@ -90,8 +71,8 @@ describe('loadBriefs', () => {
     });
     const b = await page();
     expect((await b.loadBriefs()).map((x) => x.id)).toEqual(['rb-ok', 'upper']);
-    expect(svc.log.filter('GET', FILE).map(pathOf)).not.toContain(`${FOLDER}/x.md`);
-    expect(svc.log.filter('GET', FILE).map(pathOf)).not.toContain(`${FOLDER}/.seeded`);
+    expect(local.svc.log.filter('GET', FILE).map(pathOf)).not.toContain(`${FOLDER}/x.md`);
+    expect(local.svc.log.filter('GET', FILE).map(pathOf)).not.toContain(`${FOLDER}/.seeded`);
     // Loading never rewrites a stored file.
     expect(writes()).toEqual([]);
   });
@@ -99,7 +80,7 @@ describe('loadBriefs', () => {
   it('gives an empty list when the listing fails, and ends loading', async () => {
     const b = await page();
     b.researchBriefs.value = [brief('rb-old')];
-    svc.switches.respond({ method: 'GET', path: TREE, status: 500, body: 'down' });
+    local.svc.switches.respond({ method: 'GET', path: TREE, status: 500, body: 'down' });
     const seen: boolean[] = [];
     const run = b.loadBriefs();
     seen.push(b.briefsLoading.value);
@@ -113,17 +94,17 @@ describe('loadBriefs', () => {
     const b = await page();
     const [evil] = await b.loadBriefs();
     expect(evil.title).toBe('Evil');
-    svc.log.clear();
+    local.svc.log.clear();
     const md = await b.readBriefMarkdown(evil);
     expect(md).toBe(b.renderBriefMarkdown(evil));
     expect(await b.saveBrief(evil)).toBe(false);
-    expect(svc.log.entries).toEqual([]);
+    expect(local.svc.log.entries).toEqual([]);
   });
 
   it('lets only the newest of two overlapping loads set the list and the loading flag', async () => {
     folder({ 'rb-a.json': JSON.stringify({ id: 'rb-a' }) });
     const b = await page();
-    const hold = svc.switches.hold({ method: 'GET', path: TREE, times: 2 });
+    const hold = local.svc.switches.hold({ method: 'GET', path: TREE, times: 2 });
     const older = b.loadBriefs();
     const newer = b.loadBriefs();
     await hold.arrived(2);
@@ -140,7 +121,7 @@ describe('loadBriefs', () => {
   it('keeps a brief saved while a load runs listed, though the load listed the folder before it was written', async () => {
     folder({ 'rb-a.json': JSON.stringify({ id: 'rb-a' }) });
     const b = await page();
-    const hold = svc.switches.hold({ method: 'GET', path: FILE, times: 1 });
+    const hold = local.svc.switches.hold({ method: 'GET', path: FILE, times: 1 });
     const load = b.loadBriefs();
     await hold.arrived(1);
     expect(await b.saveBrief(brief('rb-new'))).toBe(true);
@@ -193,7 +174,7 @@ describe('saveBrief', () => {
   ])('answers false after %s; the brief is listed only when its JSON was written', async (_name, path, status, listed) => {
     const b = await page();
     b.researchBriefs.value = [brief('rb-other')];
-    svc.switches.respond({ method: 'PUT', path: FILE, query: { path }, status, body: { error: 'nope' } });
+    local.svc.switches.respond({ method: 'PUT', path: FILE, query: { path }, status, body: { error: 'nope' } });
     expect(await b.saveBrief(brief('rb-f'))).toBe(false);
     expect(writes().map(pathOf)).toEqual([`${FOLDER}/rb-f.md`, `${FOLDER}/rb-f.json`]);
     expect(b.researchBriefs.value.map((x) => x.id)).toEqual(listed ? ['rb-f', 'rb-other'] : ['rb-other']);
@@ -202,7 +183,7 @@ describe('saveBrief', () => {
 
   it('answers false when the service answers a write with a body that is not JSON', async () => {
     const b = await page();
-    svc.switches.respond({ method: 'PUT', path: FILE, status: 200, body: '<html>proxy</html>' });
+    local.svc.switches.respond({ method: 'PUT', path: FILE, status: 200, body: '<html>proxy</html>' });
     expect(await b.saveBrief(brief('rb-html'))).toBe(false);
   });
 });
@@ -217,6 +198,6 @@ describe('readBriefMarkdown', () => {
     const b = await page();
     const x = brief('rb-r', { markdown: own });
     expect(await b.readBriefMarkdown(x)).toBe(expected === 'rendered' ? b.renderBriefMarkdown(x) : expected);
-    expect(svc.log.filter('GET', FILE).map(pathOf)).toEqual([`${FOLDER}/rb-r.md`]);
+    expect(local.svc.log.filter('GET', FILE).map(pathOf)).toEqual([`${FOLDER}/rb-r.md`]);
   });
 });

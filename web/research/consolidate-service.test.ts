@@ -2,45 +2,30 @@
 // Consolidation against the local service: the one chat request it sends, the
 // brief it makes of the service's markdown (plain or fenced) or of the
 // session alone when the stream fails, and the two files it saves.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startFakeService, type FakeService } from '../../tests/fake-service/server.mjs';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useLocalService } from '../foundation/testing/local-service';
 import type { BriefSource } from './briefs';
 import type { ResearchTurn } from './research-turn';
 
 vi.setConfig({ testTimeout: 30_000 });
 
 const FOLDER = 'documents/registry/briefs';
-let svc: FakeService;
-
-beforeAll(async () => {
-  svc = await startFakeService();
-});
-afterAll(() => svc.close());
+const local = useLocalService();
 
 beforeEach(() => {
-  svc.switches.reset();
-  svc.log.clear();
-  svc.chat.requests.length = 0;
-  svc.chat.scripts.length = 0;
-  svc.chat.consolidations = 0;
+  local.svc.chat.consolidations = 0;
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2026, 11, 14, 9, 30));
 });
 afterEach(() => vi.useRealTimers());
 
-async function page() {
-  vi.resetModules();
-  localStorage.clear();
-  localStorage.setItem('lyrvan.api.base', svc.url);
-  localStorage.setItem('lyrvan.tok.access', 'plx_local_sample_token_mira');
-  localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
-  localStorage.setItem('lyrvan.active.org', 'org_northwind');
-  const consolidate = await import('./consolidate');
-  const briefs = await import('./briefs');
-  const scope = await import('../foundation/work-scope');
-  const prefs = await import('../foundation/assistant-prefs');
-  return { ...consolidate, ...briefs, ...scope, ...prefs };
-}
+const page = () =>
+  local.page(async () => ({
+    ...(await import('./consolidate')),
+    ...(await import('./briefs')),
+    ...(await import('../foundation/work-scope')),
+    ...(await import('../foundation/assistant-prefs')),
+  }));
 
 const QUESTION = 'Where do new teams drop off during onboarding?';
 const SOURCES: BriefSource[] = [
@@ -51,9 +36,9 @@ const THREAD: ResearchTurn[] = [
   { role: 'user', text: QUESTION },
   { role: 'assistant', text: 'At step 3 [1].', segments: ['At step 3 ', { cite: 1 }, '.'], tools: [], steps: [] },
 ];
-const stored = (path: string) => svc.data.vault.org_northwind[path]?.content.toString('utf8');
+const stored = (path: string) => local.svc.data.vault.org_northwind[path]?.content.toString('utf8');
 const rawReplies = () =>
-  svc.chat.conversations.flatMap((c: { messages: Array<{ role: string; content: string }> }) => c.messages)
+  local.svc.chat.conversations.flatMap((c: { messages: Array<{ role: string; content: string }> }) => c.messages)
     .filter((m: { role: string }) => m.role === 'assistant').map((m: { content: string }) => m.content);
 
 describe('consolidateBrief', () => {
@@ -65,7 +50,7 @@ describe('consolidateBrief', () => {
     const first = await p.consolidateBrief(QUESTION, THREAD, SOURCES, p.defaultSourceScope(), 'prj_atlas', 'Mira Halden');
     const second = await p.consolidateBrief(QUESTION, THREAD, SOURCES, p.defaultSourceScope(), '', '  ');
 
-    const [req] = svc.chat.requests;
+    const [req] = local.svc.chat.requests;
     expect(Object.keys(req).sort()).toEqual(['llm_id', 'person', 'prompt']);
     expect(req).toMatchObject({ person: 'usr_mira', llm_id: 'pallix-fast' });
     expect(req.prompt).toBe(p.consolidationPrompt(QUESTION, THREAD, SOURCES));
@@ -105,7 +90,7 @@ describe('consolidateBrief', () => {
 
   it('makes the brief of the session alone when the stream fails', async () => {
     const p = await page();
-    svc.chat.scripts.push({ status: 500, body: 'down' });
+    local.svc.chat.scripts.push({ status: 500, body: 'down' });
     const sources = [...SOURCES, ...[3, 4, 5].map((n) => ({ n, origin: 'vault', title: `Note ${n}`, meta: '', ref: `notes/${n}.md` }))];
     const question = 'What is the 2026 latency and competitive landscape for streaming voice AI?';
     const b = await p.consolidateBrief(question, THREAD, sources, p.defaultSourceScope(), null, 'Mira Halden');
@@ -120,16 +105,16 @@ describe('consolidateBrief', () => {
 
   it('stores "No sources gathered." for a session without sources or answers', async () => {
     const p = await page();
-    svc.chat.scripts.push([{ delta: 'No heading here, only text.' }, { done: true }]);
+    local.svc.chat.scripts.push([{ delta: 'No heading here, only text.' }, { done: true }]);
     const b = await p.consolidateBrief('what is the', [{ role: 'user', text: 'what is the' }], [], p.defaultSourceScope(), '', 'Ada');
-    expect(svc.chat.requests[0].prompt).toContain('(none — search the vault to ground the brief)');
+    expect(local.svc.chat.requests[0].prompt).toContain('(none — search the vault to ground the brief)');
     expect(b).toMatchObject({ title: 'Untitled brief', findings: [], summary: '', sourceCount: 0, sections: [{ h: 'Findings', body: ['No sources gathered.'] }] });
     expect(b.markdown).toBe(p.renderBriefMarkdown({ ...b, markdown: undefined }));
   });
 
   it('rejects when the brief cannot be saved, and lists nothing', async () => {
     const p = await page();
-    svc.switches.respond({ method: 'PUT', path: '/api/mobile/vault/file', status: 500, body: 'disk full' });
+    local.svc.switches.respond({ method: 'PUT', path: '/api/mobile/vault/file', status: 500, body: 'disk full' });
     await expect(p.consolidateBrief(QUESTION, THREAD, SOURCES, p.defaultSourceScope(), '', 'Mira')).rejects.toThrow();
     expect(p.researchBriefs.value).toEqual([]);
   });

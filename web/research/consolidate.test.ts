@@ -153,10 +153,10 @@ describe('tokens and date', () => {
     } as unknown as typeof Intl.DateTimeFormat;
     Object.assign(German, { supportedLocalesOf: RealFormat.supportedLocalesOf });
     vi.spyOn(Intl, 'DateTimeFormat').mockImplementation(German as never);
-    vi.spyOn(Number.prototype, 'toLocaleString').mockImplementation(function (this: number, locales?: string | string[], options?: Intl.NumberFormatOptions) {
+    vi.spyOn(Number.prototype, 'toLocaleString').mockImplementation(function (this: number, locales?: Intl.LocalesArgument, options?: Intl.NumberFormatOptions) {
       return realNumber.call(this, locales ?? 'de-DE', options);
     });
-    vi.spyOn(Date.prototype, 'toLocaleDateString').mockImplementation(function (this: Date, locales?: string | string[], options?: Intl.DateTimeFormatOptions) {
+    vi.spyOn(Date.prototype, 'toLocaleDateString').mockImplementation(function (this: Date, locales?: Intl.LocalesArgument, options?: Intl.DateTimeFormatOptions) {
       return realDate.call(this, locales ?? 'de-DE', options);
     });
     expect(briefDate(new Date(2026, 11, 14, 23, 30))).toBe('Dec 14, 2026');

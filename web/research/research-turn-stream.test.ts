@@ -1,39 +1,20 @@
 // @vitest-environment jsdom
 // Research turns over the local service's chat stream: scripted streams show
 // what is sent, how the events reach the handlers and how sources are numbered.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startFakeService, type FakeService } from '../../tests/fake-service/server.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { useLocalService } from '../foundation/testing/local-service';
 import type { BriefSource } from './briefs';
 
 vi.setConfig({ testTimeout: 30_000 });
 
-let svc: FakeService;
-
-beforeAll(async () => {
-  svc = await startFakeService();
-});
-afterAll(() => svc.close());
-
-beforeEach(() => {
-  svc.switches.reset();
-  svc.log.clear();
-  svc.chat.requests.length = 0;
-  svc.chat.scripts.length = 0;
-});
-
-async function page() {
-  vi.resetModules();
-  localStorage.clear();
-  localStorage.setItem('lyrvan.api.base', svc.url);
-  localStorage.setItem('lyrvan.tok.access', 'plx_local_sample_token_mira');
-  localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
-  localStorage.setItem('lyrvan.active.org', 'org_northwind');
-  const turn = await import('./research-turn');
-  const briefs = await import('./briefs');
-  const scope = await import('../foundation/work-scope');
-  const prefs = await import('../foundation/assistant-prefs');
-  return { ...turn, ...briefs, ...scope, ...prefs };
-}
+const local = useLocalService();
+const page = () =>
+  local.page(async () => ({
+    ...(await import('./research-turn')),
+    ...(await import('./briefs')),
+    ...(await import('../foundation/work-scope')),
+    ...(await import('../foundation/assistant-prefs')),
+  }));
 
 function recorder() {
   const calls: unknown[][] = [];
@@ -50,7 +31,7 @@ describe('runResearchTurn', () => {
   it('numbers sources over two turns of one chat and hands every event on', async () => {
     const p = await page();
     const excerpt = 'An excerpt that runs on for quite a while, longer than sixty units of text in all.';
-    svc.chat.scripts.push([
+    local.svc.chat.scripts.push([
       { chat_id: 'cht_r1' },
       { kind: 'thought', text: 'Reading the vault' },
       { kind: 'tool_call', tool: 'web_search', summary: '' },
@@ -64,7 +45,7 @@ describe('runResearchTurn', () => {
     const one = recorder();
     const first = await p.runResearchTurn('Where do teams drop off?', p.defaultSourceScope(), false, [], null, [], one.handlers);
 
-    const r1 = svc.chat.requests[0];
+    const r1 = local.svc.chat.requests[0];
     expect(r1.prompt.startsWith('Where do teams drop off?\n\nSOURCE SCOPE — ')).toBe(true);
     expect(r1).toMatchObject({ research: true });
     expect(Object.keys(r1).sort()).toEqual(['prompt', 'research']);
@@ -84,7 +65,7 @@ describe('runResearchTurn', () => {
     expect(lists.map((l) => l.length)).toEqual([3, 3]);
     expect(lists[0]).not.toBe(lists[1]);
 
-    svc.chat.scripts.push([
+    local.svc.chat.scripts.push([
       { citations: [
         { path: 'notes/atlas/kickoff.md', title: 'Same file again' },
         { path: 'notes/X.PDF?x' },
@@ -99,7 +80,7 @@ describe('runResearchTurn', () => {
       { role: 'assistant' as const, text: first.answerText, segments: first.segments, tools: [], steps: [] },
     ];
     const second = await p.runResearchTurn('And why?', p.defaultSourceScope(), true, first.sources, 'cht_r1', thread);
-    const r2 = svc.chat.requests[1];
+    const r2 = local.svc.chat.requests[1];
     expect(r2.chat_id).toBe('cht_r1');
     expect(r2.prompt).toContain('\nMe: Where do teams drop off?\nYou: Onboarding drops at step 3 [1].\n');
     expect(r2.prompt).toContain('[2] Web — latency (https://papers.example/latency.pdf)\n[3] Vault — Source\n\nMY NEW REQUEST:\nAnd why?\n\n');
@@ -120,15 +101,15 @@ describe('runResearchTurn', () => {
     const p = await page();
     p.personScope.value = 'usr_mira';
     p.selectLlm('pallix-fast');
-    svc.chat.scripts.push([{ delta: 'ok' }, { done: true }]);
+    local.svc.chat.scripts.push([{ delta: 'ok' }, { done: true }]);
     await p.runResearchTurn('Q', p.defaultSourceScope(), false, [], '', []);
-    expect(svc.chat.requests[0]).toMatchObject({ person: 'usr_mira', llm_id: 'pallix-fast', research: true });
-    expect('chat_id' in svc.chat.requests[0]).toBe(false);
+    expect(local.svc.chat.requests[0]).toMatchObject({ person: 'usr_mira', llm_id: 'pallix-fast', research: true });
+    expect('chat_id' in local.svc.chat.requests[0]).toBe(false);
   });
 
   it('ends a failed stream with the apology, the earlier sources and the three follow-ups', async () => {
     const p = await page();
-    svc.chat.scripts.push({ status: 500, body: 'down' });
+    local.svc.chat.scripts.push({ status: 500, body: 'down' });
     const prior = [{ n: 1, origin: 'vault', title: 'A', meta: '', ref: 'notes/a.md' }];
     const deltas: string[] = [];
     const r = await p.runResearchTurn('Q', p.defaultSourceScope(), false, prior, 'cht_x', [], { onDelta: (d) => deltas.push(d) });
@@ -141,15 +122,17 @@ describe('runResearchTurn', () => {
 
   it('keeps the text received before the stream was cut', async () => {
     const p = await page();
-    svc.chat.scripts.push([{ delta: 'Partial [1]' }, { citations: [{ path: 'notes/a.md' }] }, svc.chat.CUT]);
+    local.svc.chat.scripts.push([{ delta: 'Partial [1]' }, { citations: [{ path: 'notes/a.md' }] }, local.svc.chat.CUT]);
     const r = await p.runResearchTurn('Q', p.defaultSourceScope(), false, [], null, []);
     expect(r.answerText).toBe('Partial [1]');
     expect(r.sources.map((s) => s.ref)).toEqual(['notes/a.md']);
   });
 
-  it('gets the canned vault and web citations of the local service on a research turn', async () => {
+  it('gets the canned vault and web citations of the local service on a research turn, whatever its words', async () => {
     const p = await page();
-    const r = await p.runResearchTurn('What did the pilot feedback say about search?', p.defaultSourceScope(), false, [], null, []);
+    const question = 'Consolidate this research session: what did the pilot feedback say about search?';
+    const r = await p.runResearchTurn(question, p.defaultSourceScope(), false, [], null, []);
+    expect(r.answerText.startsWith('#')).toBe(false);
     expect(r.sources.length).toBeGreaterThan(1);
     expect(r.sources.at(-1)).toMatchObject({ origin: 'web', ref: 'https://research.example/onboarding-2025', meta: 'research.example · 2025' });
     expect(r.sources.slice(0, -1).every((s) => s.origin === 'vault' && s.meta === 'Northwind vault · markdown')).toBe(true);
