@@ -235,7 +235,7 @@ export async function consolidateBrief(
     scope: scopeIds,
     date: briefDate(),
     tokens: estimateTokens(reply || findingsSoFar(thread)),
-    author: (userName.trim() || 'You') + ' · Lyrvan',
+    author: ((userName ?? '').trim() || 'You') + ' · Lyrvan',
     createdBy: 'ai',
     live: true,
   });
