@@ -5,6 +5,7 @@
 
 import { deflateSync } from 'node:zlib';
 import { writePdf } from './pdf-writer.mjs';
+import { briefSamples } from './research-fixtures.mjs';
 
 const DAY = 24 * 3600 * 1000;
 
@@ -371,6 +372,7 @@ export function seed(now = Date.now()) {
     },
   };
   Object.assign(vault.org_northwind, filesSamples(file, now));
+  Object.assign(vault.org_northwind, briefSamples(file, now));
   const search = searchSamples();
   const plan = seedPlan(now, vault);
   const meetings = {

@@ -7,3 +7,12 @@ export function isSafeVaultPath(path: unknown): path is string {
   if (path.includes('\\')) return false;
   return !path.split('/').some((segment) => segment.trim() === '..');
 }
+
+/**
+ * One path segment made from a stored id (a record's own id read out of a
+ * vault file): a letter or digit first, then letters, digits, ".", "_" or "-",
+ * never "..". Anything else could name another folder's file.
+ */
+export function isSafeSegment(segment: unknown): segment is string {
+  return typeof segment === 'string' && /^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(segment) && !segment.includes('..');
+}
