@@ -24,3 +24,6 @@ export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
 export * as answerRender from '../../web/ask/answer-render';
 export * as plan from '../../web/plan/testing/list-probe';
+export * as meetingsClient from '../../web/meetings/client';
+export * as captureEngine from '../../web/meetings/capture-engine';
+export * as transcriptUploads from '../../web/meetings/transcript-uploads';

@@ -3,7 +3,7 @@
 // of a run, and an abort that reports "aborted" and the end a moment later,
 // as browsers do.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { RecognitionHandlers } from '../foundation/speech';
+import type { NativeRecognition, RecognitionHandlers } from '../foundation/speech';
 import {
   NO_NATIVE_RECOGNITION_TEXT,
   NO_RECOGNITION_TEXT,
@@ -158,6 +158,23 @@ describe('recognition runs', () => {
     vi.advanceTimersByTime(5_000);
     expect(states).toEqual(['listening', 'no-audio']);
     cap.stop();
+  });
+
+  it('posts a segment and goes on listening when the view\'s onFinal throws', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const cap = new SpeechCapture('mtg 1', { onFinal: () => { throw new Error('view gone'); } }, {
+      appendTranscript: async (id, segments) => void posted.push({ id, segments }),
+    });
+    cap.start();
+    lastRun().hear('still here', true);
+    lastRun().end();
+    await flush();
+    expect(posted.map((p) => p.segments[0].text)).toEqual(['still here']);
+    vi.advanceTimersByTime(300);
+    expect(runs()).toHaveLength(2);
+    expect(error).toHaveBeenCalledTimes(1);
+    cap.stop();
+    error.mockRestore();
   });
 
   it('labels a late final with the speaker set before it arrived', async () => {
@@ -322,13 +339,13 @@ describe('errors', () => {
 
 describe('native recognition', () => {
   it('switches to the native loop when the web recogniser is unsupported inside the app, then ends on its denial', async () => {
-    const native = vi.fn<() => Promise<Record<string, unknown>>>()
+    const native = vi.fn<() => Promise<NativeRecognition>>()
       .mockResolvedValueOnce({ text: '  first words ' })
       .mockRejectedValueOnce(new Error('plugin crashed'))
       .mockResolvedValueOnce({ text: '   ' })
       .mockResolvedValueOnce({ denied: true });
     let inApp = false;
-    const cap = capture({ isNativeApp: () => inApp, recognizeOnceNative: native as CaptureDeps['recognizeOnceNative'] });
+    const cap = capture({ isNativeApp: () => inApp, recognizeOnceNative: native });
     cap.start();
     inApp = true;
     lastRun().fail('unsupported');

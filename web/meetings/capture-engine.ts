@@ -349,10 +349,11 @@ export class SpeechCapture {
     const segment: TranscriptSegment = { speaker: this.speaker, text: trimmed, ts: this.started ? Math.round(now - this.startedAt) : 0 };
     try {
       this.cb.onFinal?.(segment);
-    } finally {
-      // A callback that throws must not cost the segment its upload.
-      void uploadSegment(this.meetingId, segment, this.rt.send);
+    } catch (err) {
+      // A failing view must cost neither the segment its upload nor the capture its next run.
+      console.error('capture onFinal failed:', err);
     }
+    void uploadSegment(this.meetingId, segment, this.rt.send);
   }
 
   private startSilenceWatch(): void {
