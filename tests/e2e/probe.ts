@@ -26,3 +26,6 @@ export * as answerRender from '../../web/ask/answer-render';
 export * as plan from '../../web/plan/testing/list-probe';
 export * as meetingDiagram from './meeting-diagram-probe';
 export * as meetingInsights from '../../web/meetings/insights';
+export * as meetingsClient from '../../web/meetings/client';
+export * as captureEngine from '../../web/meetings/capture-engine';
+export * as transcriptUploads from '../../web/meetings/transcript-uploads';
