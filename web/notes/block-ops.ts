@@ -55,10 +55,11 @@ export function shiftDepth(block: Block, delta: 1 | -1): void {
   else block.depth = depth;
 }
 
-/** Every field copied, the rows row by row, under a new id. */
+/** Every field copied, the rows row by row and the alignments, under a new id. */
 export function copyBlock(block: Block): Block {
   const copy: Block = { ...block, id: newBlockId() };
   if (block.rows) copy.rows = block.rows.map((row) => [...row]);
+  if (block.align) copy.align = [...block.align];
   return copy;
 }
 

@@ -2,7 +2,9 @@
 // Front matter names the list and types its columns, free text may follow,
 // and a pipe table holds the rows, so any markdown reader shows it as a
 // table. The writer's output reads back to the same list, and writing what
-// was read is a fixed point.
+// was read is a fixed point. What the list does not use of a file written
+// elsewhere (other front-matter lines, cells past the last column) is kept
+// and written back.
 
 export const COLUMN_TYPES = ['text', 'number', 'money', 'date', 'checkbox', 'select', 'url'] as const;
 
@@ -346,10 +348,10 @@ function singleLine(text: string): string {
  */
 export function serializeTypedList(list: TypedList): string {
   const other = list.otherFrontmatter;
+  const out: string[] = ['---'];
   const keep = (lines: readonly string[] | undefined) => {
     for (const line of lines ?? []) out.push(singleLine(line));
   };
-  const out: string[] = ['---'];
   keep(other?.before);
   out.push('list: ' + singleLine(list.title ?? ''));
   keep(other?.between);
