@@ -165,15 +165,16 @@ const floorLists: typeof import('../../web/notes/typed-list') = await import(/* 
 const PAIR_ROUNDS = 101;
 
 interface Pair {
-  /** Best of the rounds: what the code costs when nothing else on the machine gets in its way. */
   best: [number, number];
   median: [number, number];
+  /** The median over the rounds of each round's ratio of the two. */
+  ratio: number;
 }
 
 /**
- * Two runs timed in alternation, each going first every other round, so the
- * machine's drift and the collector's work fall on both alike. The ratio is
- * taken of the best rounds, which a loaded machine disturbs least.
+ * Two runs timed in alternation, each going first every other round. The
+ * ratio is the median of the rounds' own ratios: the two runs of a round
+ * follow each other closely, so a loaded machine slows both alike.
  */
 function timePair(a: () => void, b: () => void): Pair {
   for (let i = 0; i < WARMUP * 2; i++) {
@@ -196,7 +197,7 @@ function timePair(a: () => void, b: () => void): Pair {
       timed(a, ta);
     }
   }
-  return { best: [Math.min(...ta), Math.min(...tb)], median: [median(ta), median(tb)] };
+  return { best: [Math.min(...ta), Math.min(...tb)], median: [median(ta), median(tb)], ratio: median(ta.map((t, i) => t / tb[i])) };
 }
 
 const KINDS = ['WARNING', 'tip', 'NOTE', 'Important', 'caution'];
@@ -257,14 +258,13 @@ const writeHandList = timePair(
   () => check(floorLists.serializeTypedList(floorList).length === floorListText.length, 'floor list write'),
 );
 
-const againstFloor: { name: string; bestMs: number; floorBestMs: number; medianMs: number; floorMedianMs: number; ratio: number }[] = [];
+const againstFloor: { name: string; ratio: number; bestMs: number; floorBestMs: number; medianMs: number; floorMedianMs: number }[] = [];
 function reportFloor(name: string, pair: Pair, bytes: number): void {
   const [ms, floorMs] = pair.best;
-  const ratio = ms / floorMs;
-  againstFloor.push({ name, bestMs: ms, floorBestMs: floorMs, medianMs: pair.median[0], floorMedianMs: pair.median[1], ratio });
+  againstFloor.push({ name, ratio: pair.ratio, bestMs: ms, floorBestMs: floorMs, medianMs: pair.median[0], floorMedianMs: pair.median[1] });
   console.log(
-    `${name.padEnd(44)} best ${ms.toFixed(2).padStart(6)} ms (${(bytes / 1_048_576 / (ms / 1000)).toFixed(1)} MB/s), ${FLOOR_COMMIT} ${floorMs.toFixed(2)} ms: ${ratio.toFixed(3)}x` +
-      `  [medians ${pair.median[0].toFixed(2)} / ${pair.median[1].toFixed(2)} ms]`,
+    `${name.padEnd(44)} ${pair.ratio.toFixed(3)}x ${FLOOR_COMMIT}  ` +
+      `(best ${ms.toFixed(2)} ms, ${(bytes / 1_048_576 / (ms / 1000)).toFixed(1)} MB/s, against ${floorMs.toFixed(2)} ms; medians ${pair.median[0].toFixed(2)} / ${pair.median[1].toFixed(2)} ms)`,
   );
 }
 console.log(`\nhand-written note: ${BLOCKS} blocks, ${CALLOUTS} callouts, ${TABLES} aligned tables, ${(handBytes / 1_048_576).toFixed(2)} MB; list with extras ${(handListBytes / 1_048_576).toFixed(2)} MB`);
@@ -274,7 +274,7 @@ reportFloor('parseTypedList, list with extras', readHandList, handListBytes);
 reportFloor('serializeTypedList, list with extras', writeHandList, handListBytes);
 const floorTarget = 1.1;
 const floorOk = againstFloor.every((f) => f.ratio <= floorTarget);
-console.log(`against ${FLOOR_COMMIT}: best rounds at most ${floorTarget}x ${floorOk ? 'PASS' : 'FAIL'}`);
+console.log(`against ${FLOOR_COMMIT}: at most ${floorTarget}x ${floorOk ? 'PASS' : 'FAIL'}`);
 
 // --- Note -------------------------------------------------------------------
 const blocks = noteBlocks();

@@ -285,7 +285,6 @@ export function parseTypedList(fileText: string, fallbackTitle: string): TypedLi
   const width = columns.length;
   const footer: string[] = [];
   const extraRows: string[][] = [];
-  let lastExtra = -1;
   for (let i = header + 2; i < lines.length; i++) {
     const line = lines[i];
     if (!isTableLine(line)) {
@@ -298,22 +297,21 @@ export function parseTypedList(fileText: string, fallbackTitle: string): TypedLi
       row = cells.slice(0, width);
       const extra = cellsPast(cells, width);
       if (extra.length > 0) {
-        extraRows[list.rows.length] = extra;
-        lastExtra = list.rows.length;
+        while (extraRows.length < list.rows.length) extraRows.push(NO_CELLS);
+        extraRows.push(extra);
       }
     }
     while (row.length < width) row.push('');
     list.rows.push(row);
   }
-  if (extraHeader.length > 0 || lastExtra >= 0) {
-    const rows: string[][] = [];
-    for (let r = 0; r <= lastExtra; r++) rows.push(extraRows[r] ?? []);
-    list.extraCells = { header: extraHeader, rows };
-  }
+  if (extraHeader.length > 0 || extraRows.length > 0) list.extraCells = { header: extraHeader, rows: extraRows };
   const after = footer.join('\n').trim();
   if (after !== '') list.footer = after;
   return list;
 }
+
+/** The extra cells of the rows without any: one shared empty list, as nothing changes extra cells in place. */
+const NO_CELLS: string[] = Object.freeze([]) as unknown as string[];
 
 /** The cells of a table line past the first `width`, without the empty ones at its end (they hold nothing). */
 function cellsPast(cells: readonly string[], width: number): string[] {
@@ -383,11 +381,12 @@ export function serializeTypedList(list: TypedList): string {
   let text = out.join('\n') + '\n';
   const width = columns.length;
   const rows = list.rows ?? [];
+  const pastRows = extra?.rows ?? [];
   for (let r = 0; r < rows.length; r++) {
     const row = rows[r];
     let line = '|';
     for (let c = 0; c < width; c++) line += ' ' + escapeCell(row[c]) + ' |';
-    const past = extra?.rows?.[r];
+    const past = r < pastRows.length ? pastRows[r] : undefined;
     if (past) for (const cell of past) line += ' ' + escapeCell(cell) + ' |';
     text += line + '\n';
   }
