@@ -69,44 +69,38 @@ function skipString(s: string, i: number): number {
   return j + 1;
 }
 
-/** A list split at its top-level commas (outside strings, escapes and brackets). */
-function splitTopLevel(list: string): string[] {
-  const out: string[] = [];
+/**
+ * The index of the first character from `from` on, outside strings, escapes
+ * and brackets, that `stop` accepts; the text's length when there is none.
+ */
+function findTopLevel(s: string, from: number, stop: (c: string) => boolean): number {
   let depth = 0;
-  let start = 0;
-  for (let i = 0; i < list.length; ) {
-    const c = list[i];
-    if (c === '\\') i = skipEscape(list, i);
-    else if (c === '"' || c === "'") i = skipString(list, i);
-    else {
-      if (c === '(' || c === '[') depth++;
-      else if ((c === ')' || c === ']') && depth > 0) depth--;
-      else if (c === ',' && depth === 0) {
-        out.push(list.slice(start, i));
-        start = i + 1;
-      }
-      i++;
-    }
-  }
-  out.push(list.slice(start));
-  return out;
-}
-
-/** The end of a selector's first compound: the first top-level blank or combinator. */
-function firstCompoundEnd(s: string): number {
-  let depth = 0;
-  for (let i = 0; i < s.length; ) {
+  for (let i = from; i < s.length; ) {
     const c = s[i];
     if (c === '\\') i = skipEscape(s, i);
     else if (c === '"' || c === "'") i = skipString(s, i);
     else {
+      if (depth === 0 && stop(c)) return i;
       if (c === '(' || c === '[') depth++;
       else if ((c === ')' || c === ']') && depth > 0) depth--;
-      else if (depth === 0 && (c === ' ' || c === '\t' || c === '\n' || c === '>' || c === '+' || c === '~')) return i;
       i++;
     }
   }
   return s.length;
+}
+
+const isComma = (c: string) => c === ',';
+const endsCompound = (c: string) => c === ' ' || c === '\t' || c === '\n' || c === '>' || c === '+' || c === '~';
+
+/** A list split at its top-level commas. */
+function splitTopLevel(list: string): string[] {
+  const out: string[] = [];
+  for (let start = 0; ; ) {
+    const end = findTopLevel(list, start, isComma);
+    out.push(list.slice(start, end));
+    if (end >= list.length) return out;
+    start = end + 1;
+  }
 }
 
 /** True when `s` starts with the token `word` (not followed by more of a name). */
@@ -151,7 +145,8 @@ function scopeSelector(selector: string, scope: string): string {
   const own = '.' + scope;
   // docx-preview's own classes keep the weight they were written with.
   const light = `:where(${own})`;
-  const end = firstCompoundEnd(s);
+  // The first compound ends at the first top-level blank or combinator.
+  const end = findTopLevel(s, 0, endsCompound);
   const next = s.slice(end).trimStart()[0];
   // A sibling of the container is outside the document.
   const downward = next !== '+' && next !== '~';
