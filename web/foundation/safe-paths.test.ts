@@ -3,8 +3,14 @@ import { checkVaultRequest, isSafeVaultPath, UnsafeVaultPathError } from './safe
 
 const long = (n: number) => 'notes/' + 'a'.repeat(n - 'notes/'.length);
 
+/** A row's path for its title: long ones cut, with their length in characters. */
+function shown(v: unknown): string {
+  const text = [...String(JSON.stringify(v))];
+  return text.length > 34 ? `${[...String(v)].length} characters of ${text.slice(1, 7).join('')}…` : text.join('');
+}
+
 describe('isSafeVaultPath', () => {
-  it.each<[unknown, boolean]>([
+  it.each(([
     ['notes/a.md', true],
     ['notes/sub dir/Ideas.MD', true],
     ['notes/..hidden.md', true],
@@ -36,7 +42,7 @@ describe('isSafeVaultPath', () => {
     ['notes/a\u0080b.md', true],
     [null, false],
     [42, false],
-  ])('%j → %s', (path, ok) => {
+  ] as Array<[unknown, boolean]>).map(([path, ok]) => ({ path, ok, name: shown(path) })))('$name → $ok', ({ path, ok }) => {
     expect(isSafeVaultPath(path)).toBe(ok);
   });
 });
