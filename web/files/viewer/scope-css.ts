@@ -94,6 +94,7 @@ const endsCompound = (c: string) => c === ' ' || c === '\t' || c === '\n' || c =
 
 /** A list split at its top-level commas. */
 function splitTopLevel(list: string): string[] {
+  if (!list.includes(',')) return [list];
   const out: string[] = [];
   for (let start = 0; ; ) {
     const end = findTopLevel(list, start, isComma);
@@ -139,17 +140,22 @@ const quoteCss = (text: string) => `"${text.replace(/[\\"]/g, '\\$&').replace(/[
 // ---------------------------------------------------------------------------
 // Selectors
 
-function scopeSelector(selector: string, scope: string): string {
+// Most selectors hold no escape, string or bracket: their compounds end at the first blank or combinator.
+const PLAIN_SELECTOR = /^[^\\"'([]*$/;
+const COMPOUND_END = /[\s>+~]/;
+
+/** One selector under the container `own`; `light` is the same without weight. */
+function scopeSelector(selector: string, own: string, light: string): string {
   const s = selector.trim();
   if (!s) return '';
-  const own = '.' + scope;
-  // docx-preview's own classes keep the weight they were written with.
-  const light = `:where(${own})`;
   // The first compound ends at the first top-level blank or combinator.
-  const end = findTopLevel(s, 0, endsCompound);
-  const next = s.slice(end).trimStart()[0];
+  let i = PLAIN_SELECTOR.test(s) ? s.search(COMPOUND_END) : findTopLevel(s, 0, endsCompound);
+  if (i < 0) i = s.length;
+  while (s[i] === ' ' || s[i] === '\t' || s[i] === '\n') i++;
+  const next = s[i];
   // A sibling of the container is outside the document.
   const downward = next !== '+' && next !== '~';
+  // docx-preview's own classes keep the weight they were written with.
   if (s.startsWith('.docx')) {
     return downward && startsWithToken(s, '.docx-wrapper') ? light + s : `${light} ${s}`;
   }
@@ -161,8 +167,12 @@ function scopeSelector(selector: string, scope: string): string {
 }
 
 function scopeSelectorList(list: string, scope: string): string {
-  return splitTopLevel(list)
-    .map((sel) => scopeSelector(sel, scope))
+  const own = '.' + scope;
+  const light = `:where(${own})`;
+  const parts = splitTopLevel(list);
+  if (parts.length === 1) return scopeSelector(parts[0], own, light);
+  return parts
+    .map((sel) => scopeSelector(sel, own, light))
     .filter(Boolean)
     .join(', ');
 }
