@@ -24,3 +24,4 @@ export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
 export * as answerRender from '../../web/ask/answer-render';
 export * as plan from '../../web/plan/testing/list-probe';
+export * as gantt from '../../web/plan/gantt-view';
