@@ -38,6 +38,7 @@ import {
   rowsInView,
   shadedDays,
   todayOffset,
+  type GanttLink,
   type GanttRange,
   type GanttZoom,
 } from './gantt-geometry';
@@ -186,6 +187,70 @@ const ChartRow = memo(function ChartRow({ item, span, row, range, ppd, crit, dra
       <span class="pg-bar__grip" title="Resize" />
       <span class="pg-bar__link" title="Drag to a task to add a dependency" />
     </div>
+  );
+});
+
+const Ruler = memo(function Ruler({ ruler, width }: { ruler: ReturnType<typeof ganttRuler>; width: number }) {
+  return (
+    <div class="pg-ruler" style={{ width: `${width}px` }}>
+      <div class="pg-tier pg-tier--month">
+        {ruler.months.map((m) => (
+          <div class="pg-mo" key={m.x} style={{ left: `${m.x}px`, width: `${m.width}px` }}>
+            {m.label}
+          </div>
+        ))}
+      </div>
+      <div class="pg-tier pg-tier--day">
+        {ruler.ticks.map((t) => (
+          <div class="pg-tick" key={t.x} style={{ left: `${t.x}px` }}>
+            {t.label}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+});
+
+/** Shaded days and the today line, under everything and out of the pointer's way. */
+const Background = memo(function Background({ shaded, today, ppd }: { shaded: readonly number[]; today: number | null; ppd: number }) {
+  return (
+    <div class="pg-bg">
+      {shaded.map((d) => (
+        <div class="pg-weekend" key={d} style={{ left: `${d * ppd}px`, width: `${ppd}px` }} />
+      ))}
+      {today !== null && <div class="pg-today" style={{ left: `${today * ppd}px` }} />}
+    </div>
+  );
+});
+
+interface ArrowsProps {
+  links: readonly GanttLink[];
+  range: GanttRange;
+  ppd: number;
+  schedule: Schedule;
+  critical: ReadonlySet<string>;
+}
+
+const Arrows = memo(function Arrows({ links, range, ppd, schedule, critical }: ArrowsProps) {
+  return (
+    <>
+      {links.map((a) => {
+        const crit = critical.has(a.from) && critical.has(a.to);
+        return (
+          <path
+            key={`${a.from}\u0000${a.to}`}
+            class={crit ? 'pg-arrow is-crit' : 'pg-arrow'}
+            data-from={a.from}
+            data-to={a.to}
+            d={arrowPath(range, schedule.get(a.from)!, a.fromRow, schedule.get(a.to)!, a.toRow, ppd)}
+            fill="none"
+            stroke={crit ? 'var(--danger)' : 'var(--fg4)'}
+            stroke-width={crit ? 1.75 : 1.25}
+            marker-end={crit ? 'url(#pg-ah-c)' : 'url(#pg-ah)'}
+          />
+        );
+      })}
+    </>
   );
 });
 
@@ -421,7 +486,7 @@ export function PlanGanttView(props: PlanViewProps) {
   const [from, to] = rowsInView(view.top, view.height, rows, OVERSCAN);
   const shown = items.slice(from, to);
   const todayAt = todayOffset(range, today);
-  const arrows = linksInView(links, from, to);
+  const arrows = useMemo(() => linksInView(links, from, to), [links, from, to]);
 
   return (
     <div class="pg-root">
@@ -472,31 +537,11 @@ export function PlanGanttView(props: PlanViewProps) {
         />
         <div class="pg-right">
           <div class="pg-right-head" ref={rightHead}>
-            <div class="pg-ruler" style={{ width: `${width + view.barY}px` }}>
-              <div class="pg-tier pg-tier--month">
-                {ruler.months.map((m) => (
-                  <div class="pg-mo" key={m.x} style={{ left: `${m.x}px`, width: `${m.width}px` }}>
-                    {m.label}
-                  </div>
-                ))}
-              </div>
-              <div class="pg-tier pg-tier--day">
-                {ruler.ticks.map((t) => (
-                  <div class="pg-tick" key={t.x} style={{ left: `${t.x}px` }}>
-                    {t.label}
-                  </div>
-                ))}
-              </div>
-            </div>
+            <Ruler ruler={ruler} width={width + view.barY} />
           </div>
           <div class="pg-right-body" ref={rightBody}>
             <div class="pg-canvas" ref={canvas} style={{ width: `${width}px`, height: `${height}px` }}>
-              <div class="pg-bg">
-                {shaded.map((d) => (
-                  <div class="pg-weekend" key={d} style={{ left: `${d * ppd}px`, width: `${ppd}px` }} />
-                ))}
-                {todayAt !== null && <div class="pg-today" style={{ left: `${todayAt * ppd}px` }} />}
-              </div>
+              <Background shaded={shaded} today={todayAt} ppd={ppd} />
               {shown.map((item, i) => (
                 <ChartRow
                   key={item.id}
@@ -515,22 +560,7 @@ export function PlanGanttView(props: PlanViewProps) {
                   <ArrowHead id="pg-ah" color="var(--fg4)" />
                   <ArrowHead id="pg-ah-c" color="var(--danger)" />
                 </defs>
-                {arrows.map((a) => {
-                  const crit = critical.has(a.from) && critical.has(a.to);
-                  return (
-                    <path
-                      key={`${a.from}\u0000${a.to}`}
-                      class={crit ? 'pg-arrow is-crit' : 'pg-arrow'}
-                      data-from={a.from}
-                      data-to={a.to}
-                      d={arrowPath(range, schedule.get(a.from)!, a.fromRow, schedule.get(a.to)!, a.toRow, ppd)}
-                      fill="none"
-                      stroke={crit ? 'var(--danger)' : 'var(--fg4)'}
-                      stroke-width={crit ? 1.75 : 1.25}
-                      marker-end={crit ? 'url(#pg-ah-c)' : 'url(#pg-ah)'}
-                    />
-                  );
-                })}
+                <Arrows links={arrows} range={range} ppd={ppd} schedule={schedule} critical={critical} />
                 <LinkLine link={link} range={range} ppd={ppd} schedule={schedule} rowOf={rowOf} />
               </svg>
             </div>
