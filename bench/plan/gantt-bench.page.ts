@@ -9,6 +9,7 @@ import type { PlanItem } from '../../web/plan/plan-item';
 import { planItems } from '../../web/plan/plan-store';
 import { scheduleWithCriticalPath } from '../../web/plan/scheduler';
 import { benchHost } from '../bench-host';
+import { random } from './seeded-random';
 
 const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 const DAY = 86_400_000;
@@ -16,17 +17,6 @@ const BASE = Date.UTC(2025, 0, 6) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
 /** Items per parent: the parent, then its children. */
 const FAMILY = 25;
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 /**
  * Every 25th item a parent of the 24 after it; leaves start within two years,

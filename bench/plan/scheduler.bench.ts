@@ -16,22 +16,12 @@ import { performance } from 'node:perf_hooks';
 import type { SchedulableItem } from '../../web/plan/plan-item';
 import { findCriticalPath, schedulePlan, scheduleWithCriticalPath, type Schedule } from '../../web/plan/scheduler';
 import { referenceSchedule, type ReferenceResult } from '../../web/plan/scheduler.reference';
+import { random } from './seeded-random';
 
 const CALENDAR = { workdays: [1, 2, 3, 4, 5], holidays: [] as string[] };
 const DAY = 86_400_000;
 const BASE = Date.UTC(2000, 0, 3) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; parent?: string };
 
