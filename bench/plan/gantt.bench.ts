@@ -45,15 +45,14 @@ try {
   const run = <T>(fn: (w: W, ...a: any[]) => Promise<T>, ...args: unknown[]) => // eslint-disable-line @typescript-eslint/no-explicit-any
     page.evaluate(([src, a]) => new Function('w', 'a', `return (${src})(w, ...a)`)(window, a), [fn.toString(), args] as const) as Promise<T>;
 
-  // Warm-up, then rounds in turn.
+  // Per size a warm-up, then the floor and the paint in turn (one size after
+  // the other, so no paint pays for collecting a larger plan's garbage).
+  const paint: Record<number, number[]> = {};
+  const floors: Record<number, number[]> = {};
   for (const n of SIZES) {
     await run((w, k) => w.floor(k), n);
     await run((w, k) => w.firstPaint(k), n);
-  }
-  const paint: Record<number, number[]> = {};
-  const floors: Record<number, number[]> = {};
-  for (let r = 0; r < ROUNDS; r++) {
-    for (const n of SIZES) {
+    for (let r = 0; r < ROUNDS; r++) {
       (floors[n] ??= []).push(await run((w, k) => w.floor(k), n));
       (paint[n] ??= []).push(await run((w, k) => w.firstPaint(k), n));
     }
@@ -83,6 +82,7 @@ try {
   ] as const) {
     console.log(
       `Gantt ${what}, p95 per frame: ${SIZES.map((n) => `${n.toLocaleString('en')} ${p[n].toFixed(2)} ms`).join(', ')} ` +
+        `(medians ${SIZES.map((n) => median((what === 'scroll' ? scrolls : drags)[n].times).toFixed(2)).join(', ')} ms) ` +
         `(target < 16 ms at 10,000: ${verdict(p[10_000] < 16)}; flat to 50,000: ${verdict(flat(p[1_000], p[50_000]))}); ` +
         `schedules computed meanwhile ${runs.join(', ')} (target 0: ${verdict(runs.every((r) => r === 0))})`,
     );
