@@ -382,7 +382,6 @@ export function PlanGanttView(props: PlanViewProps) {
           return;
         }
         let dx = 0;
-        drag.value = { id, mode, dx };
         follow(
           e,
           body,
@@ -412,6 +411,8 @@ export function PlanGanttView(props: PlanViewProps) {
             if (resized) updatePlanMeta(id, resized).catch(ignore);
           },
         );
+        // After `follow`, which ends an earlier gesture and clears its preview.
+        drag.value = { id, mode, dx };
       },
     }),
     [],
