@@ -23,7 +23,6 @@ const DAY = 86_400_000;
 const BASE = Date.UTC(2000, 0, 3) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
 
-
 type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; parent?: string };
 
 /**

@@ -2,6 +2,8 @@
 // added to a section opens in the drawer, and its fields are written as they
 // are left, the Due date among them. WebKit's date field is edited one part
 // at a time (month, day, year) and writes on every part, unlike Chromium's.
+// Then the Gantt draws the schedule and a bar moved by real pointer input
+// writes its new dates.
 import { expect, it } from 'vitest';
 import { useLane, type Program } from './lane';
 
@@ -12,7 +14,7 @@ const SETTLED = { timeout: 15_000 };
 
 const metaOf = (app: Program, title: string) => app.service.data.plan.org_northwind.find((i: { title: string }) => i.title === title)?.meta;
 
-it('loads the List, adds a task to a section, and saves its fields from the drawer', async () => {
+it('loads the List, adds a task to a section, saves its fields from the drawer, and moves a bar in the Gantt', async () => {
   const app = await lane.start();
   await app.connectWithToken();
   await app.route('/plan');
@@ -65,4 +67,36 @@ it('loads the List, adds a task to a section, and saves its fields from the draw
   expect(last.meta).toEqual(metaOf(app, 'Launch email'));
   expect(await app.texts('.pl-group[data-key="todo"] .pl-title')).toContain('Launch email');
   await app.screenshot('after-edit');
+
+  // The Gantt: the walkthrough waits on the checklist, so its bar starts where the checklist's ends.
+  await app.click({ role: 'tab', name: 'Gantt' });
+  await app.find('.pg-bar[data-id="tsk_2"]');
+  expect((await app.texts('.pg-lrow .pg-ttl')).slice(0, 2)).toEqual(['Write the onboarding checklist', 'Record the product walkthrough']);
+  const boxOf = (id: string) =>
+    app.evaluate((sel: string) => {
+      const r = document.querySelector(sel)!.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }, `.pg-bar[data-id="${id}"]`);
+  const [first, second] = [await boxOf('tsk_1'), await boxOf('tsk_2')];
+  expect(second.x).toBeGreaterThanOrEqual(first.x + first.width - 0.5);
+  expect(await app.findAll('.pg-arrow[data-from="tsk_1"][data-to="tsk_2"]')).toHaveLength(1);
+
+  // Three days on at week zoom (13 px a day), pressed clear of the grip and the link handle.
+  const writes = app.service.log.count('PUT', META);
+  const shown = await app.text('.pg-lrow[data-id="tsk_2"] .pg-dates');
+  const at = { x: Math.round(second.x + 4), y: Math.round(second.y + second.height / 2) };
+  const to = (x: number, duration: number) => ({ type: 'pointerMove', origin: 'viewport', x, y: at.y, duration });
+  await app.session.command('POST', '/actions', {
+    actions: [{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [to(at.x, 0), { type: 'pointerDown', button: 0 }, to(at.x + 20, 80), to(at.x + 39, 80), { type: 'pointerUp', button: 0 }],
+    }],
+  });
+  await app.session.command('DELETE', '/actions');
+  await expect.poll(() => app.service.log.count('PUT', META), SETTLED).toBe(writes + 1);
+  const moved = JSON.parse(app.service.log.filter('PUT', META).at(-1)!.body);
+  expect(moved.id).toBe('tsk_2');
+  await expect.poll(() => app.text('.pg-lrow[data-id="tsk_2"] .pg-dates'), SETTLED).toBe(`${moved.meta.start.slice(5)} → ${moved.meta.due.slice(5)}`);
+  expect(await app.text('.pg-lrow[data-id="tsk_2"] .pg-dates')).not.toBe(shown);
+  await app.screenshot('gantt');
 });

@@ -29,3 +29,4 @@ export * as meetingInsights from '../../web/meetings/insights';
 export * as meetingsClient from '../../web/meetings/client';
 export * as captureEngine from '../../web/meetings/capture-engine';
 export * as transcriptUploads from '../../web/meetings/transcript-uploads';
+export * as gantt from '../../web/plan/gantt-view';

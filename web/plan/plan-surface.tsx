@@ -11,6 +11,7 @@ import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { defaultWorkCalendar } from './calendar';
+import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
 import { TaskDrawer } from './task-drawer';
@@ -29,7 +30,7 @@ export const planViews: readonly PlanViewEntry[] = [
   { key: 'board', label: 'Board', icon: 'layers', view: null },
   { key: 'table', label: 'Table', icon: 'table', view: null },
   { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
-  { key: 'gantt', label: 'Gantt', icon: 'chart', view: null },
+  { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
 
 export const PLAN_VIEW_KEY_PREFIX = 'lyrvan.plan.view.';
