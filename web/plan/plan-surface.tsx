@@ -11,8 +11,10 @@ import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { defaultWorkCalendar } from './calendar';
+import { PlanBoardView } from './board-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
+import { PlanTableView } from './table-view';
 import { TaskDrawer } from './task-drawer';
 import type { PlanViewProps } from './view-helpers';
 
@@ -26,8 +28,8 @@ export interface PlanViewEntry {
 
 export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
-  { key: 'board', label: 'Board', icon: 'layers', view: null },
-  { key: 'table', label: 'Table', icon: 'table', view: null },
+  { key: 'board', label: 'Board', icon: 'layers', view: PlanBoardView },
+  { key: 'table', label: 'Table', icon: 'table', view: PlanTableView },
   { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
   { key: 'gantt', label: 'Gantt', icon: 'chart', view: null },
 ];
