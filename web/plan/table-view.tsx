@@ -395,6 +395,10 @@ export function PlanTableView(props: PlanViewProps) {
   if (lines.length > next) body.push(<tr class="pt-pad" key="pad:end" aria-hidden="true" style={{ height: `${(lines.length - next) * TABLE_ROW_H}px` }}><td colSpan={COLUMNS} /></tr>);
 
   const edited = editor ? byId.get(editor.id) : undefined;
+  // An item that left the plan takes its editor with it.
+  useEffect(() => {
+    if (editor && !edited) setEditor(null);
+  }, [editor, edited]);
 
   return (
     <div class="pt-root">
