@@ -10,6 +10,7 @@ import { planItems, updatePlanMeta } from '../../web/plan/plan-store';
 import { PlanTableView } from '../../web/plan/table-view';
 import type { PlanViewProps } from '../../web/plan/view-helpers';
 import { benchHost } from '../bench-host';
+import { FloorRows, frame, ready } from './frame-timing';
 import { seededRandom } from '../seeded-random';
 
 localStorage.setItem('lyrvan.api.base', location.origin);
@@ -38,18 +39,6 @@ function plan(n: number): PlanItem[] {
 }
 
 const host = benchHost('position: relative; width: 1016px; height: 800px; display: flex; flex-direction: column');
-/** The frame after now: the next animation frame, then the task after its paint. */
-const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-/** Pending renders (Preact renders from a microtask), then style and layout, forced: the work a frame waits for. */
-async function ready(): Promise<void> {
-  for (let i = 0; i < 4; i++) await Promise.resolve();
-  void document.body.offsetHeight;
-}
-
-function FloorRows({ items }: { items: PlanItem[] }) {
-  return h('div', { style: 'overflow:auto;flex:1' }, items.map((it) => h('div', { key: it.id, class: 'row' }, it.title)));
-}
-
 type Kind = 'floor' | 'table' | 'board';
 const VIEWS = { table: PlanTableView, board: PlanBoardView };
 const cal = defaultWorkCalendar();

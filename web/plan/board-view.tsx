@@ -5,9 +5,9 @@
 // adds tasks through its own field. Columns draw only the cards in view.
 
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
-import { perFrame } from '../foundation/per-frame';
+import { useScrollWindow } from '../foundation/scroll-window';
 import { toast } from '../foundation/toast';
 import { AddTaskField } from './add-task-field';
 import { layoutCards } from './board-layout';
@@ -192,29 +192,11 @@ export interface PlanBoardColumnProps {
 export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dragging, selection, cal, actions, onToggle }: PlanBoardColumnProps) {
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState('');
-  const [view, setView] = useState({ top: 0, height: FIRST_WINDOW });
   const scroller = useRef<HTMLDivElement>(null);
   const layout = useMemo(() => layoutCards(group.items), [group.items]);
   const n = group.items.length;
-
-  // The scrolled window, measured once per frame.
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    if (!el) return;
-    const measure = () =>
-      setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW }));
-    const frame = perFrame(measure);
-    const later = () => frame.schedule();
-    measure();
-    el.addEventListener('scroll', later, { passive: true });
-    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
-    resize?.observe(el);
-    return () => {
-      el.removeEventListener('scroll', later);
-      resize?.disconnect();
-      frame.cancel();
-    };
-  }, [collapsed, n === 0]);
+  // The card list is drawn only while the column is open and holds cards.
+  const view = useScrollWindow(scroller, FIRST_WINDOW, [collapsed, n === 0]);
 
   const [from, to] = linesIn(layout.slots, view.top - OVERSCAN, view.top + view.height + OVERSCAN);
   const slots = layout.slots.slice(from, to);

@@ -5,8 +5,7 @@
 // lines in the scrolled window.
 
 import type { PlanItem, PlanItemMeta } from './plan-item';
-import { priorityOf, statusOf } from './plan-store';
-import { isItemDone, itemProgress, priorityLook, statusLook } from './view-helpers';
+import { isItemDone, itemProgress, planGroupKey, priorityLook, statusLook } from './view-helpers';
 
 /** Height of every row, heading rows included; the style sheet draws them at this size. */
 export const TABLE_ROW_H = 38;
@@ -28,21 +27,13 @@ export interface TableSection {
 
 const NO_KEY = '—';
 
+const GROUPINGS = new Set(['status', 'priority', 'assignee', 'project', 'scope']);
+
+/** The Board's and List's key, except that a project falls back to the scope and no value reads "—". */
 export function tableSectionKey(item: PlanItem, groupBy: string): string {
-  switch (groupBy) {
-    case 'status':
-      return statusOf(item);
-    case 'priority':
-      return priorityOf(item);
-    case 'assignee':
-      return item.meta.assignee || NO_KEY;
-    case 'project':
-      return item.project || item.scope || NO_KEY;
-    case 'scope':
-      return item.scope || NO_KEY;
-    default:
-      return ALL_SECTION;
-  }
+  if (!GROUPINGS.has(groupBy)) return ALL_SECTION;
+  if (groupBy === 'project') return item.project || item.scope || NO_KEY;
+  return planGroupKey(item, groupBy) || NO_KEY;
 }
 
 /** Status and priority keys take their table's look; every other key is its own label. */
@@ -55,9 +46,9 @@ export function sectionLook(key: string, groupBy: string): { label: string; colo
 /** Sections in the order their keys first occur in `items`, each in the order of `items`. */
 export function groupTableRows(items: readonly PlanItem[], groupBy: string): TableSection[] {
   const byKey = new Map<string, PlanItem[]>();
-  const grouped = groupBy === 'status' || groupBy === 'priority' || groupBy === 'assignee' || groupBy === 'project' || groupBy === 'scope';
+  const grouped = GROUPINGS.has(groupBy);
   for (const item of items) {
-    const key = grouped ? tableSectionKey(item, groupBy) : ALL_SECTION;
+    const key = tableSectionKey(item, groupBy);
     const list = byKey.get(key);
     if (list) list.push(item);
     else byKey.set(key, [item]);

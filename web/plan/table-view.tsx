@@ -8,7 +8,7 @@ import type { ComponentChildren, JSX } from 'preact';
 import { createPortal, memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
-import { perFrame } from '../foundation/per-frame';
+import { useScrollWindow } from '../foundation/scroll-window';
 import type { WorkCalendar } from './calendar';
 import { planItemById, planPriorities, planStatuses, priorityOf, setPlanItemDone, statusOf, updatePlanMeta, type PlanItem, type PlanItemMeta } from './plan-store';
 import { dueOf } from './span';
@@ -283,8 +283,8 @@ export function PlanTableView(props: PlanViewProps) {
   const [editor, setEditor] = useState<CellEditorState | null>(null);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const [dragging, setDragging] = useState<string | null>(null);
-  const [view, setView] = useState({ top: 0, height: FIRST_WINDOW });
   const scroller = useRef<HTMLDivElement>(null);
+  const view = useScrollWindow(scroller, FIRST_WINDOW);
   const opener = useRef<HTMLElement | null>(null);
 
   const byId = useMemo(() => new Map(all.map((i) => [i.id, i])), [all]);
@@ -338,25 +338,6 @@ export function PlanTableView(props: PlanViewProps) {
     opener.current = null;
     if (el?.isConnected) el.focus({ preventScroll: true });
   };
-
-  // The scrolled window, measured once per frame.
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    if (!el) return;
-    const measure = () =>
-      setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW }));
-    const frame = perFrame(measure);
-    const later = () => frame.schedule();
-    measure();
-    el.addEventListener('scroll', later, { passive: true });
-    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
-    resize?.observe(el);
-    return () => {
-      el.removeEventListener('scroll', later);
-      resize?.disconnect();
-      frame.cancel();
-    };
-  }, []);
 
   // Lines in the window below the head, and the dragged row wherever it is, so its drag goes on.
   const [from, to] = linesInWindow(lines.length, view.top - TABLE_ROW_H, view.height, OVERSCAN);
