@@ -102,7 +102,8 @@ it('edits in the Table, a typed Due date on Enter only, and adds a task to a Boa
   await app.find({ role: 'region', name: 'Board columns' });
   expect(await app.texts('.pb-lane__label')).toEqual(['Backlog', 'To Do', 'In Progress', 'Blocked', 'Review', 'Done']);
   expect(await app.texts('.pb-lane[data-key="review"] .pb-title')).toEqual(['Record the product walkthrough']);
-  await app.click({ role: 'button', name: 'Add', within: '.pb-lane[data-key="blocked"]' });
+  // The column lies past the board's right edge: the keyboard reaches it without scrolling.
+  await app.activate({ role: 'button', name: 'Add', within: '.pb-lane[data-key="blocked"]' });
   await app.type('.pb-addinput:focus', 'Chase invoice');
   await app.press('Enter');
   await app.find({ role: 'dialog', name: 'Chase invoice' });
