@@ -295,6 +295,7 @@ describe('rows', () => {
     expect(await page.locator('.pt-row[data-id="t0"]').count()).toBe(0);
     expect(await texts(page, '.pt-grp .pt-grp__agg')).toEqual(['1/1 done · 100% · 0d']);
 
+    await page.$eval('.pt-scroll', (e) => (e.scrollTop = 0));
     await page.click('.pt-grp[data-key="todo"] .pt-grp__toggle');
     expect(await page.$eval('.pt-grp[data-key="todo"] .pt-grp__toggle', (e) => e.getAttribute('aria-label'))).toBe('Expand group');
     await waitFor(async () => (await page.$$eval('.pt-row .pt-title', (els) => els.map((e) => e.textContent))).join() === 'Done one', 5_000, 'only the done row');
