@@ -226,10 +226,12 @@ describe('editors', () => {
     // A click on the layer closes the editor and reaches nothing under it.
     await page.click(cell('a', 'status'));
     await focusInEditor(page);
-    await page.mouse.click(200, 300);
+    // Beside the editor, over the table's rows.
+    const pop = (await page.locator('.pt-pop').boundingBox())!;
+    await page.mouse.click(pop.x + pop.width + 40, pop.y + 20);
     await page.waitForSelector('.pt-pop', { state: 'detached' });
     expect(await page.locator('.pd-root').count()).toBe(0);
-    expect(rig.svc.log.count('PUT', META)).toBe(0);
+    expect(bodies(rig.svc, 'PUT', META)).toEqual([]);
     await page.close();
   });
 });

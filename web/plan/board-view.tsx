@@ -173,6 +173,18 @@ export const PlanBoardCard = memo(function PlanBoardCard({ item, column, top, he
   );
 });
 
+/**
+ * The list it was given last time while it holds the same items in the same
+ * order: an edit rebuilds every column's list, and a column whose cards did
+ * not change keeps its layout.
+ */
+function useSameList<T>(list: readonly T[]): readonly T[] {
+  const last = useRef(list);
+  const prev = last.current;
+  if (prev !== list && (prev.length !== list.length || list.some((x, i) => x !== prev[i]))) last.current = list;
+  return last.current;
+}
+
 export interface PlanBoardColumnProps {
   group: PlanGroup;
   groupBy: string;
@@ -193,7 +205,8 @@ export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dra
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState('');
   const scroller = useRef<HTMLDivElement>(null);
-  const layout = useMemo(() => layoutCards(group.items), [group.items]);
+  const items = useSameList(group.items);
+  const layout = useMemo(() => layoutCards(items), [items]);
   const n = group.items.length;
   // The card list is drawn only while the column is open and holds cards.
   const view = useScrollWindow(scroller, FIRST_WINDOW, [collapsed, n === 0]);
@@ -307,11 +320,18 @@ export function PlanBoardView(props: PlanViewProps) {
   const [dropCard, setDropCard] = useState<string | null>(null);
   const [dragging, setDragging] = useState<string | null>(null);
 
-  // Which column holds an item, for the drag rules.
+  // Which column holds an item, for the drag rules; built when a drag first asks.
   const columnOf = useMemo(() => {
-    const map = new Map<string, string>();
-    for (const c of columns) for (const item of c.items) map.set(item.id, c.key);
-    return map;
+    let map: Map<string, string> | null = null;
+    return {
+      get(id: string): string | undefined {
+        if (!map) {
+          map = new Map();
+          for (const c of columns) for (const item of c.items) map.set(item.id, c.key);
+        }
+        return map.get(id);
+      },
+    };
   }, [columns]);
 
   const latest = useRef({ props, columns, columnOf });

@@ -10,7 +10,7 @@ import {
   linesInWindow,
   sectionAggregate,
   tableFooter,
-  tableLines,
+  layoutTable,
   tagsInputPatch,
 } from './table-rows';
 
@@ -55,10 +55,19 @@ describe('sections', () => {
   it('gives "none" one section without a heading, and collapsing hides only the rows', () => {
     const items = [item('a', { status: 'todo' }), item('b', { status: 'done' }), item('c', { status: 'todo' })];
     expect(shape(items, 'none')).toEqual([['__all', '', 'var(--accent)', ['a', 'b', 'c'], false]]);
-    const lines = (groupBy: string, collapsed: string[]) =>
-      tableLines(groupTableRows(items, groupBy), new Set(collapsed)).map((l) => (l.kind === 'head' ? `#${l.section.key}` : l.item.id));
-    expect(lines('status', ['todo'])).toEqual(['#todo', '#done', 'b']);
-    expect(lines('none', ['__all'])).toEqual(['a', 'b', 'c']);
+    const lines = (groupBy: string, collapsed: string[]) => {
+      const layout = layoutTable(groupTableRows(items, groupBy), new Set(collapsed));
+      const shown = Array.from({ length: layout.count }, (_, i) => layout.lineAt(i)).map((l) => (l.kind === 'head' ? `#${l.section.key}` : l.item.id));
+      return [shown, ['a', 'b', 'c'].map((id) => layout.rowOf(id))];
+    };
+    expect(lines('status', [])).toEqual([['#todo', 'a', 'c', '#done', 'b'], [1, 4, 2]]);
+    expect(lines('status', ['todo'])).toEqual([['#todo', '#done', 'b'], [-1, 2, -1]]);
+    expect(lines('none', ['__all'])).toEqual([['a', 'b', 'c'], [0, 1, 2]]);
+    const many = Array.from({ length: 9 }, (_, i) => item(`i${i}`, { assignee: `p${i % 3}` }));
+    const layout = layoutTable(groupTableRows(many, 'assignee'), new Set(['p1']));
+    expect(Array.from({ length: layout.count }, (_, i) => layout.lineAt(i)).map((l) => (l.kind === 'head' ? `#${l.section.key}` : l.item.id))).toEqual([
+      '#p0', 'i0', 'i3', 'i6', '#p1', '#p2', 'i2', 'i5', 'i8',
+    ]);
   });
 });
 

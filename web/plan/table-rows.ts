@@ -62,14 +62,15 @@ export function groupTableRows(items: readonly PlanItem[], groupBy: string): Tab
  * is no item of the plan still counts as a level; a link back to an item
  * already met ends the walk without counting.
  */
-export function itemDepth(item: PlanItem, byId: ReadonlyMap<string, PlanItem>): number {
+export function itemDepth(item: PlanItem, byId: ReadonlyMap<string, PlanItem> | ((id: string) => PlanItem | undefined)): number {
+  const find = typeof byId === 'function' ? byId : (id: string) => byId.get(id);
   const met = new Set<string>([item.id]);
   let depth = 0;
   let parent = item.meta.parent;
   while (typeof parent === 'string' && parent !== '') {
     if (met.has(parent)) break;
     depth++;
-    const next = byId.get(parent);
+    const next = find(parent);
     if (!next) break;
     met.add(parent);
     parent = next.meta.parent;
@@ -119,15 +120,56 @@ export type TableLine =
   | { kind: 'head'; section: TableSection }
   | { kind: 'row'; section: TableSection; item: PlanItem };
 
-/** Headings and, unless their section is collapsed, its rows: one line each, all of one height. */
-export function tableLines(sections: readonly TableSection[], collapsed: ReadonlySet<string>): TableLine[] {
-  const lines: TableLine[] = [];
+export interface TableLayout {
+  /** Lines in all: headings and, unless their section is collapsed, its rows. */
+  count: number;
+  lineAt(index: number): TableLine;
+  /** The line of an item's row, or -1 when it has none. */
+  rowOf(id: string): number;
+}
+
+/**
+ * Where each line of the table falls, without a record per line: an edit
+ * lays the table out again, and a plan of thousands of items must not cost
+ * thousands of records for the few dozen lines in view.
+ */
+export function layoutTable(sections: readonly TableSection[], collapsed: ReadonlySet<string>): TableLayout {
+  // starts[s]: the line of section s's heading (or first row); rows[s]: its rows shown.
+  const starts: number[] = [];
+  const rows: number[] = [];
+  let count = 0;
   for (const section of sections) {
-    if (section.heading) lines.push({ kind: 'head', section });
-    if (section.heading && collapsed.has(section.key)) continue;
-    for (const item of section.items) lines.push({ kind: 'row', section, item });
+    starts.push(count);
+    const shown = section.heading && collapsed.has(section.key) ? 0 : section.items.length;
+    rows.push(shown);
+    count += (section.heading ? 1 : 0) + shown;
   }
-  return lines;
+  const sectionAt = (index: number) => {
+    let lo = 0;
+    let hi = sections.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= index) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  };
+  return {
+    count,
+    lineAt(index) {
+      const s = sectionAt(index);
+      const section = sections[s];
+      const offset = index - starts[s] - (section.heading ? 1 : 0);
+      return offset < 0 ? { kind: 'head', section } : { kind: 'row', section, item: section.items[offset] };
+    },
+    rowOf(id) {
+      for (let s = 0; s < sections.length; s++) {
+        const at = sections[s].items.findIndex((i) => i.id === id);
+        if (at !== -1) return at < rows[s] ? starts[s] + (sections[s].heading ? 1 : 0) + at : -1;
+      }
+      return -1;
+    },
+  };
 }
 
 /** The lines that reach into the scrolled window widened by `overscan` pixels: first index and one past the last. */

@@ -10,7 +10,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import { Icon } from '../foundation/icons';
 import { useScrollWindow } from '../foundation/scroll-window';
 import type { WorkCalendar } from './calendar';
-import { planItemById, planPriorities, planStatuses, priorityOf, setPlanItemDone, statusOf, updatePlanMeta, type PlanItem, type PlanItemMeta } from './plan-store';
+import { planItemById, planItems, planPriorities, planStatuses, priorityOf, setPlanItemDone, statusOf, updatePlanMeta, type PlanItem, type PlanItemMeta } from './plan-store';
 import { dueOf } from './span';
 import {
   assigneeInputPatch,
@@ -21,7 +21,7 @@ import {
   linesInWindow,
   sectionAggregate,
   tableFooter,
-  tableLines,
+  layoutTable,
   tagsInputPatch,
   TABLE_ROW_H,
   type AnchorRect,
@@ -49,6 +49,23 @@ const FIRST_WINDOW = 1200;
 const ignore = () => {};
 
 const TYPE_ICONS: Record<string, string> = { risk: 'alert', feature: 'sparkles' };
+
+/**
+ * Items of the whole plan by id: the store's own index when the plan handed
+ * in is the store's list (an edit then builds nothing), else one built on
+ * first use.
+ */
+function lookupIn(all: readonly PlanItem[]): (id: string) => PlanItem | undefined {
+  if (all === planItems.peek()) return planItemById;
+  let byId: Map<string, PlanItem> | null = null;
+  return (id) => {
+    if (!byId) {
+      byId = new Map();
+      for (const item of all) byId.set(item.id, item);
+    }
+    return byId.get(id);
+  };
+}
 
 function rectOf(el: Element): AnchorRect {
   const r = el.getBoundingClientRect();
@@ -287,8 +304,8 @@ export function PlanTableView(props: PlanViewProps) {
   const view = useScrollWindow(scroller, FIRST_WINDOW);
   const opener = useRef<HTMLElement | null>(null);
 
-  const byId = useMemo(() => new Map(all.map((i) => [i.id, i])), [all]);
-  const lines = useMemo(() => tableLines(sections, collapsed), [sections, collapsed]);
+  const lookup = useMemo(() => lookupIn(all), [all]);
+  const layout = useMemo(() => layoutTable(sections, collapsed), [sections, collapsed]);
   const footer = useMemo(() => tableFooter(items), [items]);
 
   const latest = useRef({ props, sections });
@@ -340,10 +357,10 @@ export function PlanTableView(props: PlanViewProps) {
   };
 
   // Lines in the window below the head, and the dragged row wherever it is, so its drag goes on.
-  const [from, to] = linesInWindow(lines.length, view.top - TABLE_ROW_H, view.height, OVERSCAN);
+  const [from, to] = linesInWindow(layout.count, view.top - TABLE_ROW_H, view.height, OVERSCAN);
   const drawn: number[] = [];
   if (dragging !== null) {
-    const at = lines.findIndex((l) => l.kind === 'row' && l.item.id === dragging);
+    const at = layout.rowOf(dragging);
     if (at !== -1 && (at < from || at >= to)) drawn.push(at);
   }
   for (let i = from; i < to; i++) drawn.push(i);
@@ -353,7 +370,7 @@ export function PlanTableView(props: PlanViewProps) {
   let next = 0;
   for (const i of drawn) {
     if (i > next) body.push(<tr class="pt-pad" key={`pad:${next}`} aria-hidden="true" style={{ height: `${(i - next) * TABLE_ROW_H}px` }}><td colSpan={COLUMNS} /></tr>);
-    const line = lines[i];
+    const line = layout.lineAt(i);
     if (line.kind === 'head') {
       body.push(<TableHeading key={`h:${line.section.key}`} line={line} collapsed={collapsed.has(line.section.key)} onToggle={toggleSection} />);
     } else {
@@ -363,7 +380,7 @@ export function PlanTableView(props: PlanViewProps) {
           key={item.id}
           item={item}
           section={line.section.key}
-          depth={item.meta.parent ? itemDepth(item, byId) : 0}
+          depth={item.meta.parent ? itemDepth(item, lookup) : 0}
           selected={selection.has(item.id)}
           drop={dropTarget === item.id}
           cal={cal}
@@ -373,9 +390,9 @@ export function PlanTableView(props: PlanViewProps) {
     }
     next = i + 1;
   }
-  if (lines.length > next) body.push(<tr class="pt-pad" key="pad:end" aria-hidden="true" style={{ height: `${(lines.length - next) * TABLE_ROW_H}px` }}><td colSpan={COLUMNS} /></tr>);
+  if (layout.count > next) body.push(<tr class="pt-pad" key="pad:end" aria-hidden="true" style={{ height: `${(layout.count - next) * TABLE_ROW_H}px` }}><td colSpan={COLUMNS} /></tr>);
 
-  const edited = editor ? byId.get(editor.id) : undefined;
+  const edited = editor ? lookup(editor.id) : undefined;
   // An item that left the plan takes its editor with it.
   useEffect(() => {
     if (editor && !edited) setEditor(null);
