@@ -5,6 +5,7 @@
 // set as colours, so a stored value cannot load anything.
 
 import type { JSX } from 'preact';
+import { LineDrawing, type LineShape } from '../workspace/line-drawing';
 import { outlineTitle } from './assembly';
 import type { DesignSystemRecord } from './registry';
 
@@ -16,12 +17,10 @@ export const monoText: Style = { fontFamily: 'var(--font-mono)' };
 // ---------------------------------------------------------------------------
 // Icons
 
-type Shape = ['path', { d: string }] | ['circle', { cx: number; cy: number; r: number }] | ['rect', { x: number; y: number; width: number; height: number; rx: number }];
+const p = (d: string): LineShape => ['path', { d }];
+const circle = (cx: number, cy: number, r: number): LineShape => ['circle', { cx, cy, r }];
 
-const p = (d: string): Shape => ['path', { d }];
-const circle = (cx: number, cy: number, r: number): Shape => ['circle', { cx, cy, r }];
-
-const STUDIO_ICONS: Readonly<Record<string, readonly Shape[]>> = {
+const STUDIO_ICONS: Readonly<Record<string, readonly LineShape[]>> = {
   docs: [p('M8 3h6l4 4v12H8z'), p('M14 3v4h4'), p('M5 6v15h11')],
   book: [p('M5 4h11a1 1 0 0 1 1 1v15H6a1 1 0 0 1-1-1z'), p('M17 20a1 1 0 0 0-1-1H5'), p('M9 8h5M9 11h5')],
   layout: [['rect', { x: 3, y: 4, width: 18, height: 16, rx: 2 }], p('M3 9h18M9 9v11')],
@@ -61,27 +60,9 @@ export interface StudioIconProps {
 }
 
 /** A studio icon; a name outside the set draws an empty icon of the same size. */
-export function StudioIcon({ name, size = 16, color = 'currentColor' }: StudioIconProps) {
+export function StudioIcon({ name, size = 16, color }: StudioIconProps) {
   const shapes = Object.prototype.hasOwnProperty.call(STUDIO_ICONS, name) ? STUDIO_ICONS[name] : [];
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width={size}
-      height={size}
-      fill="none"
-      stroke="currentColor"
-      stroke-width="1.6"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-      style={{ color, display: 'block', flexShrink: 0 }}
-    >
-      {shapes.map(([tag, attrs], i) => {
-        const Tag = tag;
-        return <Tag key={i} {...attrs} />;
-      })}
-    </svg>
-  );
+  return <LineDrawing shapes={shapes} size={size} color={color} />;
 }
 
 // ---------------------------------------------------------------------------
