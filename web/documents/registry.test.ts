@@ -122,6 +122,11 @@ describe('seedRegistry', () => {
       written: [],
     },
     {
+      name: 'the markers answer 503 over an empty folder: nothing is written',
+      files: {}, fail: [{ method: 'GET', path: FILE, status: 503 }],
+      written: [],
+    },
+    {
       name: 'the markers are missing and the listing answers 503: nothing is written',
       files: {}, fail: [{ method: 'GET', path: TREE, status: 503 }],
       written: [],
