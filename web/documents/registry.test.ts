@@ -32,9 +32,9 @@ const pathOf = (e: { query: string }) => new URLSearchParams(e.query).get('path'
 const writes = () => local.svc.log.filter('PUT', FILE);
 const writtenPaths = () => writes().map(pathOf);
 
-/** An empty registry, then the given files, by path under "documents/registry". */
+/** An empty registry and library, then the given files, by path under "documents/registry". */
 function registry(entries: Record<string, string> = {}) {
-  for (const p of Object.keys(files())) if (p.startsWith(ROOT + '/')) delete files()[p];
+  for (const p of Object.keys(files())) if (p.startsWith('documents/')) delete files()[p];
   for (const [name, text] of Object.entries(entries)) put(`${ROOT}/${name}`, text);
 }
 
@@ -195,6 +195,30 @@ describe('listing', () => {
       await vi.waitFor(() => expect(reads[i].status).not.toBe(0));
     }
     expect(await listing).toEqual([brief, upper]);
+  });
+
+  it('reads a large folder a few files at a time, every record in listing order', async () => {
+    registry();
+    const names = Array.from({ length: 30 }, (_, i) => `doc-${String(i).padStart(2, '0')}`);
+    for (const id of names) put(`documents/library/${id}.json`, JSON.stringify({ id }));
+    const r = await page();
+    // Reads the page has begun and not yet been answered, counted where they start.
+    const send = globalThis.fetch;
+    let pending = 0;
+    let most = 0;
+    vi.spyOn(globalThis, 'fetch').mockImplementation((input, init) => {
+      if (!String(input).includes(FILE)) return send(input, init);
+      most = Math.max(most, ++pending);
+      return send(input, init).finally(() => pending--);
+    });
+    const hold = local.svc.switches.hold({ method: 'GET', path: FILE });
+    const listing = r.listDocuments();
+    for (let k = 0; k < names.length; k++) {
+      await hold.arrived(Math.min(names.length, k + r.FOLDER_READERS));
+      hold.release(k);
+    }
+    expect((await listing).map((d) => d.id)).toEqual(names);
+    expect(most).toBe(r.FOLDER_READERS);
   });
 
   it('addresses the vault with the active organisation, and without one when none is active', async () => {

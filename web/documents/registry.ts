@@ -10,6 +10,7 @@
 
 import { orgQuery } from '../foundation/active-org';
 import { ApiError, apiGet, apiGetRaw, apiPut, newMutationId } from '../foundation/api';
+import { mapInTurns } from '../foundation/in-turns';
 import { isSafeSegment } from '../foundation/safe-paths';
 import { listVaultFolder, vaultFileUrl, type VaultNode } from '../foundation/vault-index';
 import { sampleBriefs, sampleDesignSystems, sampleStandards, sampleTemplates } from './samples';
@@ -144,6 +145,12 @@ export const LIBRARY_FOLDER = 'documents/library';
 export const JSON_TYPE = 'application/json; charset=utf-8';
 export const MARKER_TYPE = 'text/plain; charset=utf-8';
 export const EXCHANGE_PATH = '/api/mobile/exchange';
+/**
+ * Reads of one folder's files in flight at once. All at once, a library of a
+ * thousand documents has some reads refused by the browser, and those
+ * documents would silently be missing from the list.
+ */
+export const FOLDER_READERS = 8;
 
 export function kindFolder(kind: RegistryKind): string {
   return `${REGISTRY_FOLDER}/${kind}`;
@@ -223,13 +230,13 @@ export async function writeJsonFile(path: string, record: unknown): Promise<bool
 }
 
 /**
- * Every record of the folder, read all at once, in the listing's order
- * whatever order the answers come in. A file that cannot be read, is not
- * JSON, or is not an object with a text id is left out.
+ * Every record of the folder, read `FOLDER_READERS` at a time, in the
+ * listing's order whatever order the answers come in. A file that cannot be
+ * read, is not JSON, or is not an object with a text id is left out.
  */
 export async function readFolder<T = unknown>(folder: string): Promise<T[]> {
   const files = await listJsonFiles(folder);
-  const values = await Promise.all(files.map((n) => readJsonFile(n.path)));
+  const values = await mapInTurns(files, FOLDER_READERS, (n) => readJsonFile(n.path));
   return values.filter(isRecord) as T[];
 }
 
@@ -301,7 +308,7 @@ async function seedKind(kind: RegistryKind, samples: readonly { id: string }[]):
   }
   const files = await listedJson(kindFolder(kind));
   if (!files) return;
-  const reads = await Promise.all(files.map((n) => readVaultJson(n.path)));
+  const reads = await mapInTurns(files, FOLDER_READERS, (n) => readVaultJson(n.path));
   if (reads.some((r) => r.state === 'failed')) return;
   if (!reads.some((r) => r.state === 'read' && isRecord(r.value))) {
     // Compared without case: a store that ignores it would still overwrite.
