@@ -5,7 +5,11 @@
 //    markers, then the five lists at once (4 + 5 + 900 requests at 500);
 //  - the wizard's four lists (4 + 400 requests);
 // each next to its floor measured in the same run: the same GETs by bare
-// fetch calls at the same concurrency, bodies read as text, nothing parsed.
+// fetch loops at the same concurrency (the folders at once, each folder's
+// files by as many loops as the registry keeps reads in flight), bodies read
+// as text, nothing parsed. CORS preflights the browser sends (its preflight
+// cache holds fewer entries than the 1,000-document library has files) are
+// counted apart; they fall on both sides alike.
 // Targets: at most 1.15× the floor; 909 requests for the surface at 500;
 // the surface at 1,000 documents at most 2.2× its time at 500.
 // Results go to bench/results/documents-registry.json.
