@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vite';
 
 // Build-time settings of the page. CMake sets these variables when it runs the
@@ -39,5 +40,8 @@ export default defineConfig({
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'tests/fake-service/**/*.test.ts'],
     environment: 'node',
     setupFiles: ['web/test-setup.ts'],
+    // One test process per core: Vitest's own default leaves one core to
+    // itself, which on a two-core machine halves the pace.
+    maxWorkers: availableParallelism(),
   },
 });
