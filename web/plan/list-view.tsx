@@ -8,7 +8,7 @@ import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
 import { toast } from '../foundation/toast';
-import { perFrame } from '../foundation/per-frame';
+import { watchScrollBox } from '../foundation/scroll-watch';
 import { AddTaskField } from './add-task-field';
 import { isTypingTarget, listKey } from './list-keys';
 import { layoutList, linesIn, type ListLine } from './list-layout';
@@ -287,19 +287,9 @@ export function PlanListView(props: PlanViewProps) {
   useLayoutEffect(() => {
     const el = root.current;
     if (!el) return;
-    const measure = () =>
-      setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW }));
-    const frame = perFrame(measure);
-    const later = () => frame.schedule();
-    measure();
-    el.addEventListener('scroll', later, { passive: true });
-    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
-    resize?.observe(el);
-    return () => {
-      el.removeEventListener('scroll', later);
-      resize?.disconnect();
-      frame.cancel();
-    };
+    return watchScrollBox(el, () =>
+      setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW })),
+    );
   }, []);
 
   const onKeyDown = (e: KeyboardEvent) => {

@@ -11,6 +11,7 @@ import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { defaultWorkCalendar } from './calendar';
+import { PlanCalendarView } from './calendar-view';
 import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
@@ -29,7 +30,7 @@ export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
   { key: 'board', label: 'Board', icon: 'layers', view: null },
   { key: 'table', label: 'Table', icon: 'table', view: null },
-  { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
+  { key: 'calendar', label: 'Calendar', icon: 'calendar', view: PlanCalendarView },
   { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
 
