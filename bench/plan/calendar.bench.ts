@@ -44,10 +44,16 @@ try {
   const paint: Record<number, number[]> = {};
   const floors: Record<number, number[]> = {};
   const places: Record<number, number[]> = {};
+  // Warm-up over every size first: the page's code is compiled on other
+  // threads, which a busy machine leaves behind for a while.
+  for (let r = 0; r < 3; r++) {
+    for (const n of SIZES) {
+      await run((w, k) => w.floor(k), n);
+      await run((w, k) => w.placement(k), n);
+      await run((w, k) => w.firstPaint(k), n);
+    }
+  }
   for (const n of SIZES) {
-    await run((w, k) => w.floor(k), n);
-    await run((w, k) => w.placement(k), n);
-    await run((w, k) => w.firstPaint(k), n);
     for (let r = 0; r < ROUNDS; r++) {
       (floors[n] ??= []).push(await run((w, k) => w.floor(k), n));
       (places[n] ??= []).push(await run((w, k) => w.placement(k), n));
@@ -55,6 +61,7 @@ try {
     }
   }
   const drawn = await run((w, k) => w.drawn(k), 10_000);
+  await run((w, k, c) => w.drops(k, c), 10_000, 10);
   const drops = await run((w, k, c) => w.drops(k, c), 10_000, 60);
   await page.close();
 
