@@ -6,11 +6,11 @@
 // afresh on every mount.
 
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 import { todayLocal } from '../foundation/dates';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
-import { watchScrollBox } from '../foundation/scroll-watch';
+import { useScrollWindow } from '../foundation/scroll-window';
 import { askText } from './ask-text';
 import {
   CALENDAR_MODE_KEY,
@@ -46,6 +46,9 @@ const NONE: readonly PlanItem[] = [];
 const ignore = () => {};
 /** Tray rows drawn beyond its window, in pixels. */
 const TRAY_OVERSCAN = 120;
+/** The tray body's height limit and side padding, as the style sheet sets them. */
+const TRAY_MAX_H = 108;
+const TRAY_PAD = 10;
 
 /** What cells, columns and chips call; one object for the view's life, so they redraw only when their own props change. */
 interface Actions {
@@ -179,26 +182,15 @@ const DayColumn = memo(function DayColumn({ date, items, today, over, selection,
 /** The tray's chips: only the rows in its scrolled window are drawn. */
 function TrayBody({ items, selection, actions }: { items: readonly PlanItem[]; selection: ReadonlySet<string>; actions: Actions }) {
   const body = useRef<HTMLDivElement>(null);
-  const canvas = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState({ top: 0, width: 4 * (TRAY_CHIP_W + TRAY_GAP), height: 108 });
   const some = items.length > 0;
-  useLayoutEffect(() => {
-    const el = body.current;
-    const inner = canvas.current;
-    if (!el || !inner) return;
-    return watchScrollBox(el, () =>
-      setView((v) => {
-        const next = { top: el.scrollTop, width: inner.clientWidth || v.width, height: el.clientHeight || v.height };
-        return v.top === next.top && v.width === next.width && v.height === next.height ? v : next;
-      }),
-    );
-  }, [some]);
-
+  const view = useScrollWindow(body, TRAY_MAX_H, [some]);
   if (!some) return <div class="pc-tray-body pc-tray-empty">Everything is scheduled</div>;
-  const win = trayWindow(items.length, view.width, view.top, view.height, TRAY_OVERSCAN);
+  // Before the body has a width, four chips a row.
+  const width = view.width ? view.width - 2 * TRAY_PAD : 4 * (TRAY_CHIP_W + TRAY_GAP);
+  const win = trayWindow(items.length, width, view.top, view.height, TRAY_OVERSCAN);
   return (
     <div class="pc-tray-body" ref={body}>
-      <div class="pc-tray-canvas" ref={canvas} style={{ height: `${win.height}px` }}>
+      <div class="pc-tray-canvas" style={{ height: `${win.height}px` }}>
         <div class="pc-tray-rows" style={{ top: `${win.top}px`, gridTemplateColumns: `repeat(${win.cols}, minmax(0, ${TRAY_CHIP_W}px))`, gridAutoRows: `${TRAY_ROW_H}px` }}>
           {items.slice(win.from, win.to).map((item) => (
             <Chip key={item.id} item={item} selected={selection.has(item.id)} tray actions={actions} />
