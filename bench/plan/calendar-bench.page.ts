@@ -13,6 +13,7 @@ import type { PlanItem } from '../../web/plan/plan-item';
 import { planItems } from '../../web/plan/plan-store';
 import { benchHost } from '../bench-host';
 import { seededRandom as random } from '../seeded-random';
+import { frame, ready } from './frame-timing';
 
 const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 // The view opens on today's month; the crowded day is the 14th of it.
@@ -40,13 +41,6 @@ function plan(n: number): PlanItem[] {
 const host = benchHost('position: relative; width: 1016px; height: 800px; display: flex; flex-direction: column');
 const cal = defaultWorkCalendar();
 const none = () => {};
-/** The frame after now: the next animation frame, then the task after its paint. */
-const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-/** Pending renders (Preact renders from a microtask), then style and layout, forced. */
-async function ready(): Promise<void> {
-  for (let i = 0; i < 4; i++) await Promise.resolve();
-  void document.body.offsetHeight;
-}
 /** The next frame's callback, once style and layout are done in it. */
 const nextFrame = () =>
   new Promise<number>((r) =>

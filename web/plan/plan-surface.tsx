@@ -10,6 +10,7 @@ import { activeOrgId } from '../foundation/active-org';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
+import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
 import { PlanBoardView } from './board-view';
 import { PlanCalendarView } from './calendar-view';
@@ -133,7 +134,7 @@ export function PlanSurface() {
   };
 
   const newTask = async () => {
-    const title = window.prompt('New task title');
+    const title = askText('New task title');
     if (!title || !title.trim()) return;
     try {
       const item = await addPlanTask('master', undefined, title.trim());
