@@ -5,7 +5,9 @@
 // Then the Gantt draws the schedule and a bar moved by real pointer input
 // writes its new dates.
 // The Table edits in place and writes a typed date on Enter; the Board adds a
-// task to a column.
+// task to a column. The Calendar adds a task on a day through the prompt and
+// moves it to the next day by native drag and drop.
+import { execFileSync } from 'node:child_process';
 import { expect, it } from 'vitest';
 import { useLane, type Program } from './lane';
 
@@ -146,4 +148,86 @@ it('edits in the Table, a typed Due date on Enter only, and adds a task to a Boa
   await app.gone('.pd-root');
   expect(await app.texts('.pb-lane[data-key="blocked"] .pb-title')).toEqual(['Chase invoice']);
   await app.screenshot('board');
+});
+
+it('shows the Calendar, adds a task on today with the plus button, moves it by drag and drop, and keeps the mode', async () => {
+  const app = await lane.start();
+  await app.connectWithToken();
+  await app.route('/plan');
+  await app.click({ role: 'tab', name: 'Calendar' });
+  await app.find('.pc-grid');
+  // The sample plan's one item without a date waits in the tray.
+  expect(await app.texts('.pc-tray .pc-chip')).toEqual(['Offline notes']);
+  const today = await app.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  });
+  expect(await app.evaluate(() => Array.from(document.querySelectorAll('.pc-cell.is-today'), (e) => e.getAttribute('data-date')))).toEqual([today]);
+
+  // The prompt is a GTK dialog the driver cannot reach: the page's answer stands in for the user's.
+  await app.click({ role: 'tab', name: '3 Days' });
+  await app.find('.pc-cols--3');
+  await app.evaluate(() => {
+    window.prompt = (message?: string) => ((window as unknown as { asked: string }).asked = message ?? '') && 'Calendar task';
+  });
+  await app.click(`.pc-col[data-date="${today}"] .pc-add`);
+  await expect.poll(() => app.service.log.count('PUT', META), SETTLED).toBe(1);
+  expect(await app.evaluate(() => (window as unknown as { asked: string }).asked)).toBe(`New task due ${today}`);
+  const [created] = app.service.log.filter('POST', '/api/mobile/plan/task').map((e) => JSON.parse(e.body));
+  expect(created).toEqual({ scope: 'project', project: 'Atlas launch', title: 'Calendar task' });
+  await app.find({ text: 'Calendar task', within: `.pc-col[data-date="${today}"]` });
+
+  // Dragged onto tomorrow by real pointer input.
+  const tomorrow = await app.evaluate((d: string) => {
+    const t = new Date(`${d}T00:00:00Z`);
+    t.setUTCDate(t.getUTCDate() + 1);
+    return t.toISOString().slice(0, 10);
+  }, today);
+  const centre = (sel: string) =>
+    app.evaluate((s: string) => {
+      const r = document.querySelector(s)!.getBoundingClientRect();
+      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + Math.min(r.height / 2, 40)) };
+    }, sel);
+  const from = await centre(`.pc-col[data-date="${today}"] .pc-chip`);
+  const to = await centre(`.pc-col[data-date="${tomorrow}"] .pc-col-body`);
+  // WebKitGTK starts a native drag only from the display's own pointer, not
+  // from the driver's input, and takes it up a while after the press: the
+  // pointer is nudged until the page has seen the drag start, then over the
+  // target until a drag-over at rest there has been taken, and let go.
+  await app.evaluate(() => {
+    const w = window as unknown as { drag: { started: boolean; overs: number } };
+    w.drag = { started: false, overs: 0 };
+    document.addEventListener('dragstart', () => (w.drag.started = true), true);
+    document.addEventListener('dragover', () => w.drag.overs++, true);
+  });
+  const win = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Lyrvan Desktop$'], { encoding: 'utf8' }).trim().split('\n')[0];
+  const xdo = (...steps: Array<Array<string | number>>) => execFileSync('xdotool', steps.flat().map(String));
+  const at = (x: number, y: number) => ['mousemove', '--window', win, Math.round(x), Math.round(y)];
+  const nudge = async (x: number, y: number, what: string, seen: (arg: string) => boolean, arg: string) => {
+    const end = Date.now() + 15_000;
+    for (let i = 0; ; i++) {
+      xdo(at(x + (i % 3), y));
+      try {
+        return await app.waitFor(what, seen, [arg], 500);
+      } catch (err) {
+        if (Date.now() > end) throw err;
+      }
+    }
+  };
+  xdo(at(from.x, from.y), ['mousedown', 1], at(from.x + 10, from.y + 6));
+  await nudge(from.x + 14, from.y + 8, 'the drag to start', () => (window as unknown as { drag: { started: boolean } }).drag.started, '');
+  await nudge(to.x, to.y, 'the target marked', (sel: string) => !!document.querySelector(sel), `.pc-col.is-over[data-date="${tomorrow}"]`);
+  const overs = String(await app.evaluate(() => (window as unknown as { drag: { overs: number } }).drag.overs));
+  await nudge(to.x + 4, to.y + 2, 'a drag-over at rest', (n: string) => (window as unknown as { drag: { overs: number } }).drag.overs > Number(n), overs);
+  xdo(['mouseup', 1]);
+  await expect.poll(() => app.service.log.count('PUT', META), SETTLED).toBe(2);
+  expect(JSON.parse(app.service.log.filter('PUT', META).at(-1)!.body).meta).toEqual({ due: tomorrow });
+  await app.find({ text: 'Calendar task', within: `.pc-col[data-date="${tomorrow}"]` });
+  await app.screenshot('calendar');
+
+  // The mode is kept when the surface is shown again.
+  await app.route('/home');
+  await app.route('/plan');
+  await app.find('.pc-cols--3');
+  expect(await app.text('.pc-tab[aria-selected="true"]')).toBe('3 Days');
 });

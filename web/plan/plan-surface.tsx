@@ -10,8 +10,10 @@ import { activeOrgId } from '../foundation/active-org';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
+import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
 import { PlanBoardView } from './board-view';
+import { PlanCalendarView } from './calendar-view';
 import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
@@ -31,7 +33,7 @@ export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
   { key: 'board', label: 'Board', icon: 'layers', view: PlanBoardView },
   { key: 'table', label: 'Table', icon: 'table', view: PlanTableView },
-  { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
+  { key: 'calendar', label: 'Calendar', icon: 'calendar', view: PlanCalendarView },
   { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
 
@@ -132,7 +134,7 @@ export function PlanSurface() {
   };
 
   const newTask = async () => {
-    const title = window.prompt('New task title');
+    const title = askText('New task title');
     if (!title || !title.trim()) return;
     try {
       const item = await addPlanTask('master', undefined, title.trim());
