@@ -87,8 +87,9 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   });
   useEffect(() => () => lineElements.clear(), [lineElements]);
 
-  // The first hit comes into view when the hits change and when the tab opens.
-  useEffect(() => {
+  // The first hit comes into view when the hits change and when the tab
+  // opens. Both scrolls start as the lines are drawn, not a frame later.
+  useLayoutEffect(() => {
     if (hits.first >= 0) scrollToLine.current(hits.first);
   }, [hits]);
 
@@ -96,7 +97,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   // leaving the tab first cancels that, and coming back starts it again.
   const onJumpEnd = useRef(props.onJumpEnd);
   onJumpEnd.current = props.onJumpEnd;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (jumpIndex === null) return;
     scrollToLine.current(jumpIndex);
     const timer = setTimeout(() => onJumpEnd.current(), JUMP_MARK_MS);

@@ -59,6 +59,21 @@ export function useVirtualList({ count, estimateSize, getItemKey, overscan = 8 }
     totalSize: v.getTotalSize(),
     offset: items.length ? items[0].start : 0,
     measure: v.measureElement,
-    scrollToIndex: (index, smooth) => v.scrollToIndex(index, { align: 'center', behavior: smooth ? 'smooth' : 'auto' }),
+    scrollToIndex: (index, smooth) =>
+      v.scrollToIndex(index, {
+        align: 'center',
+        behavior: smooth ? 'smooth' : 'auto',
+        // Rows drawn while the list moved may keep their estimated size in the
+        // list's reckoning; once it lands, the row is centred by where it is drawn.
+        onSettled: (reached) => {
+          const scroller = scrollRef.current;
+          const row = reached ? scroller?.querySelector(`[data-index="${index}"]`) : null;
+          if (!scroller || !row) return;
+          const r = row.getBoundingClientRect();
+          const box = scroller.getBoundingClientRect();
+          const off = r.top + r.height / 2 - (box.top + scroller.clientTop + scroller.clientHeight / 2);
+          if (Math.abs(off) >= 1) scroller.scrollTop += off;
+        },
+      }),
   };
 }
