@@ -22,7 +22,7 @@ import {
   type MeetingDetail,
   type StoredDiagram,
 } from './client';
-import { extractInsights, parseTranscript, talkTime } from './insights';
+import { extractInsights, parseTranscript, talkTime, type ParsedSegment, type TalkShare, type TranscriptInsights } from './insights';
 import { downloadText, exportFileName, exportMarkdown } from './meeting-export';
 import { DiagramRail, MeetingAskRail, OutlineRail } from './meeting-rail';
 import { durationOf, meetingDateTime, notePathOf, readSummary, type SummaryView } from './meeting-summary';
@@ -54,6 +54,12 @@ export interface MeetingViewProps {
 /** A ticket that is never current: what actions hold before the first load. */
 const NO_TICKET: Ticket = { current: () => false };
 const NO_HITS: LineHits = { flags: new Uint8Array(0), first: -1 };
+const NO_TRANSCRIPT = {
+  segments: [] as ParsedSegment[],
+  lowerTexts: [] as string[],
+  insights: { actionItems: [], questions: [], dates: [], decisions: [], metrics: [] } as TranscriptInsights,
+  talk: [] as TalkShare[],
+};
 
 export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
   const [detail, setDetail] = useState<MeetingDetail | null>(null);
@@ -133,10 +139,13 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
 
   const meeting = detail?.meeting;
   const notePath = useMemo(() => notePathOf(detail?.note_path, meeting?.note_path), [detail]);
-  const segments = useMemo(() => parseTranscript(detail?.transcript), [detail?.transcript]);
-  const lowerTexts = useMemo(() => segments.map((s) => s.text.toLowerCase()), [segments]);
-  const insights = useMemo(() => extractInsights(segments), [segments]);
-  const talk = useMemo(() => talkTime(segments), [segments]);
+  // Read once per stored transcript, not before it arrives.
+  const transcript = detail ? detail.transcript : null;
+  const { segments, lowerTexts, insights, talk } = useMemo(() => {
+    if (transcript === null) return NO_TRANSCRIPT;
+    const segments = parseTranscript(transcript);
+    return { segments, lowerTexts: segments.map((s) => s.text.toLowerCase()), insights: extractInsights(segments), talk: talkTime(segments) };
+  }, [transcript]);
   const title = summary?.title || (typeof meeting?.title === 'string' && meeting.title) || 'Meeting';
   const visible = useMemo(() => visibleLines(lowerTexts, transcriptSearch), [lowerTexts, transcriptSearch]);
   const hits = useMemo<LineHits>(() => {
