@@ -28,7 +28,7 @@ import { DiagramRail, MeetingAskRail, OutlineRail } from './meeting-rail';
 import { durationOf, meetingDateTime, notePathOf, readSummary, type SummaryView } from './meeting-summary';
 import { ActionItemsPane, SummaryPane } from './summary-panes';
 import { TranscriptPane, type LineHits } from './transcript-pane';
-import { insightHits, insightProbes, jumpLine, visibleLines, type InsightKey } from './transcript-search';
+import { chipProbes, insightHits, insightProbes, jumpLine, visibleLines, type ChipProbes, type InsightKey } from './transcript-search';
 
 export const MEETING_TOAST_MS = 2200;
 
@@ -148,9 +148,12 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
   }, [transcript]);
   const title = summary?.title || (typeof meeting?.title === 'string' && meeting.title) || 'Meeting';
   const visible = useMemo(() => visibleLines(lowerTexts, transcriptSearch), [lowerTexts, transcriptSearch]);
+  // Each chip's probes are made once per transcript, when a chip is first turned on.
+  const probeCache = useRef<{ of: TranscriptInsights; probes: ChipProbes } | null>(null);
   const hits = useMemo<LineHits>(() => {
     if (activeChips.size === 0) return NO_HITS;
-    const list = insightHits(lowerTexts, insightProbes(insights, activeChips));
+    if (probeCache.current?.of !== insights) probeCache.current = { of: insights, probes: chipProbes(insights) };
+    const list = insightHits(lowerTexts, insightProbes(probeCache.current.probes, activeChips));
     const flags = new Uint8Array(lowerTexts.length);
     for (const i of list) flags[i] = 1;
     return { flags, first: list.length ? list[0] : -1 };

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { insightHits, insightProbes, jumpLine, markSpans, sideOf, visibleLines } from './transcript-search';
+import { chipProbes, insightHits, insightProbes, jumpLine, markSpans, sideOf, visibleLines } from './transcript-search';
 
 const marked = (text: string, query: string) => markSpans(text, query).map(([a, b]) => text.slice(a, b));
 
@@ -72,10 +72,10 @@ describe('insight hits', () => {
   };
 
   it('probes are trimmed, lower-cased, cut to 40, at least 4 long and each once', () => {
-    expect(insightProbes(insights, new Set(['questions']))).toEqual(['where is the deck?']);
-    expect(insightProbes(insights, new Set(['decisions']))).toEqual(['we decided to ship.']);
-    expect(insightProbes(insights, new Set(['actionItems']))).toEqual(['i will send the numbers by friday, and t']);
-    expect(insightProbes(insights, new Set())).toEqual([]);
+    expect(insightProbes(chipProbes(insights), new Set(['questions']))).toEqual(['where is the deck?']);
+    expect(insightProbes(chipProbes(insights), new Set(['decisions']))).toEqual(['we decided to ship.']);
+    expect(insightProbes(chipProbes(insights), new Set(['actionItems']))).toEqual(['i will send the numbers by friday, and t']);
+    expect(insightProbes(chipProbes(insights), new Set())).toEqual([]);
   });
 
   it('agrees with the plain definition (some line contains some probe)', () => {
@@ -84,7 +84,7 @@ describe('insight hits', () => {
     fc.assert(
       fc.property(fc.array(str(14), { maxLength: 25 }), fc.array(str(9), { maxLength: 8 }), (lines, sentences) => {
         const lower = lines.map((l) => l.toLowerCase());
-        const probes = insightProbes({ actionItems: sentences, questions: [], decisions: [], dates: [], metrics: [] }, new Set(['actionItems']));
+        const probes = insightProbes(chipProbes({ actionItems: sentences, questions: [], decisions: [], dates: [], metrics: [] }), new Set(['actionItems']));
         const naive = lower.flatMap((l, i) => (probes.some((p) => l.includes(p)) ? [i] : []));
         expect(insightHits(lower, probes)).toEqual(naive);
       }),

@@ -80,17 +80,27 @@ const PROBE_MIN = 4;
 /** Hits are found through the probes' first four characters. */
 const KEY = PROBE_MIN;
 
-/** What the active chips look for: each sentence trimmed, lower-cased and cut to 40 characters; short ones and repeats left out. */
-export function insightProbes(insights: TranscriptInsights, active: ReadonlySet<string>): string[] {
-  const probes = new Set<string>();
+/** What each chip looks for: its sentences trimmed, lower-cased and cut to 40 characters; short ones and repeats left out. */
+export type ChipProbes = Record<InsightKey, string[]>;
+
+export function chipProbes(insights: TranscriptInsights): ChipProbes {
+  const out = {} as ChipProbes;
   for (const key of Object.keys(insights) as InsightKey[]) {
-    if (!active.has(key)) continue;
+    const probes = new Set<string>();
     for (const sentence of insights[key]) {
       const probe = sentence.trim().toLowerCase().slice(0, PROBE_LENGTH);
       if (probe.length >= PROBE_MIN) probes.add(probe);
     }
+    out[key] = [...probes];
   }
-  return [...probes];
+  return out;
+}
+
+/** The probes of the active chips, each once. */
+export function insightProbes(probes: ChipProbes, active: ReadonlySet<string>): string[] {
+  const all = new Set<string>();
+  for (const key of Object.keys(probes) as InsightKey[]) if (active.has(key)) for (const p of probes[key]) all.add(p);
+  return [...all];
 }
 
 // A bit per hash of four code units; only positions whose hash is set are looked up.
