@@ -46,6 +46,33 @@ const RAILS: ReadonlyArray<{ id: Rail; label: string; icon: string }> = [
   { id: 'diagram', label: 'Diagram', icon: 'layers' },
 ];
 
+interface TabListProps<T extends string> {
+  label: string;
+  class: string;
+  tabClass: string;
+  tabs: ReadonlyArray<{ id: T; label: string; icon: string }>;
+  chosen: T;
+  onChoose: (id: T) => void;
+  iconSize: number;
+  badge?: (id: T) => number | null;
+}
+
+function TabList<T extends string>({ label, class: cls, tabClass, tabs, chosen, onChoose, iconSize, badge }: TabListProps<T>) {
+  return (
+    <div class={cls} role="tablist" aria-label={label}>
+      {tabs.map((t) => {
+        const count = badge?.(t.id) ?? null;
+        return (
+          <button key={t.id} type="button" role="tab" aria-selected={chosen === t.id} class={`${tabClass}${chosen === t.id ? ' is-on' : ''}`} onClick={() => onChoose(t.id)}>
+            <Icon name={t.icon} size={iconSize} /> {t.label}
+            {count !== null && <span class="mv-badge">{count}</span>}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
 export interface MeetingViewProps {
   meetingId: string;
   onBack: () => void;
@@ -360,21 +387,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
       </header>
       <div class="mv-body">
         <div class="mv-content">
-          <div class="mv-tabs" role="tablist" aria-label="Meeting content">
-            {TABS.map((t) => (
-              <button
-                key={t.id}
-                type="button"
-                role="tab"
-                aria-selected={tab === t.id}
-                class={`mv-tab${tab === t.id ? ' is-on' : ''}`}
-                onClick={() => setTab(t.id)}
-              >
-                <Icon name={t.icon} size={15} /> {t.label}
-                {t.id === 'actions' && actionCount > 0 && <span class="mv-badge">{actionCount}</span>}
-              </button>
-            ))}
-          </div>
+          <TabList label="Meeting content" class="mv-tabs" tabClass="mv-tab" iconSize={15} tabs={TABS} chosen={tab} onChoose={setTab} badge={(id) => (id === 'actions' && actionCount > 0 ? actionCount : null)} />
           <div class={`mv-pane mv-pane--${tab}`} role="tabpanel">
             {tab === 'summary' && (
               <SummaryPane
@@ -420,20 +433,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
           </div>
         </div>
         <aside class="mv-rail">
-          <div class="mv-railtabs" role="tablist" aria-label="Utility rail">
-            {RAILS.map((r) => (
-              <button
-                key={r.id}
-                type="button"
-                role="tab"
-                aria-selected={rail === r.id}
-                class={`mv-railtab${rail === r.id ? ' is-on' : ''}`}
-                onClick={() => setRail(r.id)}
-              >
-                <Icon name={r.icon} size={14} /> {r.label}
-              </button>
-            ))}
-          </div>
+          <TabList label="Utility rail" class="mv-railtabs" tabClass="mv-railtab" iconSize={14} tabs={RAILS} chosen={rail} onChoose={setRail} />
           <div class="mv-railbody" role="tabpanel">
             {rail === 'ask' && <MeetingAskRail key={meetingId} meetingId={meetingId} onError={showToast} />}
             {rail === 'outline' && <OutlineRail summary={summary} onJump={jumpToTranscript} />}
