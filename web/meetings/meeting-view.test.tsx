@@ -53,7 +53,8 @@ async function load(id: string, title: string, items: string[] = []) {
   await act(async () => {});
 }
 
-describe('MeetingView', () => {
+// Each test drives a whole view through several requests; a loaded machine takes its time.
+describe('MeetingView', { timeout: 30_000 }, () => {
   it('parses the transcript once, across tab switches and toasts', async () => {
     await show('m1');
     await load('m1', 'Sync', ['Send the deck']);

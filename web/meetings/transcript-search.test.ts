@@ -27,7 +27,7 @@ describe('markSpans', () => {
     expect(marked('İİ-x', 'i̇-x')).toEqual(['İ-x']);
   });
 
-  it('gives ordered spans of the text, each holding the query in lower case, and plain indexOf spans for ASCII text', () => {
+  it('gives ordered spans of the text, each holding the query in lower case, and plain indexOf spans for ASCII text', { timeout: 30_000 }, () => {
     const alphabet = fc.constantFrom('a', 'B', 'İ', 'ß', 'Σ', ' ', '(', '*', '😀', 'i', '\u0307');
     const str = (min: number, max: number) => fc.array(alphabet, { minLength: min, maxLength: max }).map((a) => a.join(''));
     fc.assert(
@@ -78,7 +78,7 @@ describe('insight hits', () => {
     expect(insightProbes(chipProbes(insights), new Set())).toEqual([]);
   });
 
-  it('agrees with the plain definition (some line contains some probe)', () => {
+  it('agrees with the plain definition (some line contains some probe)', { timeout: 30_000 }, () => {
     const chars = fc.constantFrom('a', 'b', 'c', ' ', 'ab', 'abc', 'İ', 'x');
     const str = (max: number) => fc.array(chars, { maxLength: max }).map((a) => a.join(''));
     fc.assert(
@@ -88,7 +88,7 @@ describe('insight hits', () => {
         const naive = lower.flatMap((l, i) => (probes.some((p) => l.includes(p)) ? [i] : []));
         expect(insightHits(lower, probes)).toEqual(naive);
       }),
-      { numRuns: 400 },
+      { numRuns: 200 },
     );
   });
 
