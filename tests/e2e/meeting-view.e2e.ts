@@ -314,7 +314,7 @@ describe('transcript', () => {
     await waitFor(async () => (await page.$$('.mv-seg.is-hit')).length === 0, 5_000, 'no hits');
   });
 
-  it('a jump finds its line by the first 48 characters, clears the search and marks it for 1,800 ms', async () => {
+  it('a jump finds its line by the first 48 characters, clears the search and marks it for 1,800 ms of the tab shown', async () => {
     await page.locator('.mv-tsearch input').fill('budget');
     await waitFor(async () => (await lineTexts()).length === 3, 5_000, 'the search');
     const now = await page.evaluate(() => Date.now());
@@ -324,6 +324,20 @@ describe('transcript', () => {
     await page.waitForSelector('.mv-seg[data-line="72"].is-jump');
     expect(await page.inputValue('.mv-tsearch input')).toBe('');
     expect(await page.$$('.mv-seg.is-jump')).toHaveLength(1);
+    await page.clock.runFor(1799);
+    expect(await page.$('.mv-seg[data-line="72"].is-jump')).not.toBeNull();
+    await page.clock.runFor(1);
+    await page.waitForSelector('.mv-seg.is-jump', { state: 'detached' });
+
+    // Leaving the tab stops the removal; coming back shows the mark its full time again.
+    await tab('Summary');
+    await page.click('.mv-outline-item:has-text("Checklist")');
+    await page.waitForSelector('.mv-seg[data-line="72"].is-jump');
+    await page.clock.runFor(1000);
+    await tab('Summary');
+    await page.clock.runFor(2000);
+    await tab('Transcript');
+    await page.waitForSelector('.mv-seg[data-line="72"].is-jump');
     await page.clock.runFor(1799);
     expect(await page.$('.mv-seg[data-line="72"].is-jump')).not.toBeNull();
     await page.clock.runFor(1);

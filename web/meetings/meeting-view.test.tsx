@@ -6,6 +6,16 @@ import { installDeferredFetch, settle, type DeferredFetch } from '../plan/testin
 import { MeetingView } from './meeting-view';
 import * as insights from './insights';
 
+// Link wiring of the Ask answer, logged with what the block held when it ran.
+const wiring: string[] = [];
+vi.mock('../foundation/vault-links', () => ({
+  hydrateVaultLinks: (el: HTMLElement) => {
+    const n = wiring.filter((w) => w.startsWith('wire')).length + 1;
+    wiring.push(`wire ${n}: ${(el.textContent ?? '').trim()}`);
+    return () => wiring.push(`undo ${n}`);
+  },
+}));
+
 // The real heuristics, counted.
 vi.mock('./insights', async (original) => {
   const actual = await original<typeof import('./insights')>();
@@ -23,6 +33,7 @@ beforeEach(() => {
   vi.mocked(insights.parseTranscript).mockClear();
   vi.mocked(insights.extractInsights).mockClear();
   vi.mocked(insights.talkTime).mockClear();
+  wiring.length = 0;
 });
 afterEach(() => {
   render(null, host);
@@ -155,5 +166,24 @@ describe('MeetingView', { timeout: 30_000 }, () => {
       vi.useRealTimers();
       vi.restoreAllMocks();
     }
+  });
+
+  it("wires the Ask answer's links after each rendering, undoing the previous wiring first and at close", async () => {
+    await show('m1');
+    await load('m1', 'Sync');
+    const answer = async (text: string) => {
+      const ask = net.of('POST', '/api/mobile/meetings/ask').find((r) => !r.answered)!;
+      ask.answer(200, { answer: text });
+      await settle();
+      await act(async () => {});
+    };
+    await press(buttonNamed('Summarize decisions'));
+    await answer('First **answer**');
+    expect(wiring).toEqual(['wire 1: First answer']);
+    await press(buttonNamed('List action items'));
+    expect(wiring).toEqual(['wire 1: First answer', 'undo 1']);
+    await answer('Second');
+    await press(buttonNamed('Outline'));
+    expect(wiring).toEqual(['wire 1: First answer', 'undo 1', 'wire 2: Second', 'undo 2']);
   });
 });
