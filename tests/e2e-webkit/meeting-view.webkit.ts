@@ -28,7 +28,7 @@ it('shows a stored meeting, marks a search and names its export', async () => {
   await page.session.navigate(site.url);
   await page.probe((p) => p.meetingView.mount('mtg_atlas_weekly'));
 
-  await page.find({ text: 'Atlas weekly', within: '.mv-sum-title' });
+  await page.find({ text: 'Atlas weekly', within: '.mv-sum-head' });
   expect(await page.text('.mv-overview')).toMatch(/^Onboarding is on track/);
   expect(await page.texts('.mv-take')).toEqual(['decisionRecord the walkthrough on Thursday.', 'highlightThe checklist draft is ready for review.']);
 
