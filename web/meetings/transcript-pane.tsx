@@ -64,7 +64,7 @@ export interface TranscriptPaneProps {
   lineElements: Map<number, HTMLElement>;
 }
 
-const LINE_ESTIMATE = 54;
+const LINE_ESTIMATE = 34;
 
 export function TranscriptPane(props: TranscriptPaneProps) {
   const { segments, talk, insights, activeChips, search, visible, hits, jumpIndex, jumpSeq, lineElements } = props;
