@@ -25,7 +25,7 @@ beforeEach(async () => {
   localStorage.clear();
   localStorage.setItem('lyrvan.api.base', 'https://svc.example.com');
   sent = [];
-  answer = () => json({ ok: true });
+  answer = () => json({ ok: true, meeting: {} });
   vi.stubGlobal('fetch', vi.fn(async (url: string, init: RequestInit = {}) => {
     sent.push({
       method: init.method ?? 'GET',
@@ -144,6 +144,11 @@ describe('answers', () => {
     expect(await client.listMeetings()).toEqual([{ id: 'a' }, { id: 'd' }]);
     answer = () => json({ meetings: { id: 'a' } });
     expect(await client.listMeetings()).toEqual([]);
+    // A meeting answer without its meeting record is no meeting.
+    for (const meeting of [undefined, null, 'm1', ['m1']]) {
+      answer = () => json({ meeting, transcript: '**Me:** Hi' });
+      await expect(client.getMeeting('m1')).rejects.toThrow('no meeting record');
+    }
   });
 
   it('rejects a 2xx answer that is not JSON, and passes API errors on', async () => {

@@ -174,8 +174,10 @@ export async function createMeeting(meeting: NewMeeting): Promise<AnswerRecord> 
   return recordOf(await apiPost(endpoints.meetings, body, newMutationId()));
 }
 
+/** One meeting; an answer without a meeting record is a failure, not an empty meeting. */
 export async function getMeeting(id: string): Promise<MeetingDetail> {
   const answer = recordOf(await apiGet(endpoints.meeting(id)));
+  if (!isRecord(answer.meeting)) throw new Error('the meeting answer holds no meeting record');
   return {
     meeting: recordOf(answer.meeting) as MeetingRecord,
     transcript: textOf(answer.transcript),
