@@ -260,10 +260,15 @@ export function PlanSurface() {
 
   // Sorted once per plan and order; a keystroke only filters the sorted list.
   const sorted = useMemo(() => sortPlan(all, sort, cal), [all, sort]);
-  const items = useMemo(
-    () => filterPlan(sorted, { ...filters, tags: chosenTags }, focus, shellPerson),
-    [sorted, filters.search, filters.types, filters.statuses, filters.priorities, chosenTags, focus, shellPerson],
-  );
+  // A key that changes nothing shown hands the view the list it has, so it
+  // skips its own regrouping.
+  const lastShown = useRef<readonly PlanItem[]>([]);
+  const items = useMemo(() => {
+    const next = filterPlan(sorted, { ...filters, tags: chosenTags }, focus, shellPerson);
+    const prev = lastShown.current;
+    if (next.length === prev.length && next.every((item, i) => item === prev[i])) return prev;
+    return (lastShown.current = next);
+  }, [sorted, filters.search, filters.types, filters.statuses, filters.priorities, chosenTags, focus, shellPerson]);
 
   const shown = shownView(viewKey);
   const View = shown.view!;
