@@ -20,16 +20,11 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startFakeService } from '../../tests/e2e/harness';
 import { repo, startBenchRig } from '../chromium-rig';
+import { median, p95, verdict } from './figures';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const TOKEN = 'plx_local_sample_token_mira';
 const ROUNDS = 5;
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p95 = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil(s.length * 0.95) - 1)];
-};
-const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
 
 type W = {
   keystrokes(n: number, text: string, rounds: number): Promise<{ key: number[]; floor: number[]; filter: number[]; sortMs: number }>;
