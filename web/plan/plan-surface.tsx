@@ -126,35 +126,63 @@ function toggled(set: ReadonlySet<string>, key: string): ReadonlySet<string> {
   return next;
 }
 
-interface MenuButtonProps {
+interface MenuProps {
   name: MenuName;
   open: MenuName | null;
   onToggle(name: MenuName): void;
-  class?: string;
-  label?: string;
+  /** What the button shows. */
+  button: ComponentChildren;
+  buttonClass?: string;
+  /** The menu's accessible name. */
+  label: string;
+  menuClass?: string;
   children: ComponentChildren;
 }
 
-/** A button that opens its menu, or closes it when it is the one open. */
-function MenuButton({ name, open, onToggle, class: cls = 'w3-btn w3-btn--sm ps-tool', label, children }: MenuButtonProps) {
+/** A button and the menu it opens, or closes when it is the one open. */
+function Menu({ name, open, onToggle, button, buttonClass = 'w3-btn w3-btn--sm ps-tool', label, menuClass, children }: MenuProps) {
+  const isOpen = open === name;
   return (
-    <button
-      type="button"
-      class={`${cls} ps-menubtn${open === name ? ' is-open' : ''}`}
-      aria-haspopup="menu"
-      aria-expanded={open === name}
-      aria-label={label}
-      data-menu={name}
-      onClick={() => onToggle(name)}
-    >
-      {children}
-    </button>
+    <span class="ps-menuwrap">
+      <button
+        type="button"
+        class={`${buttonClass} ps-menubtn${isOpen ? ' is-open' : ''}`}
+        aria-haspopup="menu"
+        aria-expanded={isOpen}
+        data-menu={name}
+        onClick={() => onToggle(name)}
+      >
+        {button}
+      </button>
+      {isOpen && (
+        <div class={menuClass ? `ps-menu ${menuClass}` : 'ps-menu'} role="menu" aria-label={label}>
+          {children}
+        </div>
+      )}
+    </span>
   );
 }
 
 const Caret = () => <Icon name="chevron-down" size={12} glow={false} class="ps-caret" />;
 
-function MenuItem(props: { on?: boolean; role?: 'menuitem' | 'menuitemradio' | 'menuitemcheckbox'; dot?: string; onClick(): void; children: ComponentChildren; count?: number }) {
+/** A toolbar button's name, the current choice and a caret. */
+const ToolLabel = ({ name, value }: { name: string; value: string }) => (
+  <>
+    <span class="ps-tool-name">{name}</span>
+    <span class="ps-tool-value">{value}</span>
+    <Caret />
+  </>
+);
+
+const FOCUS_CHOICES = [
+  { key: 'all', label: 'All work' },
+  { key: 'you', label: 'Just you' },
+  { key: 'master', label: 'Master context' },
+];
+
+type ItemRole = 'menuitem' | 'menuitemradio' | 'menuitemcheckbox';
+
+function MenuItem(props: { on?: boolean; role?: ItemRole; dot?: string; onClick(): void; children: ComponentChildren; count?: number }) {
   const role = props.role ?? 'menuitem';
   return (
     <button
@@ -169,6 +197,32 @@ function MenuItem(props: { on?: boolean; role?: 'menuitem' | 'menuitemradio' | '
       {props.count !== undefined && <span class="ps-menu-count">{props.count}</span>}
       {role !== 'menuitem' && props.on && <Icon name="check" size={13} strokeWidth={2.25} glow={false} />}
     </button>
+  );
+}
+
+/** One entry per option: a choice among them (`chosen`), toggles (`isOn`), or plain actions. */
+function Choices(props: {
+  options: ReadonlyArray<{ key: string; label: string; color?: string }>;
+  onChoose(key: string): void;
+  chosen?: string;
+  isOn?: (key: string) => boolean;
+  dots?: boolean;
+}) {
+  const role: ItemRole = props.isOn ? 'menuitemcheckbox' : props.chosen !== undefined ? 'menuitemradio' : 'menuitem';
+  return (
+    <>
+      {props.options.map((o) => (
+        <MenuItem
+          key={o.key}
+          role={role}
+          dot={props.dots ? o.color : undefined}
+          on={props.isOn ? props.isOn(o.key) : o.key === props.chosen}
+          onClick={() => props.onChoose(o.key)}
+        >
+          {o.label}
+        </MenuItem>
+      ))}
+    </>
   );
 }
 
@@ -489,24 +543,29 @@ export function PlanSurface() {
             </button>
           ))}
         </div>
-        <span class="ps-menuwrap">
-          <MenuButton name="ai" open={menu} onToggle={toggleMenu} class="w3-btn w3-btn--sm ps-ai">
-            <Icon name="sparkles" size={14} glow={false} />
-            AI
-            <Caret />
-          </MenuButton>
-          {menu === 'ai' && (
-            <div class="ps-menu ps-menu--end" role="menu" aria-label="AI actions">
-              <div class="ps-menu-head">AI actions</div>
-              <MenuItem onClick={() => void autoSchedule()}>
-                <Icon name="calendar" size={14} glow={false} /> Auto-schedule
-              </MenuItem>
-              <MenuItem onClick={() => void draft()}>
-                <Icon name="sparkles" size={14} glow={false} /> Draft with AI…
-              </MenuItem>
-            </div>
-          )}
-        </span>
+        <Menu
+          name="ai"
+          open={menu}
+          onToggle={toggleMenu}
+          buttonClass="w3-btn w3-btn--sm ps-ai"
+          label="AI actions"
+          menuClass="ps-menu--end"
+          button={
+            <>
+              <Icon name="sparkles" size={14} glow={false} />
+              AI
+              <Caret />
+            </>
+          }
+        >
+          <div class="ps-menu-head">AI actions</div>
+          <MenuItem onClick={() => void autoSchedule()}>
+            <Icon name="calendar" size={14} glow={false} /> Auto-schedule
+          </MenuItem>
+          <MenuItem onClick={() => void draft()}>
+            <Icon name="sparkles" size={14} glow={false} /> Draft with AI…
+          </MenuItem>
+        </Menu>
       </header>
 
       <div class="ps-toolbar">
@@ -527,153 +586,114 @@ export function PlanSurface() {
           <ClearButton text={filters.search} label="Clear search" field={searchField} onClear={() => setFilters((f) => ({ ...f, search: '' }))} />
         </label>
 
-        <span class="ps-menuwrap">
-          <MenuButton name="group" open={menu} onToggle={toggleMenu}>
-            <span class="ps-tool-name">Group</span>
-            <span class="ps-tool-value">{optionLabel(planGroupings, grouping)}</span>
-            <Caret />
-          </MenuButton>
-          {menu === 'group' && (
-            <div class="ps-menu" role="menu" aria-label="Group">
-              {planGroupings.map((g) => (
-                <MenuItem key={g.key} role="menuitemradio" on={g.key === grouping} onClick={() => (setGrouping(g.key), setMenu(null))}>
-                  {g.label}
-                </MenuItem>
-              ))}
-            </div>
-          )}
-        </span>
+        <Menu name="group" open={menu} onToggle={toggleMenu} label="Group" button={<ToolLabel name="Group" value={optionLabel(planGroupings, grouping)} />}>
+          <Choices options={planGroupings} chosen={grouping} onChoose={(key) => (setGrouping(key), setMenu(null))} />
+        </Menu>
 
-        <span class="ps-menuwrap">
-          <MenuButton name="filter" open={menu} onToggle={toggleMenu}>
-            <span class="ps-tool-name">Filter</span>
-            {chosen > 0 ? <span class="ps-badge">{chosen}</span> : <Caret />}
-          </MenuButton>
-          {menu === 'filter' && (
-            <div class="ps-menu ps-filter" role="menu" aria-label="Filter">
-              <div class="ps-menu-head">Type</div>
-              {planTypeFilters.map((t) => (
-                <MenuItem key={t.key} role="menuitemcheckbox" on={filters.types.has(t.key)} onClick={() => toggleFilter('types', t.key)}>
-                  {t.label}
-                </MenuItem>
-              ))}
-              <div class="ps-menu-head">Status</div>
-              {planStatuses.map((s) => (
-                <MenuItem key={s.key} role="menuitemcheckbox" dot={s.color} on={filters.statuses.has(s.key)} onClick={() => toggleFilter('statuses', s.key)}>
-                  {s.label}
-                </MenuItem>
-              ))}
-              <div class="ps-menu-head">Priority</div>
-              {planPriorities.map((p) => (
-                <MenuItem key={p.key} role="menuitemcheckbox" dot={p.color} on={filters.priorities.has(p.key)} onClick={() => toggleFilter('priorities', p.key)}>
-                  {p.label}
-                </MenuItem>
-              ))}
-              <div class="ps-menu-head">{chosenTags.size ? `Tags · ${chosenTags.size} on` : 'Tags'}</div>
-              {tagList.length === 0 && <div class="ps-menu-note">No tags yet — add tags to items in the detail panel.</div>}
-              {tagList.length > TAG_SEARCH_ABOVE && (
-                <div class="ps-tagsearch">
-                  <input
-                    class="w3-input ps-tagsearch-input"
-                    placeholder="Find a tag…"
-                    aria-label="Find a tag"
-                    value={tagQuery}
-                    onInput={(e) => setTagQuery(e.currentTarget.value)}
-                  />
-                  {tagQuery && (
-                    <button type="button" class="ps-tagsearch-clear" aria-label="Clear" title="Clear" onClick={() => setTagQuery('')}>
-                      ×
-                    </button>
-                  )}
-                </div>
-              )}
-              {tagList.length > 0 && shownTags.length === 0 && <div class="ps-menu-note">{`No tag matches “${tagQuery}”.`}</div>}
-              <div class="ps-tags">
-                {shownTags.map((t) => (
-                  <MenuItem key={t.tag} role="menuitemcheckbox" on={chosenTags.has(t.tag)} count={t.count} onClick={() => toggleFilter('tags', t.tag)}>
-                    {t.tag}
-                  </MenuItem>
-                ))}
-              </div>
-              {chosen > 0 && (
-                <button type="button" class="ps-menu-item ps-clearfilters" role="menuitem" onClick={clearFilters}>
-                  <span class="ps-menu-label">Clear filters</span>
+        <Menu
+          name="filter"
+          open={menu}
+          onToggle={toggleMenu}
+          label="Filter"
+          menuClass="ps-filter"
+          button={
+            <>
+              <span class="ps-tool-name">Filter</span>
+              {chosen > 0 ? <span class="ps-badge">{chosen}</span> : <Caret />}
+            </>
+          }
+        >
+          <div class="ps-menu-head">Type</div>
+          <Choices options={planTypeFilters} isOn={(key) => filters.types.has(key)} onChoose={(key) => toggleFilter('types', key)} />
+          <div class="ps-menu-head">Status</div>
+          <Choices options={planStatuses} dots isOn={(key) => filters.statuses.has(key)} onChoose={(key) => toggleFilter('statuses', key)} />
+          <div class="ps-menu-head">Priority</div>
+          <Choices options={planPriorities} dots isOn={(key) => filters.priorities.has(key)} onChoose={(key) => toggleFilter('priorities', key)} />
+          <div class="ps-menu-head">{chosenTags.size ? `Tags · ${chosenTags.size} on` : 'Tags'}</div>
+          {tagList.length === 0 && <div class="ps-menu-note">No tags yet — add tags to items in the detail panel.</div>}
+          {tagList.length > TAG_SEARCH_ABOVE && (
+            <div class="ps-tagsearch">
+              <input
+                class="w3-input ps-tagsearch-input"
+                placeholder="Find a tag…"
+                aria-label="Find a tag"
+                value={tagQuery}
+                onInput={(e) => setTagQuery(e.currentTarget.value)}
+              />
+              {tagQuery && (
+                <button type="button" class="ps-tagsearch-clear" aria-label="Clear" title="Clear" onClick={() => setTagQuery('')}>
+                  ×
                 </button>
               )}
             </div>
           )}
-        </span>
-
-        <span class="ps-menuwrap">
-          <MenuButton name="sort" open={menu} onToggle={toggleMenu}>
-            <span class="ps-tool-name">Sort</span>
-            <span class="ps-tool-value">{optionLabel(planSortOrders, sort)}</span>
-            <Caret />
-          </MenuButton>
-          {menu === 'sort' && (
-            <div class="ps-menu" role="menu" aria-label="Sort">
-              {planSortOrders.map((s) => (
-                <MenuItem key={s.key} role="menuitemradio" on={s.key === sort} onClick={() => (setSort(s.key), setMenu(null))}>
-                  {s.label}
-                </MenuItem>
-              ))}
-            </div>
+          {tagList.length > 0 && shownTags.length === 0 && <div class="ps-menu-note">{`No tag matches “${tagQuery}”.`}</div>}
+          <div class="ps-tags">
+            {shownTags.map((t) => (
+              <MenuItem key={t.tag} role="menuitemcheckbox" on={chosenTags.has(t.tag)} count={t.count} onClick={() => toggleFilter('tags', t.tag)}>
+                {t.tag}
+              </MenuItem>
+            ))}
+          </div>
+          {chosen > 0 && (
+            <button type="button" class="ps-menu-item ps-clearfilters" role="menuitem" onClick={clearFilters}>
+              <span class="ps-menu-label">Clear filters</span>
+            </button>
           )}
-        </span>
+        </Menu>
+
+        <Menu name="sort" open={menu} onToggle={toggleMenu} label="Sort" button={<ToolLabel name="Sort" value={optionLabel(planSortOrders, sort)} />}>
+          <Choices options={planSortOrders} chosen={sort} onChoose={(key) => (setSort(key), setMenu(null))} />
+        </Menu>
 
         <span class="ps-spacer" />
-        <span class="ps-menuwrap">
-          <MenuButton name="new" open={menu} onToggle={toggleMenu} class="w3-btn w3-btn--primary w3-btn--sm ps-new">
-            <Icon name="plus" size={14} glow={false} />
-            New
-            <Caret />
-          </MenuButton>
-          {menu === 'new' && (
-            <div class="ps-menu ps-menu--end" role="menu" aria-label="New">
-              <MenuItem onClick={() => void create('task')}>
-                <Icon name="check" size={14} glow={false} /> New task
-              </MenuItem>
-              <MenuItem onClick={() => void create('feature')}>
-                <Icon name="sparkles" size={14} glow={false} /> New feature
-              </MenuItem>
-            </div>
-          )}
-        </span>
+        <Menu
+          name="new"
+          open={menu}
+          onToggle={toggleMenu}
+          buttonClass="w3-btn w3-btn--primary w3-btn--sm ps-new"
+          label="New"
+          menuClass="ps-menu--end"
+          button={
+            <>
+              <Icon name="plus" size={14} glow={false} />
+              New
+              <Caret />
+            </>
+          }
+        >
+          <MenuItem onClick={() => void create('task')}>
+            <Icon name="check" size={14} glow={false} /> New task
+          </MenuItem>
+          <MenuItem onClick={() => void create('feature')}>
+            <Icon name="sparkles" size={14} glow={false} /> New feature
+          </MenuItem>
+        </Menu>
       </div>
 
       <div class="ps-scope">
         <span class="ps-scope-label">Scope</span>
-        <span class="ps-menuwrap">
-          <MenuButton name="scope" open={menu} onToggle={toggleMenu} class="w3-chip ps-focus">
-            <span class="ps-tool-name">Focus</span>
-            <span class="ps-tool-value">{focusLabel(focus, shellLabel)}</span>
-            <Caret />
-          </MenuButton>
-          {menu === 'scope' && (
-            <div class="ps-menu" role="menu" aria-label="Focus">
-              <MenuItem role="menuitemradio" on={focus === 'all'} onClick={() => chooseFocus('all')}>
-                All work
-              </MenuItem>
-              <MenuItem role="menuitemradio" on={focus === 'you'} onClick={() => chooseFocus('you')}>
-                Just you
-              </MenuItem>
-              <MenuItem role="menuitemradio" on={focus === 'master'} onClick={() => chooseFocus('master')}>
-                Master context
-              </MenuItem>
-              {projects.length > 0 && (
-                <>
-                  <div class="ps-menu-sep" role="separator" />
-                  <div class="ps-menu-head">Projects</div>
-                  {projects.map((p) => (
-                    <MenuItem key={p.name} role="menuitemradio" on={focus === p.name} count={p.count} onClick={() => chooseFocus(p.name)}>
-                      {p.name}
-                    </MenuItem>
-                  ))}
-                </>
-              )}
-            </div>
+        <Menu
+          name="scope"
+          open={menu}
+          onToggle={toggleMenu}
+          buttonClass="w3-chip ps-focus"
+          label="Focus"
+          button={<ToolLabel name="Focus" value={focusLabel(focus, shellLabel)} />}
+        >
+          <Choices options={FOCUS_CHOICES} chosen={focus} onChoose={chooseFocus} />
+          {projects.length > 0 && (
+            <>
+              <div class="ps-menu-sep" role="separator" />
+              <div class="ps-menu-head">Projects</div>
+              {projects.map((p) => (
+                <MenuItem key={p.name} role="menuitemradio" on={focus === p.name} count={p.count} onClick={() => chooseFocus(p.name)}>
+                  {p.name}
+                </MenuItem>
+              ))}
+            </>
           )}
-        </span>
+        </Menu>
       </div>
 
       <div class="ps-body">{body}</div>
@@ -681,34 +701,12 @@ export function PlanSurface() {
       {selected.size > 0 && (
         <div class="ps-selbar">
           <span class="ps-selcount">{`${selected.size} selected`}</span>
-          <span class="ps-menuwrap">
-            <MenuButton name="bulk-status" open={menu} onToggle={toggleMenu} class="w3-btn w3-btn--sm">
-              Set status <Caret />
-            </MenuButton>
-            {menu === 'bulk-status' && (
-              <div class="ps-menu ps-menu--up" role="menu" aria-label="Set status">
-                {planStatuses.map((s) => (
-                  <MenuItem key={s.key} dot={s.color} onClick={() => void bulkEdit({ status: s.key })}>
-                    {s.label}
-                  </MenuItem>
-                ))}
-              </div>
-            )}
-          </span>
-          <span class="ps-menuwrap">
-            <MenuButton name="bulk-priority" open={menu} onToggle={toggleMenu} class="w3-btn w3-btn--sm">
-              Set priority <Caret />
-            </MenuButton>
-            {menu === 'bulk-priority' && (
-              <div class="ps-menu ps-menu--up" role="menu" aria-label="Set priority">
-                {planPriorities.map((p) => (
-                  <MenuItem key={p.key} dot={p.color} onClick={() => void bulkEdit({ priority: p.key })}>
-                    {p.label}
-                  </MenuItem>
-                ))}
-              </div>
-            )}
-          </span>
+          <Menu name="bulk-status" open={menu} onToggle={toggleMenu} buttonClass="w3-btn w3-btn--sm" label="Set status" menuClass="ps-menu--up" button={<>Set status <Caret /></>}>
+            <Choices options={planStatuses} dots onChoose={(status) => void bulkEdit({ status })} />
+          </Menu>
+          <Menu name="bulk-priority" open={menu} onToggle={toggleMenu} buttonClass="w3-btn w3-btn--sm" label="Set priority" menuClass="ps-menu--up" button={<>Set priority <Caret /></>}>
+            <Choices options={planPriorities} dots onChoose={(priority) => void bulkEdit({ priority })} />
+          </Menu>
           <button type="button" class="w3-btn w3-btn--sm" onClick={setDue}>
             Set due
           </button>
