@@ -18,6 +18,7 @@ import { toast } from '../foundation/toast';
 import { isPersonScoped, personScope, projectKey, projectList, projectScope, scopeLabel, setPersonScope } from '../foundation/work-scope';
 import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
+import { PlanBoardView } from './board-view';
 import { PlanGanttView } from './gantt-view';
 import { isTypingTarget } from './list-keys';
 import { PlanListView } from './list-view';
@@ -63,6 +64,7 @@ import {
   type PlanFilters,
   type PlanFocus,
 } from './surface-logic';
+import { PlanTableView } from './table-view';
 import { TaskDrawer } from './task-drawer';
 import type { PlanViewProps } from './view-helpers';
 
@@ -76,8 +78,8 @@ export interface PlanViewEntry {
 
 export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
-  { key: 'board', label: 'Board', icon: 'layers', view: null },
-  { key: 'table', label: 'Table', icon: 'table', view: null },
+  { key: 'board', label: 'Board', icon: 'layers', view: PlanBoardView },
+  { key: 'table', label: 'Table', icon: 'table', view: PlanTableView },
   { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
   { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
