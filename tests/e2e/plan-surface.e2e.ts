@@ -252,14 +252,17 @@ describe('AI actions', () => {
     expect(await texts(page, '.ps-menu[aria-label="AI actions"] .ps-menu-head, .ps-menu[aria-label="AI actions"] .ps-menu-item')).toEqual([
       'AI actions', 'Auto-schedule', 'Draft with AI…',
     ]);
+    // Refused, it says so rather than "already scheduled"; the next run writes it.
+    rig.svc.switches.respond({ method: 'PUT', path: META, status: 500, body: 'down', times: 1 });
     await menuItem(page, 'Auto-schedule').click();
+    await waitForToast(page, "Couldn't auto-schedule");
+    await choose(page, 'ai', 'Auto-schedule');
     await waitForToast(page, 'Scheduled 1 item');
-    expect(bodies(rig.svc, 'PUT', META)).toEqual([
-      { scope: 'project', project: 'Atlas launch', id: 's', meta: { status: 'todo', due: '2026-03-09', start: '2026-03-09', duration: 1 } },
-    ]);
+    const written = { scope: 'project', project: 'Atlas launch', id: 's', meta: { status: 'todo', due: '2026-03-09', start: '2026-03-09', duration: 1 } };
+    expect(bodies(rig.svc, 'PUT', META)).toEqual([written, written]);
     await choose(page, 'ai', 'Auto-schedule');
     await waitForToast(page, 'Everything is already scheduled');
-    expect(rig.svc.log.count('PUT', META)).toBe(1);
+    expect(rig.svc.log.count('PUT', META)).toBe(2);
     await page.close();
   });
 

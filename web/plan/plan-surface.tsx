@@ -414,6 +414,7 @@ export function PlanSurface() {
       return;
     }
     let written = 0;
+    let refused = 0;
     for (const w of writes) {
       // Edited since the schedule was made: its span is stale.
       if (planItemById(w.id) !== w.item) continue;
@@ -422,10 +423,12 @@ export function PlanSurface() {
         written++;
       } catch {
         // Rolled back by the store.
+        refused++;
       }
     }
+    // Every write refused is a failure, not a plan already in order.
     if (written) toast(`Scheduled ${countOf(written, 'item')}`);
-    else toast(writes.length ? "Couldn't auto-schedule" : 'Everything is already scheduled');
+    else toast(refused ? "Couldn't auto-schedule" : 'Everything is already scheduled');
   };
 
   const draft = async () => {
