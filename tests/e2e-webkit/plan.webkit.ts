@@ -151,8 +151,9 @@ it('edits in the Table, a typed Due date on Enter only, and adds a task to a Boa
   await app.route('/plan');
   await app.click({ role: 'tab', name: 'Table' });
   await app.find('.pt-table');
-  // Sections in the order their first items come (manual order, then title).
-  expect(await app.texts('.pt-grp__label')).toEqual(['In Progress', 'To Do', 'Backlog', 'Done']);
+  // Sections in the order their first items come under the surface's first
+  // sort, the due date (dated items first).
+  expect(await app.texts('.pt-grp__label')).toEqual(['Done', 'In Progress', 'To Do', 'Backlog']);
   expect(await app.texts('.pt-f--item')).toEqual(['7 items']);
 
   const cell = (title: string, column: string) => `.pt-row[data-id="${idOf(app, title)}"] .pt-c--${column}`;
