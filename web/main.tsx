@@ -12,6 +12,7 @@ import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
 import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
+import { SelectionToPlanBar } from './plan/selection-bar';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -30,5 +31,6 @@ registerSurfaces({
   lists: ListsSurface,
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
+registerShellParts({ selectionBar: SelectionToPlanBar });
 
 render(<AppRoot />, document.getElementById('app')!);

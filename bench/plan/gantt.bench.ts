@@ -16,16 +16,11 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { repo, startBenchRig } from '../chromium-rig';
+import { median, p95, verdict } from './figures';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const ROUNDS = 5;
 const SIZES = [1_000, 10_000, 50_000];
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p95 = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil(s.length * 0.95) - 1)];
-};
-const verdict = (ok: boolean) => (ok ? 'met' : 'NOT met');
 const flat = (small: number, big: number) => big <= Math.max(2 * small, small + 2);
 
 type W = {

@@ -3,7 +3,9 @@
 // are left, the Due date among them. WebKit's date field is edited one part
 // at a time (month, day, year) and writes on every part, unlike Chromium's.
 // Then the Gantt draws the schedule and a bar moved by real pointer input
-// writes its new dates.
+// writes its new dates. Back on the List, the toolbar's search and a type
+// filter narrow the rows, and text selected with real pointer input goes to
+// the plan through the send-to-plan bar.
 // The Table edits in place and writes a typed date on Enter; the Board adds a
 // task to a column. The Calendar adds a task on a day through the prompt and
 // moves it to the next day by native drag and drop.
@@ -25,11 +27,12 @@ it('loads the List, adds a task to a section, saves its fields from the drawer, 
   await app.route('/plan');
   await app.find({ role: 'grid', name: 'Plan list' });
   expect(await app.texts('.pl-label')).toEqual(['Backlog', 'To Do', 'In Progress', 'Done']);
+  // By due date within each status: the template is due before the walkthrough.
   expect(await app.texts('.pl-title')).toEqual([
     'Launch date depends on one contractor',
     'Offline notes',
-    'Record the product walkthrough',
     'Weekly review template',
+    'Record the product walkthrough',
     'Write the onboarding checklist',
     'Customer onboarding',
     'Summarise interview round 2',
@@ -76,7 +79,10 @@ it('loads the List, adds a task to a section, saves its fields from the drawer, 
   // The Gantt: the walkthrough waits on the checklist, so its bar starts where the checklist's ends.
   await app.click({ role: 'tab', name: 'Gantt' });
   await app.find('.pg-bar[data-id="tsk_2"]');
-  expect((await app.texts('.pg-lrow .pg-ttl')).slice(0, 2)).toEqual(['Write the onboarding checklist', 'Record the product walkthrough']);
+  // Rows in due-date order, as the surface sorts them.
+  expect((await app.texts('.pg-lrow .pg-ttl')).slice(0, 4)).toEqual([
+    'Summarise interview round 2', 'Write the onboarding checklist', 'Weekly review template', 'Record the product walkthrough',
+  ]);
   const boxOf = (id: string) =>
     app.evaluate((sel: string) => {
       const r = document.querySelector(sel)!.getBoundingClientRect();
@@ -104,6 +110,41 @@ it('loads the List, adds a task to a section, saves its fields from the drawer, 
   await expect.poll(() => app.text('.pg-lrow[data-id="tsk_2"] .pg-dates'), SETTLED).toBe(`${moved.meta.start.slice(5)} → ${moved.meta.due.slice(5)}`);
   expect(await app.text('.pg-lrow[data-id="tsk_2"] .pg-dates')).not.toBe(shown);
   await app.screenshot('gantt');
+
+  // The toolbar: a search typed with real keys, then a type filter.
+  await app.click({ role: 'tab', name: 'List' });
+  await app.find({ role: 'grid', name: 'Plan list' });
+  await app.type('.ps-search-input', 'walk');
+  await expect.poll(() => app.texts('.pl-title'), SETTLED).toEqual(['Record the product walkthrough']);
+  await app.press('Control+a', 'Backspace');
+  await expect.poll(() => app.texts('.pl-title'), SETTLED).toHaveLength(8);
+  await app.click('.ps-menubtn[data-menu="filter"]');
+  await app.click({ role: 'menuitemcheckbox', name: 'Features' });
+  expect(await app.text('.ps-menubtn[data-menu="filter"] .ps-badge')).toBe('1');
+  expect(await app.texts('.pl-title')).toEqual(['Offline notes', 'Weekly review template', 'Customer onboarding']);
+  await app.click('.ps-menubtn[data-menu="filter"]');
+  await app.gone('.ps-menu');
+
+  // The send-to-plan bar: the title "Plan" selected by a real pointer drag.
+  const title = await app.evaluate(() => {
+    const r = document.querySelector('.ps-title')!.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  const y = Math.round(title.y + title.height / 2);
+  const move = (x: number, duration: number) => ({ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y, duration });
+  await app.session.command('POST', '/actions', {
+    actions: [{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [move(title.x + 1, 0), { type: 'pointerDown', button: 0 }, move(title.x + title.width / 2, 60), move(title.x + title.width + 2, 60), { type: 'pointerUp', button: 0 }],
+    }],
+  });
+  await app.session.command('DELETE', '/actions');
+  await app.find('[data-stp-bar]');
+  expect(await app.text('[data-stp-bar] span')).toBe('“Plan”');
+  await app.screenshot('send-to-plan');
+  await app.click({ role: 'button', name: '+ Send to Plan' });
+  await expect.poll(() => app.service.log.filter('POST', '/api/mobile/plan/task').map((e) => JSON.parse(e.body)).at(-1), SETTLED).toEqual({ scope: 'user', title: 'Plan' });
+  await app.gone('[data-stp-bar]');
 });
 
 it('edits in the Table, a typed Due date on Enter only, and adds a task to a Board column', async () => {
@@ -112,8 +153,9 @@ it('edits in the Table, a typed Due date on Enter only, and adds a task to a Boa
   await app.route('/plan');
   await app.click({ role: 'tab', name: 'Table' });
   await app.find('.pt-table');
-  // Sections in the order their first items come (manual order, then title).
-  expect(await app.texts('.pt-grp__label')).toEqual(['In Progress', 'To Do', 'Backlog', 'Done']);
+  // Sections in the order their first items come under the surface's first
+  // sort, the due date (dated items first).
+  expect(await app.texts('.pt-grp__label')).toEqual(['Done', 'In Progress', 'To Do', 'Backlog']);
   expect(await app.texts('.pt-f--item')).toEqual(['7 items']);
 
   const cell = (title: string, column: string) => `.pt-row[data-id="${idOf(app, title)}"] .pt-c--${column}`;

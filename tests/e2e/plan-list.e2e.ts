@@ -64,6 +64,8 @@ describe('Plan surface', () => {
       { id: 'd', title: 'Ticked', checked: true, meta: { status: 'done' } },
     ]);
     const page = await planPage(rig);
+    await page.click('.ps-menubtn[data-menu="sort"]');
+    await page.click('.ps-menu-item:has-text("Manual order")');
     expect(await sectionLabels(page)).toEqual(['To Do', 'Done']);
     expect(await rowTitles(page)).toEqual(['First', 'Second', 'Alpha', 'Zeta', 'Ticked']);
     expect(await texts(page, '.pl-share')).toEqual(['0%', '100%']);

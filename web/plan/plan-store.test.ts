@@ -362,6 +362,39 @@ describe('loading', () => {
     expect(byId('a')!.meta.status).toBe('todo'); // the loaded record
   });
 
+  it('keeps an edit and a tick the service accepted after the load was sent over the loaded record', async () => {
+    seed(task('a', { meta: { status: 'todo' } }), task('b'), task('c', { meta: { status: 'todo' } }));
+    const early = store.updatePlanMeta('c', { status: 'blocked' });
+    await net.until(1);
+    net.requests[0].answer();
+    await early;
+    const load = store.loadPlan();
+    const edit = store.updatePlanMeta('a', { status: 'review' });
+    const tick = store.setPlanItemDone(byId('b')!, true);
+    await net.until(4);
+    net.of('PUT', META)[1].answer();
+    net.of('PATCH', NEXT)[0].answer();
+    await Promise.all([edit, tick]);
+    // The answer was read before the writes: it holds the old records.
+    net.of('GET', '/api/mobile/plan')[0].answer(200, {
+      items: [task('a', { meta: { status: 'todo' } }), task('b'), task('c', { meta: { status: 'todo' } }), task('d')],
+    });
+    await load;
+    expect(store.planItems.value.map((i) => [i.id, i.meta.status ?? null, i.checked])).toEqual([
+      ['a', 'review', false],
+      ['b', null, true],
+      // Accepted before the load was sent: the service's answer holds.
+      ['c', 'todo', false],
+      ['d', null, false],
+    ]);
+    // A later load is the service's word again.
+    const again = store.loadPlan();
+    await net.until(5);
+    net.requests[4].answer(200, { items: [task('a', { meta: { status: 'done' } })] });
+    await again;
+    expect(byId('a')!.meta.status).toBe('done');
+  });
+
   it.each([
     [404, []],
     [501, []],

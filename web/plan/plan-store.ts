@@ -373,9 +373,11 @@ class Channel<T> {
   confirmed: T;
   readonly writes: Array<Write<T>> = [];
   private readonly restore: (value: T) => void;
-  constructor(confirmed: T, restore: (value: T) => void) {
+  private readonly accepted: (value: T) => void;
+  constructor(confirmed: T, restore: (value: T) => void, accepted: (value: T) => void = ignore) {
     this.confirmed = confirmed;
     this.restore = restore;
+    this.accepted = accepted;
   }
   get pending(): boolean {
     return this.writes.length > 0;
@@ -390,6 +392,7 @@ class Channel<T> {
     if (i !== -1) this.writes.splice(i, 1);
     if (ok) {
       this.confirmed = write.value;
+      this.accepted(write.value);
       write.outcome?.resolve();
       return;
     }
@@ -470,7 +473,11 @@ export function hasPendingWrites(id: string): boolean {
 }
 
 function metaChannel(s: ItemState, before: PlanItemMeta): Channel<PlanItemMeta> {
-  return (s.meta ??= new Channel(before, (meta) => restoreLater(s, (item) => ({ ...item, meta }))));
+  return (s.meta ??= new Channel(
+    before,
+    (meta) => restoreLater(s, (item) => ({ ...item, meta })),
+    (meta) => noteAccepted(s.id, { meta }),
+  ));
 }
 
 /** A metadata write of an item in its chain; a feature's done toggle also carries the check mark. */
@@ -522,6 +529,35 @@ function writeMeta(s: ItemState, item: PlanItem, next: PlanItemMeta, outcome: De
 }
 
 // ---------------------------------------------------------------------------
+// Writes accepted while a load is out
+
+// A load's answer may have been read before a write the service accepted
+// after the load was sent; that write wins over the loaded record. Each
+// event takes a number from one clock, so "after" is a comparison; only
+// writes accepted while a load is out are noted.
+let clock = 0;
+let loadsOut = 0;
+const acceptedWhileLoading = new Map<string, { meta?: { at: number; value: PlanItemMeta }; checked?: { at: number; value: boolean } }>();
+
+function noteAccepted(id: string, value: { meta?: PlanItemMeta; checked?: boolean }): void {
+  if (loadsOut === 0) return;
+  const noted = acceptedWhileLoading.get(id) ?? {};
+  if (value.meta) noted.meta = { at: ++clock, value: value.meta };
+  if (value.checked !== undefined) noted.checked = { at: ++clock, value: value.checked };
+  acceptedWhileLoading.set(id, noted);
+}
+
+/** The loaded record with what the service accepted for it after the load was sent. */
+function withAccepted(item: PlanItem, sentAt: number): PlanItem {
+  const noted = acceptedWhileLoading.get(item.id);
+  if (!noted) return item;
+  let kept = item;
+  if (noted.meta && noted.meta.at > sentAt) kept = { ...kept, meta: noted.meta.value };
+  if (noted.checked && noted.checked.at > sentAt) kept = { ...kept, checked: noted.checked.value };
+  return kept;
+}
+
+// ---------------------------------------------------------------------------
 // Operations
 
 const loads = newestOnly();
@@ -529,25 +565,30 @@ const loads = newestOnly();
 /** Loads the plan; never fails. Of loads that overlap only the newest answer counts. */
 export async function loadPlan(): Promise<void> {
   const ticket = loads.begin();
+  const sentAt = ++clock;
+  loadsOut++;
   planLoading.value = true;
   try {
     const answer = await apiGet<unknown>(withOrgQuery(planEndpoints.plan));
-    if (ticket.current()) applyLoaded(readItems(isRecord(answer) ? answer.items : undefined));
+    if (ticket.current()) applyLoaded(readItems(isRecord(answer) ? answer.items : undefined), sentAt);
   } catch (err) {
     if (!ticket.current()) return;
-    if (err instanceof ApiError && (err.status === 404 || err.status === 501)) applyLoaded([]);
+    if (err instanceof ApiError && (err.status === 404 || err.status === 501)) applyLoaded([], sentAt);
     else console.warn('loadPlan failed:', err);
   } finally {
+    if (--loadsOut === 0) acceptedWhileLoading.clear();
     if (ticket.current()) planLoading.value = false;
   }
 }
 
-function applyLoaded(items: PlanItem[]): void {
+function applyLoaded(items: PlanItem[], sentAt: number): void {
   const tags: string[] = [];
   const shown = planItems.peek();
   const shownAt = positions(shown);
+  const anyAccepted = acceptedWhileLoading.size > 0;
   for (let i = 0; i < items.length; i++) {
-    const item = items[i];
+    let item = items[i];
+    if (anyAccepted) item = items[i] = withAccepted(item, sentAt);
     if (item.meta.tags) tags.push(...item.meta.tags);
     const s = states.get(item.id);
     if (!s) continue;
@@ -642,6 +683,7 @@ export function setPlanItemDone(item: PlanItem, done: boolean): Promise<void> {
   const current = planItemById(item.id) ?? item;
   const s = stateOf(current.id);
   const restoreChecked = (checked: boolean) => restoreLater(s, (it) => ({ ...it, checked }));
+  const acceptChecked = (checked: boolean) => noteAccepted(s.id, { checked });
   if (current.type === 'feature') {
     const meta = current.meta;
     const status = meta.status;
@@ -649,7 +691,7 @@ export function setPlanItemDone(item: PlanItem, done: boolean): Promise<void> {
       ? withPatch(meta, { status: 'done', prevStatus: status && status !== 'done' ? status : meta.prevStatus })
       : withPatch(meta, { status: status === 'done' ? meta.prevStatus || 'todo' : status || 'todo', prevStatus: undefined });
     setItem(current.id, (it) => ({ ...it, checked: done, meta: next }));
-    s.featureChecked ??= new Channel(current.checked, restoreChecked);
+    s.featureChecked ??= new Channel(current.checked, restoreChecked, acceptChecked);
     const metaOutcome = deferred();
     const checked: Write<boolean> = { value: done, outcome: deferred() };
     s.featureChecked.writes.push(checked);
@@ -658,7 +700,7 @@ export function setPlanItemDone(item: PlanItem, done: boolean): Promise<void> {
   }
 
   setItem(current.id, (it) => ({ ...it, checked: done }));
-  const channel = (s.checked ??= new Channel(current.checked, restoreChecked));
+  const channel = (s.checked ??= new Channel(current.checked, restoreChecked, acceptChecked));
   const write: Write<boolean> = { value: done, outcome: deferred() };
   channel.writes.push(write);
   const before = s.doneTail;
