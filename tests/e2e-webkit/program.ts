@@ -395,14 +395,14 @@ function windowsOf(env: NodeJS.ProcessEnv, pid: number): Array<{ id: string; dia
   let ids: string[];
   try {
     const args = ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Lyrvan Desktop$'];
-    ids = execFileSync('xdotool', args, { env, encoding: 'utf8', timeout: 5_000 }).split('\n').filter(Boolean);
+    ids = execFileSync('xdotool', args, { env, encoding: 'utf8', timeout: 5_000, stdio: ['ignore', 'pipe', 'ignore'] }).split('\n').filter(Boolean);
   } catch {
     return [];
   }
   return ids.map((id) => {
     let type = '';
     try {
-      type = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { env, encoding: 'utf8', timeout: 5_000 });
+      type = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { env, encoding: 'utf8', timeout: 5_000, stdio: ['ignore', 'pipe', 'ignore'] });
     } catch {
       // Gone meanwhile.
     }
@@ -492,14 +492,15 @@ export class Program extends DrivenPage {
   }
 
   /**
-   * Closes the main window as a window manager does (WM_DELETE_WINDOW, what
-   * its close button and Alt+F4 send); does not wait for anything.
+   * Closes the main window (or the X window WINDOW_ID) as a window manager
+   * does (WM_DELETE_WINDOW, what its close button and Alt+F4 send); does not
+   * wait for anything.
    */
-  closeAsWindowManager(): void {
+  closeAsWindowManager(windowId?: string): void {
     const pid = this.pid;
-    const main = pid === undefined ? undefined : windowsOf(this.env, pid).find((w) => !w.dialog);
-    if (!main) throw new Error('the program shows no main window');
-    execFileSync(join(dirname(this.exe), 'tests/native/shell/x11-close-window'), [main.id], { env: this.env, timeout: 5_000 });
+    const id = windowId ?? (pid === undefined ? undefined : windowsOf(this.env, pid).find((w) => !w.dialog)?.id);
+    if (!id) throw new Error('the program shows no main window');
+    execFileSync(join(dirname(this.exe), 'tests/native/shell/x11-close-window'), [id], { env: this.env, timeout: 5_000 });
   }
 
   /** Sends SIGNAL to the program. */
