@@ -7,7 +7,7 @@
 //     PUT answered by the local service after 250 ms; the close next to the
 //     write's own time (arrival to answer at the service). Target: <= the
 //     write's time + 100 ms.
-// Median of 5 runs each, from fresh folders and an empty credential store.
+// Median of 7 runs each, from fresh folders and an empty credential store.
 // Run inside scripts/with-desktop-session.sh after `make build` (and a build
 // of the baseline with its lyrvan-desktop and x11-close-window targets).
 import { execFileSync } from 'node:child_process';
@@ -17,17 +17,17 @@ import { join, resolve } from 'node:path';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 
-const RUNS = 5;
+const RUNS = 7;
 const FILE = '/api/mobile/vault/file';
 const WRITE_DELAY_MS = 250;
 const exe = join(resolve(REPO, process.env.BUILD || 'build'), 'lyrvan-desktop');
 const baseline = process.env.BASELINE_BUILD ? join(resolve(process.env.BASELINE_BUILD), 'lyrvan-desktop') : null;
-const service = await startFakeService({ quiet: true });
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-/** One signed-in start on fresh folders; FN gets it and answers the measured figures. */
+/** One signed-in start on fresh folders and a fresh service; FN gets it and answers the measured figures. */
 async function run<T>(program: string, i: number, fn: (app: Program) => Promise<T>): Promise<T> {
+  const service = await startFakeService({ quiet: true });
   try {
     execFileSync('secret-tool', ['clear', 'service', APP_ID], { stdio: 'ignore' });
   } catch {
@@ -41,6 +41,7 @@ async function run<T>(program: string, i: number, fn: (app: Program) => Promise<
     return await fn(app);
   } finally {
     await app.end();
+    await service.close();
     rmSync(root, { recursive: true, force: true });
   }
 }
@@ -65,26 +66,31 @@ for (let i = 0; i < RUNS; i++) {
   ours.push(await run(exe, i, idle));
 }
 
-const pending: Array<{ close: number; write: number }> = [];
+const pending: Array<{ close: number; write: number; early: boolean }> = [];
 for (let i = 0; i < RUNS; i++) {
   pending.push(
     await run(exe, 100 + i, async (app) => {
-      service.switches.reset();
+      const { service } = app;
       service.log.clear();
       service.switches.respond({ method: 'PUT', path: FILE, delayMs: WRITE_DELAY_MS });
       await app.route('/notes?path=notes%2Fwelcome.md');
       await app.click(await app.find('.np-body .bn-h1'));
       await app.press('End');
-      await app.type('.np-body .bn-h1', ` run ${i}`);
+      await app.type('.np-body .bn-h1', ' QUICK7');
+      // The close comes once the page has the text, and before its quiet period ends.
+      await app.waitFor('the typed text', () => !!document.querySelector('.np-body')?.textContent?.includes('QUICK7'), []);
+      const started = Date.now();
       const close = await closeToEnd(app);
       const put = service.log.last('PUT', FILE);
-      service.switches.reset();
-      if (!put?.answeredAt || !put.body.includes(` run ${i}\n`)) throw new Error('the pending write did not reach the service');
-      return { close, write: put.answeredAt - put.at };
+      const puts = service.log.count('PUT', FILE);
+      if (!put?.answeredAt || !put.body.includes('QUICK7')) {
+        throw new Error(`the pending write did not reach the service (${puts} PUTs${put ? `, the last ${put.status}, answered ${put.answeredAt}` : ''})`);
+      }
+      // On a busy machine the autosave may have sent it before the close: then it was in flight already.
+      return { close, write: put.answeredAt - put.at, early: puts > 1 || put.at < started };
     }),
   );
 }
-await service.close();
 
 const lines: string[] = [];
 const a = median(ours);
@@ -101,7 +107,7 @@ const over = median(pending.map((p) => p.close - p.write));
 lines.push(`the same with one note write pending (answered after ${WRITE_DELAY_MS} ms), median of ${RUNS}: close to end ${close.toFixed(0)} ms, ` +
   `the write ${write.toFixed(0)} ms, close minus write ${over.toFixed(0)} ms (target <= 100 ms)`);
 lines.push(`runs (ms): nothing pending ${ours.map((x) => x.toFixed(0)).join(', ')}${baseline ? `; baseline ${theirs.map((x) => x.toFixed(0)).join(', ')}` : ''}; ` +
-  `pending ${pending.map((p) => `${p.close.toFixed(0)}/${p.write}`).join(', ')}`);
+  `pending (close/write) ${pending.map((p) => `${p.close.toFixed(0)}/${p.write}${p.early ? ' (the autosave sent it before the close)' : ''}`).join(', ')}`);
 for (const l of lines) console.log(l);
 mkdirSync('bench/results', { recursive: true });
 writeFileSync('bench/results/close.txt', lines.join('\n') + '\n');

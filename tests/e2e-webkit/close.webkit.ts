@@ -17,6 +17,16 @@ const typedNote = async (app: Program, path: string, text: string) => {
   await app.press('End');
   await app.type('.np-body .bn-h1', text);
 };
+/** A program whose service refuses every write, closed through the window manager after an edit: it asks. */
+const closedWhileRefused = async () => {
+  const app = await lane.start({ own: true });
+  await app.connectWithToken();
+  app.service.switches.respond({ method: 'PUT', path: FILE, status: 503 });
+  await typedNote(app, 'notes/welcome.md', ' QUICK7');
+  app.closeAsWindowManager();
+  await app.waitForCloseQuestion();
+  return app;
+};
 const BIG = `# Big note\n\n${'lorem ipsum dolor '.repeat(5_600).trim()}\n`;
 
 it('writes the text of the list cell being typed in when the window manager closes the window, and shows it after a restart', async () => {
@@ -62,12 +72,7 @@ it('writes a note typed into just before SIGTERM, then ends with exit status 0',
 });
 
 it('keeps the window open behind a question while the service refuses the writes, and closes once they are saved', async () => {
-  const app = await lane.start({ own: true });
-  await app.connectWithToken();
-  app.service.switches.respond({ method: 'PUT', path: FILE, status: 503 });
-  await typedNote(app, 'notes/welcome.md', ' QUICK7');
-  app.closeAsWindowManager();
-  await app.waitForCloseQuestion();
+  const app = await closedWhileRefused();
   const shot = app.closeQuestionShot('close-question');
   console.log(`the close question: ${shot}`);
   await app.answerCloseQuestion('Keep open');
@@ -86,12 +91,7 @@ it('keeps the window open behind a question while the service refuses the writes
 });
 
 it('closes with exit status 0 on "Close anyway" while the service refuses the writes', async () => {
-  const app = await lane.start({ own: true });
-  await app.connectWithToken();
-  app.service.switches.respond({ method: 'PUT', path: FILE, status: 503 });
-  await typedNote(app, 'notes/welcome.md', ' QUICK7');
-  app.closeAsWindowManager();
-  await app.waitForCloseQuestion();
+  const app = await closedWhileRefused();
   await app.answerCloseQuestion('Close anyway');
   expect(await app.ended()).toBe(true);
   expect(await app.exited).toBe(0);
