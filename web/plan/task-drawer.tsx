@@ -244,13 +244,11 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
     [],
   );
   // And before the page goes (the window closes, the organisation switches),
-  // which waits for it: a refused text stays typed, so the next try sends it again.
+  // which waits for it and hears of a refusal (rolled back as any other).
   useEffect(
     () =>
       registerFlush(async () => {
         const [description, assignee] = await Promise.all([flushDescription(), flushAssignee()]);
-        if (!description) typed.current.description = true;
-        if (!assignee) typed.current.assignee = true;
         return description && assignee;
       }),
     [],
