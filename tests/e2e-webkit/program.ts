@@ -369,6 +369,8 @@ step();`;
 export interface StartOptions {
   /** Runs before the program starts (for example, service switches or data). */
   arrange?: (service: FakeService) => void;
+  /** WebKit's mock microphone, camera and screen in place of the machine's (which a test machine lacks). */
+  mockCaptureDevices?: boolean;
   /**
    * The lane starts the program itself and the driver attaches to it, so the
    * test can signal it and read its exit status (`exited`); such a start
@@ -426,6 +428,7 @@ export class Program extends DrivenPage {
     readonly env: NodeJS.ProcessEnv,
     readonly root: string,
     private readonly exe: string,
+    private readonly args: string[],
     private readonly child?: ChildProcess,
     private readonly childOutput?: Captured,
   ) {
@@ -438,13 +441,14 @@ export class Program extends DrivenPage {
       : Promise.resolve(null);
   }
 
-  static async start(exe: string, name: string, root: string, service: FakeService, options: { own?: boolean } = {}): Promise<Program> {
+  static async start(exe: string, name: string, root: string, service: FakeService, options: StartOptions = {}): Promise<Program> {
+    const args = options.mockCaptureDevices ? ['--mock-capture-devices'] : [];
     const env = testEnv(root);
-    if (options.own) return Program.startOwn(exe, name, root, service, env);
+    if (options.own) return Program.startOwn(exe, name, root, service, env, args);
     const driver = await Driver.start(env);
     try {
-      const { session, launchedAt } = await attach(driver, exe, name);
-      const program = new Program(session, name, service, driver, env, root, exe);
+      const { session, launchedAt } = await attach(driver, exe, name, args);
+      const program = new Program(session, name, service, driver, env, root, exe, args);
       program.launchedAt = launchedAt;
       return program;
     } catch (err) {
@@ -454,10 +458,10 @@ export class Program extends DrivenPage {
   }
 
   /** The program as the lane's own child, given an inspector address as the driver would give it; the driver attaches. */
-  private static async startOwn(exe: string, name: string, root: string, service: FakeService, env: NodeJS.ProcessEnv): Promise<Program> {
+  private static async startOwn(exe: string, name: string, root: string, service: FakeService, env: NodeJS.ProcessEnv, args: string[]): Promise<Program> {
     const inspector = `127.0.0.1:${await freePort()}`;
     const launchedAt = Date.now();
-    const child = spawn(exe, ['--automation'], { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(exe, ['--automation', ...args], { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ['ignore', 'pipe', 'pipe'] });
     const output = new Captured();
     output.attach(child);
     let driver: Driver | undefined;
@@ -470,7 +474,7 @@ export class Program extends DrivenPage {
       driver = await Driver.start(env, inspector);
       const session = await newSession(driver.url, { timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } }, START_TIMEOUT_MS);
       await new DrivenPage(session, name).waitFor('the page to render', () => !!document.querySelector('#app')?.firstElementChild, [], 30_000);
-      const program = new Program(session, name, service, driver, env, root, exe, child, output);
+      const program = new Program(session, name, service, driver, env, root, exe, args, child, output);
       program.launchedAt = launchedAt;
       return program;
     } catch (err) {
@@ -619,7 +623,7 @@ export class Program extends DrivenPage {
   async restart(): Promise<void> {
     if (this.child) throw new Error('a start of the lane\'s own cannot restart');
     await this.close();
-    const { session, launchedAt } = await attach(this.driver, this.exe, this.name);
+    const { session, launchedAt } = await attach(this.driver, this.exe, this.name, this.args);
     this.session = session;
     this.launchedAt = launchedAt;
   }
@@ -634,11 +638,11 @@ export class Program extends DrivenPage {
 }
 
 /** A session with the program: the driver starts it with --automation; waits for the page to render. */
-async function attach(driver: Driver, exe: string, name: string): Promise<{ session: Session; launchedAt: number }> {
+async function attach(driver: Driver, exe: string, name: string, args: string[] = []): Promise<{ session: Session; launchedAt: number }> {
   const launchedAt = Date.now();
   const session = await newSession(
     driver.url,
-    { 'webkitgtk:browserOptions': { binary: exe, args: ['--automation'] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
+    { 'webkitgtk:browserOptions': { binary: exe, args: ['--automation', ...args] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
     START_TIMEOUT_MS,
   ).catch((err: unknown) => {
     throw new Error(`the program did not come up under WebDriver: ${String(err)}`);
