@@ -105,7 +105,8 @@ const close = median(pending.map((p) => p.close));
 const write = median(pending.map((p) => p.write));
 const over = median(pending.map((p) => p.close - p.write));
 lines.push(`the same with one note write pending (answered after ${WRITE_DELAY_MS} ms), median of ${RUNS}: close to end ${close.toFixed(0)} ms, ` +
-  `the write ${write.toFixed(0)} ms, close minus write ${over.toFixed(0)} ms (target <= 100 ms)`);
+  `the write ${write.toFixed(0)} ms, close minus write ${over.toFixed(0)} ms (target <= 100 ms); ` +
+  `over the close with nothing pending, beyond the write: ${(close - a - write).toFixed(0)} ms`);
 lines.push(`runs (ms): nothing pending ${ours.map((x) => x.toFixed(0)).join(', ')}${baseline ? `; baseline ${theirs.map((x) => x.toFixed(0)).join(', ')}` : ''}; ` +
   `pending (close/write) ${pending.map((p) => `${p.close.toFixed(0)}/${p.write}${p.early ? ' (the autosave sent it before the close)' : ''}`).join(', ')}`);
 for (const l of lines) console.log(l);
