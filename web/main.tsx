@@ -3,6 +3,8 @@
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace.
 import { render } from 'preact';
+import { onShellFlush } from './foundation/bridge';
+import { flushEverything } from './foundation/page-flush';
 import { FilesSurface } from './files/files-surface';
 import { SearchSurface } from './files/search-surface';
 import { AskSurface } from './ask/ask-surface';
@@ -32,5 +34,7 @@ registerSurfaces({
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 registerShellParts({ selectionBar: SelectionToPlanBar });
+// Before a window of the shell closes, everything typed is written.
+onShellFlush(() => flushEverything());
 
 render(<AppRoot />, document.getElementById('app')!);

@@ -163,6 +163,7 @@ Result<std::unique_ptr<App>> App::build(AppBuilder builder, AppSpec spec) {
     app->gate_ = std::make_shared<MainThreadGate>();
     app->key_ = random_token();
     app->deliver_ = "__lyrvan_event_" + random_token();
+    app->flush_ = "__lyrvan_flush_" + random_token();
 
     // Chosen before the display opens, which depends on it.
     app->rendering_ = choose_rendering(read_gpu_facts());
@@ -287,10 +288,11 @@ int App::run() {
 void App::end_on_signal() {
     if (ending_) return quit(0);
     ending_ = true;
-    // The same way out as the user's close: each window's destroy handler
-    // runs, and the last one ends the loop.
+    // The same way out as the user's close: each window's page sends what it
+    // has waiting, each window's destroy handler runs, and the last one ends
+    // the loop.
     for (const auto& label : window_labels()) {
-        if (Window* w = window(label)) w->destroy();
+        if (Window* w = window(label)) w->close_on_signal();
     }
     if (windows_.empty()) quit(0);
 }

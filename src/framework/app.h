@@ -132,8 +132,10 @@ public:
     // ready, anything that needs them sooner may call it first.
     void open_configured_windows();
     void quit(int code);
-    // SIGTERM and SIGINT: every window closes as if the user closed it, then
-    // the program ends with exit code 0 (a second signal ends it at once).
+    // SIGTERM and SIGINT: every window closes as if the user closed it, with
+    // its page given up to five seconds to send what it has waiting and the
+    // user never asked; then the program ends with exit code 0 (a second
+    // signal ends it at once).
     void end_on_signal();
 
     const AppSpec& spec() const { return spec_; }
@@ -193,6 +195,7 @@ public:
     void popup_opened();
     void popup_closed();
     const std::string& deliver_name() const { return deliver_; }
+    const std::string& flush_name() const { return flush_; }
     const std::string& bridge_key() const { return key_; }
 
 private:
@@ -220,7 +223,7 @@ private:
     std::string data_dir_, cache_dir_;
     std::string background_;         // what new windows paint first
     std::string stored_background_;  // what the data folder holds
-    std::string key_, deliver_;
+    std::string key_, deliver_, flush_;
     // Last: destroyed first, so no worker runs while the rest goes.
     WorkerGroup workers_;
     bool shut_down_ = false;

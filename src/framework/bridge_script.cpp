@@ -24,9 +24,11 @@ std::string random_token() {
     return s;
 }
 
-std::string bridge_script(std::string_view key, std::string_view deliver, std::string_view origin) {
+std::string bridge_script(std::string_view key, std::string_view deliver, std::string_view origin,
+                          std::string_view flush) {
     const std::string k = Json(std::string(key)).dump();
     const std::string d = Json(std::string(deliver)).dump();
+    const std::string f = Json(std::string(flush)).dump();
     const std::string o = Json(std::string(origin)).dump();
     const std::string h = Json(std::string(kBridgeHandlerName)).dump();
     // The key lives only in this closure; the page reaches it through invoke.
@@ -39,6 +41,7 @@ std::string bridge_script(std::string_view key, std::string_view deliver, std::s
   var KEY = )JS" + k + R"JS(;
   var callbacks = new Map();
   var next = 1;
+  var flushHandler = null;
   // A lone surrogate cannot travel as UTF-8: the call is refused here, with
   // its reason, instead of being lost on the way.
   var LONE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
@@ -69,14 +72,29 @@ std::string bridge_script(std::string_view key, std::string_view deliver, std::s
       });
     },
     callback: function (fn) { var id = next++; callbacks.set(id, fn); return id; },
-    uncallback: function (id) { callbacks.delete(id); }
+    uncallback: function (id) { callbacks.delete(id); },
+    onFlush: function (fn) { flushHandler = typeof fn === 'function' ? fn : null; }
   });
   Object.defineProperty(window, '__LYRVAN_IPC__', { value: ipc, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, )JS" + d + R"JS(, {
     value: function (id, ev) { var fn = callbacks.get(id); if (fn) { try { fn(ev); } catch (e) { console.error(e); } } },
     enumerable: false, configurable: false, writable: false
   });
+  Object.defineProperty(window, )JS" + f + R"JS(, {
+    value: function () {
+      var fn = flushHandler;
+      if (!fn) return Promise.resolve('saved');
+      return Promise.resolve().then(function () { return fn(); }).then(
+        function (saved) { return saved === false ? 'unsaved' : 'saved'; },
+        function (e) { console.error(e); return 'unsaved'; });
+    },
+    enumerable: false, configurable: false, writable: false
+  });
 })();)JS";
+}
+
+std::string flush_request_script(std::string_view flush) {
+    return "return await window[" + Json(std::string(flush)).dump() + "]();";
 }
 
 bool nesting_within(std::string_view text, int max) {

@@ -22,8 +22,16 @@ std::string random_token();
 
 // The bridge script for one run: KEY is the per-run key, DELIVER the name of
 // the global through which events reach page callbacks, ORIGIN the program's
-// own origin (the script installs nothing anywhere else).
-std::string bridge_script(std::string_view key, std::string_view deliver, std::string_view origin);
+// own origin (the script installs nothing anywhere else). FLUSH names the
+// global the shell calls before the window closes: it runs the handler the
+// page gave `onFlush` and resolves to "saved", or to "unsaved" when the
+// handler says (false) or fails; a page without a handler has nothing to save.
+std::string bridge_script(std::string_view key, std::string_view deliver, std::string_view origin,
+                          std::string_view flush);
+
+// The script the shell runs, as an async function body, to ask the page of
+// FLUSH's bridge to write everything it has waiting.
+std::string flush_request_script(std::string_view flush);
 
 // One message as the page posts it: {"k": key, "c": command, "p": payload}
 // with "b": true when the payload is a byte array. The page's script always

@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 #include "bridge_script.h"
 #include "diagnostics.h"
@@ -44,6 +47,16 @@ bool is_scheme(std::string_view uri, std::string_view scheme) {
     auto u = parse_url(uri);
     return u && u->scheme == scheme;
 }
+
+// The answers of the question a close asks when the page could not save.
+constexpr int kKeepOpenResponse = 1;
+constexpr int kCloseAnywayResponse = 2;
+
+// One flush request out to a page; freed by its answer.
+struct FlushAsk {
+    Window* window;
+    std::uint64_t request;
+};
 
 }  // namespace
 
@@ -275,7 +288,49 @@ struct WindowSignals {
         return TRUE;
     }
 
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return FALSE; }
+    // The window manager's close, Alt+F4 and the page's own close all come
+    // here; the flow decides when the window goes.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<Window*>(data)->request_close(CloseFlow::By::User);
+        return TRUE;
+    }
+
+    static void on_flush_answer(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<FlushAsk> ask(static_cast<FlushAsk*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        std::string answer;
+        if (value && jsc_value_is_string(value)) {
+            GCharPtr text(jsc_value_to_string(value));
+            if (text) answer = text.get();
+        }
+        if (value) g_object_unref(value);
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (error) g_error_free(error);
+        // A cancelled ask belongs to a window that is gone or stopped waiting.
+        if (!cancelled) ask->window->flush_answered(ask->request, answer);
+    }
+
+    static gboolean on_close_deadline(gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        self->close_timer_ = 0;
+        self->close_deadline();
+        return G_SOURCE_REMOVE;
+    }
+
+    static void on_close_question(GtkDialog* dialog, int response, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        self->close_question_ = nullptr;
+        g_signal_handlers_disconnect_by_data(dialog, self);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        // Closing the question itself keeps the window, as "Keep open" does.
+        self->run(self->close_flow_.user_answered(response == kCloseAnywayResponse));
+    }
+
+    static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        self->run(self->close_flow_.page_gone());
+    }
 
     // The page's own background ("theme-color"): painted from now on behind
     // it, and remembered for the first frame of the next start.
@@ -306,6 +361,8 @@ struct WindowSignals {
 
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Window*>(data);
+        self->stop_asking();
+        self->drop_question();
         self->watch_.reset();
         self->window_ = nullptr;
         self->view_ = nullptr;
@@ -329,7 +386,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     const std::string own = app_.origin();
     const std::string allow_pattern = own + "/*";
     const char* allow[] = {allow_pattern.c_str(), nullptr};
-    std::string script = bridge_script(app_.bridge_key(), app_.deliver_name(), own);
+    std::string script = bridge_script(app_.bridge_key(), app_.deliver_name(), own, app_.flush_name());
     for (const auto& p : app_.plugins().items()) script += "\n" + p->page_script();
     if (!app_.spec().extra_page_script.empty()) script += "\n" + app_.spec().extra_page_script;
     WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -365,6 +422,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     g_signal_connect(view_, "create", G_CALLBACK(WindowSignals::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(WindowSignals::on_load_changed), this);
     g_signal_connect(view_, "notify::theme-color", G_CALLBACK(WindowSignals::on_theme_color), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(WindowSignals::on_web_process_gone), this);
 #if LYRVAN_AUTOMATION
     if (automated) g_signal_connect(view_, "close", G_CALLBACK(WindowSignals::on_automated_close), this);
 #endif
@@ -419,6 +477,8 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
 }
 
 Window::~Window() {
+    stop_asking();
+    drop_question();
     watch_.reset();
     if (background_css_) g_object_unref(background_css_);
     if (ucm_) {
@@ -450,9 +510,104 @@ void Window::request_focus() {
 }
 
 void Window::close() {
-    if (window_ && !closing_) {
-        closing_ = true;
-        gtk_window_close(GTK_WINDOW(window_));
+    if (window_) gtk_window_close(GTK_WINDOW(window_));
+}
+
+void Window::close_on_signal() { request_close(CloseFlow::By::Signal); }
+
+void Window::request_close(CloseFlow::By by) {
+    if (!window_) return;
+    // Only the program's own page is asked, and only its answer counts.
+    run(close_flow_.close_requested(CloseClock::now(), by, view_ && shows_own_page()));
+}
+
+void Window::run(CloseFlow::Act act) {
+    if (!window_) return;
+    switch (act.kind) {
+        case CloseFlow::Act::Nothing:
+            break;
+        case CloseFlow::Act::AskPage:
+            ask_page(act.request, act.deadline);
+            break;
+        case CloseFlow::Act::AskUser:
+            stop_asking();
+            ask_user();
+            break;
+        case CloseFlow::Act::Close:
+            stop_asking();
+            destroy();
+            return;
+    }
+    // The question stands only while the flow waits for its answer.
+    if (close_flow_.state() != CloseFlow::State::Choosing) drop_question();
+}
+
+void Window::drop_question() {
+    GtkWidget* q = std::exchange(close_question_, nullptr);
+    if (!q) return;
+    g_signal_handlers_disconnect_by_data(q, this);
+    gtk_widget_destroy(q);
+}
+
+void Window::ask_page(std::uint64_t request, CloseClock::time_point deadline) {
+    stop_asking();
+    flush_cancel_ = g_cancellable_new();
+    const std::string body = flush_request_script(app_.flush_name());
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, flush_cancel_, WindowSignals::on_flush_answer,
+                                                   new FlushAsk{this, request});
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CloseClock::now());
+    close_timer_ = g_timeout_add(static_cast<guint>(std::max<long long>(0, left.count())), WindowSignals::on_close_deadline,
+                                 this);
+}
+
+void Window::flush_answered(std::uint64_t request, const std::string& answer) {
+    if (answer == "saved" || answer == "unsaved") {
+        // An answer from a page that is no longer ours is no answer.
+        if (!shows_own_page()) return run(close_flow_.page_failed(request));
+        return run(close_flow_.page_answered(
+            request, answer == "saved" ? CloseFlow::Reply::Saved : CloseFlow::Reply::Unsaved));
+    }
+    // No flush entry (a page still starting, a page of another origin) or a
+    // web process that went away: nothing there can answer.
+    run(close_flow_.page_failed(request));
+}
+
+void Window::close_deadline() {
+    const CloseFlow::Act act = close_flow_.tick(CloseClock::now());
+    if (act.kind == CloseFlow::Act::Close) {
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(CloseFlow::kAnswerLimit).count();
+        std::fprintf(stderr, "the page of window `%s` did not answer the close within %lld s; closing it all the same\n",
+                     spec_.label.c_str(), static_cast<long long>(secs));
+    }
+    run(act);
+    // A timer that fired a moment early looks again shortly.
+    if (close_flow_.state() == CloseFlow::State::Flushing && !close_timer_)
+        close_timer_ = g_timeout_add(10, WindowSignals::on_close_deadline, this);
+}
+
+void Window::ask_user() {
+    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(window_),
+                                          static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
+                                          "Some changes could not be saved yet.");
+    gtk_window_set_title(GTK_WINDOW(d), spec_.title.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(d), "Close _anyway", kCloseAnywayResponse);
+    gtk_dialog_add_button(GTK_DIALOG(d), "_Keep open", kKeepOpenResponse);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), kKeepOpenResponse);
+    g_signal_connect(d, "response", G_CALLBACK(WindowSignals::on_close_question), this);
+    close_question_ = d;
+    gtk_widget_show(d);
+    App::drive_dialog(GTK_DIALOG(d));
+}
+
+void Window::stop_asking() {
+    if (close_timer_) g_source_remove(close_timer_);
+    close_timer_ = 0;
+    if (flush_cancel_) {
+        g_cancellable_cancel(flush_cancel_);
+        g_object_unref(flush_cancel_);
+        flush_cancel_ = nullptr;
     }
 }
 

@@ -2,13 +2,16 @@
 // policies that keep the page where it belongs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app.h"
+#include "close_flow.h"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _GtkCssProvider GtkCssProvider;
+typedef struct _GCancellable GCancellable;
 
 namespace lyrvan::fw {
 
@@ -31,8 +34,12 @@ public:
     // Asks for the input focus: only a visible window that is not minimised
     // and not already active comes to the front; nothing is restored.
     void request_focus();
+    // Closes the window as the user does: its page first sends what it has
+    // waiting (see CloseFlow).
     void close();
-    // Destroys the window at once, as a close the page cannot delay (the program is asked to end).
+    // The same for a program asked to end: the user is not asked.
+    void close_on_signal();
+    // Destroys the window at once, without asking its page.
     void destroy();
     void minimize();
     void toggle_maximize();
@@ -45,6 +52,15 @@ private:
     friend struct WindowSignals;
     // The window's and the web view's colour behind the page ("#rrggbb").
     void paint_background(const std::string& hex);
+    void request_close(CloseFlow::By by);
+    void run(CloseFlow::Act act);
+    void ask_page(std::uint64_t request, CloseClock::time_point deadline);
+    void flush_answered(std::uint64_t request, const std::string& answer);
+    void close_deadline();
+    void ask_user();
+    // Stops waiting for the page: its answer, if it comes, finds nobody.
+    void stop_asking();
+    void drop_question();
 
     App& app_;
     WindowSpec spec_;
@@ -54,7 +70,10 @@ private:
     WebKitUserContentManager* ucm_ = nullptr;
     std::unique_ptr<PageWatch> watch_;
     GtkCssProvider* background_css_ = nullptr;
-    bool closing_ = false;
+    CloseFlow close_flow_;
+    GCancellable* flush_cancel_ = nullptr;  // the ask out to the page
+    unsigned close_timer_ = 0;
+    GtkWidget* close_question_ = nullptr;
 };
 
 }  // namespace lyrvan::fw

@@ -5,8 +5,8 @@
 // with it. Tests use it through lane.ts; benchmarks use it directly.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { join, resolve } from 'node:path';
+import { connect, createServer } from 'node:net';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SAMPLE_PERSONAL_TOKEN } from '../fake-service/identity.mjs';
 import type { FakeService } from '../fake-service/server.mjs';
@@ -371,12 +371,54 @@ export interface StartOptions {
   arrange?: (service: FakeService) => void;
   /** WebKit's mock microphone, camera and screen in place of the machine's (which a test machine lacks). */
   mockCaptureDevices?: boolean;
+  /**
+   * The lane starts the program itself and the driver attaches to it, so the
+   * test can signal it and read its exit status (`exited`); such a start
+   * cannot restart.
+   */
+  own?: boolean;
+}
+
+/** Whether something listens at ADDRESS ("127.0.0.1:port"). */
+function listening(address: string): Promise<boolean> {
+  const [host, port] = address.split(':');
+  return new Promise((ok) => {
+    const s = connect({ host, port: Number(port) });
+    s.once('connect', () => {
+      s.destroy();
+      ok(true);
+    });
+    s.once('error', () => ok(false));
+  });
+}
+
+/** The visible windows of PID named as the program's, with whether each is a dialog. */
+function windowsOf(env: NodeJS.ProcessEnv, pid: number): Array<{ id: string; dialog: boolean }> {
+  let ids: string[];
+  try {
+    const args = ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Lyrvan Desktop$'];
+    ids = execFileSync('xdotool', args, { env, encoding: 'utf8', timeout: 5_000, stdio: ['ignore', 'pipe', 'ignore'] }).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+  return ids.map((id) => {
+    let type = '';
+    try {
+      type = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { env, encoding: 'utf8', timeout: 5_000, stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      // Gone meanwhile.
+    }
+    return { id, dialog: type.includes('_NET_WM_WINDOW_TYPE_DIALOG') };
+  });
 }
 
 /** The real program under WebDriver, with its service and its own folders. */
 export class Program extends DrivenPage {
   /** When this start was asked of the driver, which launched the program then (epoch ms). */
   launchedAt = 0;
+
+  /** An own start's exit status once it ended (a signal's name when a signal ended it). */
+  readonly exited: Promise<number | string | null>;
 
   private constructor(
     session: Session,
@@ -387,13 +429,22 @@ export class Program extends DrivenPage {
     readonly root: string,
     private readonly exe: string,
     private readonly args: string[],
+    private readonly child?: ChildProcess,
+    private readonly childOutput?: Captured,
   ) {
     super(session, name);
+    this.exited = child
+      ? new Promise((ok) => {
+          if (child.exitCode !== null || child.signalCode !== null) ok(child.exitCode ?? child.signalCode);
+          else child.once('exit', (code, signal) => ok(code ?? signal));
+        })
+      : Promise.resolve(null);
   }
 
   static async start(exe: string, name: string, root: string, service: FakeService, options: StartOptions = {}): Promise<Program> {
     const args = options.mockCaptureDevices ? ['--mock-capture-devices'] : [];
     const env = testEnv(root);
+    if (options.own) return Program.startOwn(exe, name, root, service, env, args);
     const driver = await Driver.start(env);
     try {
       const { session, launchedAt } = await attach(driver, exe, name, args);
@@ -406,14 +457,123 @@ export class Program extends DrivenPage {
     }
   }
 
-  /** The program's process (the driver's child), while it runs. */
+  /** The program as the lane's own child, given an inspector address as the driver would give it; the driver attaches. */
+  private static async startOwn(exe: string, name: string, root: string, service: FakeService, env: NodeJS.ProcessEnv, args: string[]): Promise<Program> {
+    const inspector = `127.0.0.1:${await freePort()}`;
+    const launchedAt = Date.now();
+    const child = spawn(exe, ['--automation', ...args], { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const output = new Captured();
+    output.attach(child);
+    let driver: Driver | undefined;
+    try {
+      const end = Date.now() + START_TIMEOUT_MS;
+      while (!(await listening(inspector))) {
+        if (child.exitCode !== null || Date.now() > end) throw new Error(`the program's inspector did not come up (exit ${child.exitCode})`);
+        await sleep(50);
+      }
+      driver = await Driver.start(env, inspector);
+      const session = await newSession(driver.url, { timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } }, START_TIMEOUT_MS);
+      await new DrivenPage(session, name).waitFor('the page to render', () => !!document.querySelector('#app')?.firstElementChild, [], 30_000);
+      const program = new Program(session, name, service, driver, env, root, exe, args, child, output);
+      program.launchedAt = launchedAt;
+      return program;
+    } catch (err) {
+      driver?.kill();
+      child.kill('SIGKILL');
+      throw new Error(`${String(err)}\nthe program's standard error, last lines:\n${output.value.slice(-6000)}`);
+    }
+  }
+
+  /** The program's process (the driver's child, or the lane's own), while it runs. */
   get pid(): number | undefined {
+    if (this.child) return this.child.exitCode === null && this.child.signalCode === null ? this.child.pid : undefined;
     return childrenOf(this.driver.pid).find(alive);
   }
 
   /** Everything the driver and the program wrote to their standard streams. */
   get output(): string {
-    return this.driver.output.value;
+    return (this.childOutput?.value ?? '') + this.driver.output.value;
+  }
+
+  /**
+   * Closes the main window (or the X window WINDOW_ID) as a window manager
+   * does (WM_DELETE_WINDOW, what its close button and Alt+F4 send); does not
+   * wait for anything.
+   */
+  closeAsWindowManager(windowId?: string): void {
+    const pid = this.pid;
+    const id = windowId ?? (pid === undefined ? undefined : windowsOf(this.env, pid).find((w) => !w.dialog)?.id);
+    if (!id) throw new Error('the program shows no main window');
+    execFileSync(join(dirname(this.exe), 'tests/native/shell/x11-close-window'), [id], { env: this.env, timeout: 5_000 });
+  }
+
+  /** Sends SIGNAL to the program. */
+  signal(signal: NodeJS.Signals): void {
+    const pid = this.pid;
+    if (pid === undefined) throw new Error('the program is not running');
+    process.kill(pid, signal);
+  }
+
+  /** Waits until the program has ended; false when it still runs after TIMEOUT_MS. */
+  async ended(timeoutMs = 20_000): Promise<boolean> {
+    return until(() => this.pid === undefined, timeoutMs);
+  }
+
+  /** Waits for the question a close asks when changes could not be saved: a dialog window of the program. */
+  async waitForCloseQuestion(timeoutMs = WAIT_TIMEOUT_MS): Promise<void> {
+    const shows = () => {
+      const pid = this.pid;
+      return pid !== undefined && windowsOf(this.env, pid).some((w) => w.dialog);
+    };
+    if (!(await until(shows, timeoutMs))) throw new Error(`no close question after ${timeoutMs} ms`);
+  }
+
+  /** Whether that question shows now. */
+  closeQuestionShows(): boolean {
+    const pid = this.pid;
+    return pid !== undefined && windowsOf(this.env, pid).some((w) => w.dialog);
+  }
+
+  /** The question as a PNG under tests/e2e-webkit/out/; answers its path. */
+  closeQuestionShot(label: string): string {
+    const dialog = windowsOf(this.env, this.pid!).find((w) => w.dialog);
+    if (!dialog) throw new Error('no close question shows');
+    mkdirSync(OUT_DIR, { recursive: true });
+    const path = join(OUT_DIR, `${this.name}-${label}.png`.replace(/[^\w.-]+/g, '-'));
+    execFileSync('import', ['-window', dialog.id, path], { env: this.env, timeout: 10_000 });
+    return path;
+  }
+
+  /**
+   * Answers the question with the keyboard, as a user does: Enter takes the
+   * default ("Keep open"), Alt+A "Close anyway".
+   */
+  async answerCloseQuestion(choice: 'Keep open' | 'Close anyway'): Promise<void> {
+    const dialog = windowsOf(this.env, this.pid!).find((w) => w.dialog);
+    if (!dialog) throw new Error('no close question shows');
+    const run = (...args: string[]) => execFileSync('xdotool', args, { env: this.env, timeout: 5_000 });
+    try {
+      run('windowfocus', '--sync', dialog.id);
+    } catch {
+      run('windowfocus', dialog.id);
+    }
+    run('key', choice === 'Keep open' ? 'Return' : 'alt+a');
+    if (!(await until(() => !this.closeQuestionShows(), WAIT_TIMEOUT_MS))) throw new Error('the close question stays after its answer');
+  }
+
+  /**
+   * Holds the page's script in an endless loop from its next turn on: the
+   * page answers nothing any more, so only the helpers that work outside it
+   * (closing, signals, waiting for the end) may follow.
+   */
+  async holdPage(): Promise<void> {
+    await this.evaluate(() => {
+      setTimeout(() => {
+        for (;;) {
+          // held
+        }
+      }, 0);
+    });
   }
 
   /** The per-user data folder of the program ($XDG_DATA_HOME/io.lyrvan.desktop). */
@@ -461,6 +621,7 @@ export class Program extends DrivenPage {
 
   /** Closes the program and starts it again on the same folders. */
   async restart(): Promise<void> {
+    if (this.child) throw new Error('a start of the lane\'s own cannot restart');
     await this.close();
     const { session, launchedAt } = await attach(this.driver, this.exe, this.name, this.args);
     this.session = session;
@@ -470,6 +631,7 @@ export class Program extends DrivenPage {
   /** Ends what is left: the session, the program, the driver. */
   async end(): Promise<void> {
     if (this.pid !== undefined) await this.close().catch(() => {});
+    this.child?.kill('SIGKILL');
     this.driver.kill();
     killStartedIn(this.root);
   }

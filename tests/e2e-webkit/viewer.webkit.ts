@@ -152,4 +152,14 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   }
   expect(look.dark).toBeGreaterThan(0.3);
   expect(look.white).toBeGreaterThan(0.08);
+
+  // The window manager's close of the document window: its page answers the
+  // close at once, the window goes, and the program stays with its main window.
+  app.closeAsWindowManager(win!.id);
+  deadline = Date.now() + 20_000;
+  while (xWindow('needles.pdf') && Date.now() < deadline) await tick();
+  expect(xWindow('needles.pdf')).toBeNull();
+  expect(app.pid).toBeDefined();
+  expect(app.output).not.toContain('did not answer the close');
+  expect(await app.evaluate(() => !!document.querySelector('.plx-shell'))).toBe(true);
 });

@@ -5,7 +5,7 @@
 // page's clock moves only when a test moves it; answers are held, never waited.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { waitFor } from './harness';
+import { waitFor, withProbe } from './harness';
 import { openWorkspace, texts, useRig, waitForText } from './workspace-root-helpers';
 
 const rig = useRig();
@@ -305,6 +305,30 @@ describe('autosave', () => {
     await answered(4);
     expect(fileText('lists/costs.md')).toMatch(/^---\nlist: Costs 2026\n/);
     await page.locator('.ls3-libcard', { hasText: 'Costs 2026' }).waitFor();
+  });
+});
+
+describe('before the page goes', () => {
+  const flush = () => withProbe(page, (p) => p.pageFlush.flushEverything() as Promise<boolean>);
+
+  it('commits the text of the cell being typed in as leaving it would, and says whether it was written', async () => {
+    await openList('costs', COSTS);
+    await (await field(0, 1)).fill('$1,050.25');
+    expect(await flush()).toBe(true);
+    expect(puts()).toHaveLength(1);
+    expect(rowsOf(fileText('lists/costs.md'))[0]).toBe('| Venue | 1050.25 | 2026-04-10 | Paid |');
+    // The field keeps the focus and shows what a blur would have left in it.
+    expect(await focusedCell()).toEqual([0, 1]);
+    expect(await shown(0, 1)).toBe('1050.25');
+
+    rig.svc.switches.respond({ method: 'PUT', path: FILE, status: 503, times: 1 });
+    await (await field(1, 0)).fill('Bus');
+    expect(await flush()).toBe(false);
+    await waitForText(page, '.ls3-save', 'Save failed');
+    expect(rowsOf(fileText('lists/costs.md'))[1]).toBe('| Train | 80.5 | next week | Open |');
+    expect(await flush()).toBe(true);
+    expect(rowsOf(fileText('lists/costs.md'))[1]).toBe('| Bus | 80.5 | next week | Open |');
+    expect(puts()).toHaveLength(3);
   });
 });
 

@@ -378,6 +378,17 @@ describe('no edit is lost', () => {
     }
   });
 
+  it('sends the pending edit of a 100 KB note as a normal write when the page flushes before it goes', async () => {
+    const filler = 'lorem ipsum dolor '.repeat(5_600).trim();
+    await mountLoaded('notes/big.md', `Long\n\n${filler}\n`);
+    await typeAtEnd(' QUICK7');
+    expect(writes()).toHaveLength(0);
+    expect(await withProbe(page, (p) => p.pageFlush.flushEverything())).toBe(true);
+    expect(writes().map((e) => [e.method, e.query])).toEqual([['PUT', '?path=notes%2Fbig.md']]);
+    expect(fileText('notes/big.md')).toBe(`Long QUICK7\n\n${filler}\n`);
+    expect(fileText('notes/big.md').length).toBeGreaterThan(100_000);
+  });
+
   it('sends a keep-alive write of the unsent text when the tab closes', async () => {
     const tab = page;
     await mountLoaded('notes/closing.md', 'Draft\n');

@@ -3,7 +3,7 @@
 // and the assistant, moving a task, and the pickers.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { waitFor } from './harness';
+import { waitFor, withProbe } from './harness';
 import { answered, bodies, planPage, row, setPlan, usePlanRig, waitForToast, type FixtureItem } from './plan-helpers';
 import { text, texts } from './workspace-root-helpers';
 
@@ -108,6 +108,31 @@ describe('typed text', () => {
     await page.waitForSelector('.pd-root', { state: 'detached' });
     expect(rig.svc.log.count('POST', RENAME)).toBe(0);
     expect(rig.svc.log.count('PUT', META)).toBe(1);
+    await page.close();
+  });
+
+  it('writes the description and assignee being typed before the page goes, and says when one was refused', async () => {
+    setPlan(rig.svc, [task('a', 'Alpha'), task('b', 'Beta')]);
+    const page = await planPage(rig);
+    const flush = () => withProbe(page, (p) => p.pageFlush.flushEverything() as Promise<boolean>);
+    await open(page, 'Alpha');
+    await page.click('.pd-desc');
+    await page.keyboard.type('Call first');
+    expect(await flush()).toBe(true);
+    expect(bodies(rig.svc, 'PUT', META).map((b) => b.meta)).toEqual([{ status: 'todo', description: 'Call first' }]);
+    expect(await page.inputValue('.pd-desc')).toBe('Call first');
+    await page.click('.pd-close');
+
+    await open(page, 'Beta');
+    await field(page, 'Assignee').locator('input').click();
+    await page.keyboard.type('Mira');
+    rig.svc.switches.respond({ method: 'PUT', path: META, status: 503, times: 1 });
+    expect(await flush()).toBe(false);
+    await waitForToast(page, "Couldn't save — reverted");
+    expect(rig.svc.data.plan.org_northwind[1].meta).toEqual({ status: 'todo' });
+    // Nothing is left waiting: the refused text was rolled back, and said so.
+    expect(await flush()).toBe(true);
+    expect(rig.svc.log.count('PUT', META)).toBe(2);
     await page.close();
   });
 

@@ -9,6 +9,7 @@ export * as auth from '../../web/foundation/auth';
 export * as authState from '../../web/foundation/auth-state';
 export * as offlineQueue from '../../web/foundation/offline-queue';
 export * as orgs from '../../web/foundation/orgs';
+export * as pageFlush from '../../web/foundation/page-flush';
 export * as routing from '../../web/foundation/routing';
 export * as secureStore from '../../web/foundation/secure-store';
 export * as workspace from './workspace-probe';

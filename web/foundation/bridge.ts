@@ -9,6 +9,10 @@
 //   callback(fn)       -> a numeric id; the shell later delivers events to `fn`
 //                         by that id (used by event listeners)
 //   uncallback(id)     -> forgets a callback
+//   onFlush(fn)        -> the page's flush: before one of its windows closes
+//                         the shell calls `fn` and waits (a few seconds at
+//                         most) for it to resolve; false says something could
+//                         not be saved, and the user is asked whether to close
 //
 // Events arrive as `{ event, id, payload }`. Everything else on the page goes
 // through the helpers below; tests install a fake object of the same shape.
@@ -23,6 +27,7 @@ export interface ShellIpc {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   callback(fn: (event: ShellEvent) => void): number;
   uncallback(id: number): void;
+  onFlush?(fn: () => Promise<boolean>): void;
 }
 
 declare global {
@@ -53,6 +58,15 @@ export function takeRecoveryNotice(): boolean {
   if (recoveryTaken || typeof window === 'undefined' || window.__LYRVAN_RECOVERED__ !== true) return false;
   recoveryTaken = true;
   return true;
+}
+
+/**
+ * Gives the shell the page's flush, which it runs before the window closes:
+ * FLUSH sends every edit still waiting and resolves false when something
+ * could not be saved. Nothing happens outside the shell.
+ */
+export function onShellFlush(flush: () => Promise<boolean>): void {
+  ipc()?.onFlush?.(flush);
 }
 
 /** Calls a native command; rejects with the shell's error text. */

@@ -5,6 +5,7 @@
 import { signal } from '@preact/signals';
 import { activeOrgId, getActiveOrg, setActiveOrg } from './active-org';
 import { apiGet } from './api';
+import { flushEverything } from './page-flush';
 import { onServiceBack, setReachProbe } from './service-reach';
 import { toast } from './toast';
 
@@ -176,25 +177,8 @@ function reloadPage(): void {
 /** How long a switch waits for the registered flushes before it reloads anyway. */
 export const SWITCH_FLUSH_LIMIT_MS = 3000;
 
-const flushes = new Set<() => Promise<unknown>>();
-
-/**
- * Registers work that must end before the page reloads for another
- * organisation (unsaved edits); the answer unregisters it.
- */
-export function registerFlush(flush: () => Promise<unknown>): () => void {
-  flushes.add(flush);
-  return () => flushes.delete(flush);
-}
-
-function flushAllRegistered(limitMs: number): Promise<void> {
-  const running = [...flushes].map((flush) => Promise.resolve().then(flush).catch(() => {}));
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<void>((resolve) => {
-    timer = setTimeout(resolve, limitMs);
-  });
-  return Promise.race([Promise.all(running).then(() => {}), limit]).finally(() => clearTimeout(timer));
-}
+// Work that must end before the page reloads for another organisation.
+export { registerFlush } from './page-flush';
 
 let switching: Promise<void> | null = null;
 
@@ -205,7 +189,7 @@ let switching: Promise<void> | null = null;
  */
 export function switchOrg(id: string, reload: () => void = reloadPage): Promise<void> {
   if (!id || id === activeOrgId.value || switching) return switching ?? Promise.resolve();
-  switching = flushAllRegistered(SWITCH_FLUSH_LIMIT_MS).then(() => {
+  switching = flushEverything(SWITCH_FLUSH_LIMIT_MS).then(() => {
     switching = null;
     setActiveOrg(id);
     noteSwitchAttempt(id);

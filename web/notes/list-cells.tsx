@@ -1,6 +1,6 @@
 // One cell of the list grid, by column type. A cell commits its text on the
-// grid's keys and when it loses the focus; the grid stores it at the row's
-// stored index. Moving between cells is the grid's: a cell only says which way.
+// grid's keys, when it loses the focus and when the page goes; the grid
+// stores it at the row's stored index. Moving between cells is the grid's: a cell only says which way.
 //
 // Only the active cell draws its real field (text, date or select); the others
 // show their text in a focusable box that turns into the field when it takes
@@ -9,6 +9,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { registerCommit } from '../foundation/page-flush';
 import { commitDateField, dateFieldValue, dateShown, normalizeAmount, validateCell } from './list-cell-values';
 import type { ListColumn } from './typed-list';
 
@@ -151,6 +152,11 @@ function FieldCell(props: CellProps & { asDate: boolean }) {
       props.onCommit(next);
     }
   };
+  // A page that goes (the window closes, the organisation switches) commits
+  // the text being typed as leaving the field would; only the active cell has one.
+  const latestCommit = useRef(commit);
+  latestCommit.current = commit;
+  useLayoutEffect(() => (props.live ? registerCommit(() => latestCommit.current()) : undefined), [props.live]);
 
   const onKeyDown = (e: Key) => {
     if (e.key === 'Escape') {

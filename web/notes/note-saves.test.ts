@@ -10,6 +10,7 @@ vi.mock('../foundation/offline-queue', () => ({ enqueue: vi.fn(async () => 1) })
 type Saves = typeof import('./note-saves');
 let saves: Saves;
 let orgs: typeof import('../foundation/orgs');
+let flushing: typeof import('../foundation/page-flush');
 
 interface Call {
   method: string;
@@ -45,6 +46,7 @@ beforeEach(async () => {
   vi.resetModules();
   saves = await import('./note-saves');
   orgs = await import('../foundation/orgs');
+  flushing = await import('../foundation/page-flush');
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -196,6 +198,27 @@ describe('leaving', () => {
     big.stage('x'.repeat(70_000), 900);
     window.dispatchEvent(new Event('pagehide'));
     expect(calls.map((c) => [c.url, c.body, c.keepalive, c.headers['X-Lyrvan-Active-Org']])).toEqual([[NOTE_URL, 'pending', true, 'org_a']]);
+  });
+
+  it('flushes every unsent text as a normal write before the page goes, whatever its size, and says whether all were written', async () => {
+    const BIG_URL = 'https://svc.example.com/api/mobile/vault/file?path=notes%2Fbig.md';
+    saves.openSaves('notes/plan.md', opts()).stage('pending', 900);
+    saves.openSaves('notes/big.md', opts()).stage('x'.repeat(100_000), 900);
+    let saved: boolean | undefined;
+    void flushing.flushEverything().then((v) => (saved = v));
+    await tick();
+    expect(calls.map((c) => [c.url, c.body.length, c.keepalive])).toEqual([[NOTE_URL, 7, false], [BIG_URL, 100_000, false]]);
+    await calls[0].answer();
+    await calls[1].answer(503);
+    await tick();
+    expect(saved).toBe(false);
+    // The refused text is sent again by the next flush, which then finds nothing unsaved.
+    void flushing.flushEverything().then((v) => (saved = v));
+    await tick();
+    expect(calls.slice(2).map((c) => [c.url, c.body.length])).toEqual([[BIG_URL, 100_000]]);
+    await calls[2].answer();
+    await tick();
+    expect(saved).toBe(true);
   });
 
   it('holds an organisation switch until every document flushed, its writes naming the old organisation', async () => {

@@ -17,7 +17,7 @@ import { apiPost, apiPut, DEFAULT_PUT_CONTENT_TYPE, newMutationId, type ApiOptio
 import { getActiveOrg } from '../foundation/active-org';
 import { endpoints } from '../foundation/endpoints';
 import { registerModuleReset } from '../foundation/module-reset';
-import { registerFlush } from '../foundation/orgs';
+import { registerFlush } from '../foundation/page-flush';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 
 export type SaveStatus = 'idle' | 'saving' | 'saved' | 'error';
@@ -293,11 +293,15 @@ export function discard(path: string, org: string = getActiveOrg()): Promise<voi
   return docs.get(keyOf(org, path))?.discard() ?? Promise.resolve();
 }
 
-/** Sends every unsent text now and resolves once all of them settled. */
-export function flushAll(): Promise<void> {
+/**
+ * Sends every unsent text now, each as a normal write (so no size limit
+ * applies), and resolves once all of them settled: true when every text was
+ * written, false when one is still unsaved (its write failed).
+ */
+export function flushAll(): Promise<boolean> {
   const all = [...docs.values(), ...unnamed];
   for (const doc of all) doc.flush();
-  return Promise.all(all.map((doc) => doc.settled())).then(() => {});
+  return Promise.all(all.map((doc) => doc.settled())).then(() => all.every((doc) => doc.unsent() === null));
 }
 
 let stopListening: (() => void) | null = null;

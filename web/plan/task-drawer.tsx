@@ -12,6 +12,7 @@ import { CHAT_APOLOGY, streamChat } from '../foundation/chat-stream';
 import { todayLocal } from '../foundation/dates';
 import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
+import { registerFlush } from '../foundation/page-flush';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { TagAutocomplete } from '../foundation/tag-autocomplete';
 import { toast } from '../foundation/toast';
@@ -60,10 +61,19 @@ type Picker = 'status' | 'priority' | 'scope' | 'deps' | 'parent';
 
 const SAVE_FAILED = "Couldn't save — reverted";
 
-/** One metadata write from a field; a refusal is reported, the store has put the old value back. */
-function save(id: string, patch: Partial<PlanItemMeta> | null): void {
-  if (!patch) return;
-  updatePlanMeta(id, patch).catch(() => toast(SAVE_FAILED));
+/**
+ * One metadata write from a field; a refusal is reported, the store has put
+ * the old value back. Resolves whether it was written (true when nothing was due).
+ */
+function save(id: string, patch: Partial<PlanItemMeta> | null): Promise<boolean> {
+  if (!patch) return Promise.resolve(true);
+  return updatePlanMeta(id, patch).then(
+    () => true,
+    () => {
+      toast(SAVE_FAILED);
+      return false;
+    },
+  );
 }
 
 // Lower-case titles for the pickers' filter, made once per item record.
@@ -213,16 +223,16 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
 
   const latest = () => planItemById(live.current.current.id) ?? live.current.current;
   const flushDescription = () => {
-    if (!typed.current.description) return;
+    if (!typed.current.description) return Promise.resolve(true);
     typed.current.description = false;
     const it = latest();
-    save(it.id, descriptionPatch(live.current.description, it.meta.description));
+    return save(it.id, descriptionPatch(live.current.description, it.meta.description));
   };
   const flushAssignee = () => {
-    if (!typed.current.assignee) return;
+    if (!typed.current.assignee) return Promise.resolve(true);
     typed.current.assignee = false;
     const it = latest();
-    save(it.id, assigneePatch(live.current.assignee, it.meta.assignee));
+    return save(it.id, assigneePatch(live.current.assignee, it.meta.assignee));
   };
 
   // Text typed and not yet written is written when the drawer goes, however it goes.
@@ -231,6 +241,16 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
       flushDescription();
       flushAssignee();
     },
+    [],
+  );
+  // And before the page goes (the window closes, the organisation switches),
+  // which waits for it and hears of a refusal (rolled back as any other).
+  useEffect(
+    () =>
+      registerFlush(async () => {
+        const [description, assignee] = await Promise.all([flushDescription(), flushAssignee()]);
+        return description && assignee;
+      }),
     [],
   );
 
