@@ -10,10 +10,11 @@ import { activeOrgId } from '../foundation/active-org';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { defaultWorkCalendar } from './calendar';
 import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
-import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
+import { addPlanTask, loadPlan, planCollator, planItems, planLoadFailed, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
 import { TaskDrawer } from './task-drawer';
 import type { PlanViewProps } from './view-helpers';
 
@@ -86,6 +87,7 @@ export function PlanSurface() {
   useEffect(() => {
     void loadPlan();
   }, []);
+  useReloadWhenBack(planLoadFailed.value, loadPlan);
 
   // A stored view follows the organisation.
   const firstOrg = useRef(true);
@@ -148,6 +150,16 @@ export function PlanSurface() {
         {Array.from({ length: SKELETON_ROWS }, (_, i) => (
           <div class="w3-skel-row ps-skel-row" key={i} />
         ))}
+      </div>
+    );
+  } else if (!all.length && planLoadFailed.value) {
+    body = (
+      <div class="w3-empty ps-empty" role="alert">
+        <Icon name="alert" size={36} class="ps-empty-glyph" />
+        <h3>Couldn't load the plan</h3>
+        <button type="button" class="w3-btn" onClick={() => void loadPlan()}>
+          Try again
+        </button>
       </div>
     );
   } else if (!all.length) {
