@@ -24,6 +24,7 @@ export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
 export * as answerRender from '../../web/ask/answer-render';
 export * as plan from '../../web/plan/testing/list-probe';
+export * as planViews from '../../web/plan/testing/view-probe';
 export * as meetingDiagram from './meeting-diagram-probe';
 export * as meetingInsights from '../../web/meetings/insights';
 export * as meetingsClient from '../../web/meetings/client';

@@ -12,9 +12,11 @@ import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { useReloadWhenBack } from '../foundation/use-service-back';
 import { defaultWorkCalendar } from './calendar';
+import { PlanBoardView } from './board-view';
 import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoadFailed, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
+import { PlanTableView } from './table-view';
 import { TaskDrawer } from './task-drawer';
 import type { PlanViewProps } from './view-helpers';
 
@@ -28,8 +30,8 @@ export interface PlanViewEntry {
 
 export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
-  { key: 'board', label: 'Board', icon: 'layers', view: null },
-  { key: 'table', label: 'Table', icon: 'table', view: null },
+  { key: 'board', label: 'Board', icon: 'layers', view: PlanBoardView },
+  { key: 'table', label: 'Table', icon: 'table', view: PlanTableView },
   { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
   { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
