@@ -4,15 +4,15 @@
 // WebKit draws as an empty box; the two pictures must differ. Two different
 // such characters draw the same box, which shows what the comparison sees.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, expect, it } from 'vitest';
-import { useLane, type Program } from './lane';
+import { expect, it } from 'vitest';
+import { OUT_DIR, useLane, type Program } from './lane';
 
 const lane = useLane();
-const work = mkdtempSync(join(tmpdir(), 'lyrvan-glyphs-'));
-afterAll(() => rmSync(work, { recursive: true, force: true }));
+// The pictures stay beside the lane's other screenshots, to be looked at.
+const work = join(OUT_DIR, 'glyphs');
+mkdirSync(work, { recursive: true });
 
 // Unassigned code points: no font maps them.
 const NO_GLYPH = ['\u0378', '\u0379'];
@@ -52,10 +52,13 @@ async function pictures(app: Program, titles: string[], boxes: Box[], label: str
   });
 }
 
-/** How many pixels of two pictures differ. */
+/**
+ * How many pixels of two pictures differ by more than a shade: the background
+ * glow behind the translucent buttons may move between two pictures.
+ */
 function differing(a: string, b: string): number {
   try {
-    execFileSync('compare', ['-metric', 'AE', a, b, 'null:'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], timeout: 20_000 });
+    execFileSync('compare', ['-metric', 'AE', '-fuzz', '12%', a, b, 'null:'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], timeout: 20_000 });
     return 0;
   } catch (err) {
     const text = String((err as { stderr?: string }).stderr ?? '');
@@ -65,7 +68,7 @@ function differing(a: string, b: string): number {
   }
 }
 
-async function expectDrawn(app: Program, titles: string[]): Promise<void> {
+async function expectDrawn(app: Program, set: string, titles: string[]): Promise<void> {
   for (const t of titles) await app.find(`button[title="${t}"]`);
   const boxes = await app.evaluate((names: string[]) => {
     const ratio = window.devicePixelRatio || 1;
@@ -74,24 +77,24 @@ async function expectDrawn(app: Program, titles: string[]): Promise<void> {
       return { x: Math.round(r.x * ratio), y: Math.round(r.y * ratio), width: Math.round(r.width * ratio), height: Math.round(r.height * ratio) };
     });
   }, titles);
-  const drawn = await pictures(app, titles, boxes, 'drawn');
+  const drawn = await pictures(app, titles, boxes, `${set}-drawn`);
   await relabel(app, titles, NO_GLYPH[0]);
-  const box = await pictures(app, titles, boxes, 'box');
+  const box = await pictures(app, titles, boxes, `${set}-box`);
   await relabel(app, titles, NO_GLYPH[1]);
-  const otherBox = await pictures(app, titles, boxes, 'other-box');
+  const otherBox = await pictures(app, titles, boxes, `${set}-other-box`);
   await relabel(app, titles, null);
-  const seen = titles.map((title, i) => ({ title, againstBox: differing(drawn[i], box[i]) > 8, boxes: differing(box[i], otherBox[i]) }));
-  expect(seen).toEqual(titles.map((title) => ({ title, againstBox: true, boxes: 0 })));
+  const seen = titles.map((title, i) => ({ title, glyph: differing(drawn[i], box[i]) >= 24, sameBox: differing(box[i], otherBox[i]) <= 2 }));
+  expect(seen).toEqual(titles.map((title) => ({ title, glyph: true, sameBox: true })));
 }
 
 it("draws the glyphs of Ask's and the viewer's symbol buttons", async () => {
   const app = await lane.start();
   await app.connectWithToken();
   await app.route('/ask');
-  await expectDrawn(app, ['Voice mode', 'History', 'New chat']);
+  await expectDrawn(app, 'ask', ['Voice mode', 'History', 'New chat']);
 
   await app.route('/files?path=notes/welcome.md');
   await app.find({ role: 'heading', name: 'Welcome to the Northwind vault', within: '.viewer-md' });
-  await expectDrawn(app, ['Copy path', 'Export', 'Open in new window']);
+  await expectDrawn(app, 'viewer', ['Copy path', 'Export', 'Open in new window']);
   await app.screenshot('viewer-tools');
 });
