@@ -98,7 +98,7 @@ describe('in-document search and outlines', () => {
 describe('front matter', () => {
   it('shows a leading front-matter block as a table of its keys above the document, outside the outline; the raw view keeps the file', async () => {
     const note = '---\ntitle: Welcome to the Northwind vault\ntags: [onboarding, handbook]\nicon: "<b>x</b>"\n---\n# Welcome to the Northwind vault\n\nStart here.\n';
-    const notFront = '---\njust a line\n---\n\n# Heading\n';
+    const notFront = '---\njust a line\n\n---\n\n# Heading\n';
     put(vault(), 'v/welcome.md', note);
     put(vault(), 'v/rules.md', notFront);
     const page = await openWorkspace(rig);
@@ -124,7 +124,8 @@ describe('front matter', () => {
 
     // Lines between rules that are not key lines stay the document's own.
     await open(page, 'v/rules.md');
-    expect(await page.$$eval('.viewer-md > *', (els) => els.map((e) => e.tagName))).toEqual(['HR', 'P', 'HR', 'H1']);
+    const rulesDoc = await page.$$eval('.viewer-md', (mds) => mds.filter((md) => md.textContent!.includes('just a line')).map((md) => [...md.children].map((e) => e.tagName)));
+    expect(rulesDoc).toEqual([['HR', 'P', 'HR', 'H1']]);
     await page.close();
   });
 });
