@@ -11,13 +11,17 @@ packages=(
   build-essential make cmake ninja-build pkg-config git curl ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
   nlohmann-json3-dev libbrotli-dev zlib1g-dev libpng-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils x11-apps xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils
   chromium libreoffice-writer-nogui poppler-utils webkit2gtk-driver
   espeak-ng sox
   clang libclang-rt-14-dev llvm
   nodejs npm
 )
+# What the program itself needs at run time (its fonts among them).
+while read -r p _; do
+  [ -n "$p" ] && packages+=("$p")
+done < <(sed 's/#.*//' packaging/debian-packages.txt)
 
 missing=()
 for p in "${packages[@]}"; do

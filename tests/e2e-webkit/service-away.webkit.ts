@@ -1,8 +1,9 @@
 // The real program with the service away: Home, the footer and the status
 // say it cannot be reached (no zeros, no "synced"), and once it answers again
 // everything returns without a reload; a start while it is away fills the
-// user in once it answers. The browser's "online" stands in for the probe's
-// pause, so no test waits for a clock.
+// user in once it answers; Files, left on a folder and a file while the
+// service was away, comes back by itself where it was. The browser's "online"
+// stands in for the probe's pause, so no test waits for a clock.
 import { expect, it } from 'vitest';
 import { useLane, type Program } from './lane';
 
@@ -66,4 +67,32 @@ it('started while the service is away, shows the user and the organisation once 
   await headline(app, ANSWERED, 'the answered headline');
   expect((await footer(app))[0]).toBe('Mira Halden');
   expect(await samePage(app)).toBe(true);
+});
+
+it('brings Files back by itself once the service answers again, on the same folder and file', async () => {
+  const app = await lane.start();
+  await app.connectWithToken();
+  await app.route('/files');
+  await app.click('[data-folder="files"] .fl3-nodebtn');
+  await app.click({ text: 'config.yaml', within: 'tr[data-fpath="files/config.yaml"]' });
+  await app.find('.fl3-preview-text');
+  const preview = await app.text('.fl3-preview-text');
+  await mark(app);
+
+  app.service.switches.refuseConnections = true;
+  await app.route('/home');
+  await app.route('/files');
+  await app.find({ text: "Couldn't load this folder", within: '.fl3-state' });
+  await app.find({ text: "Couldn't preview this file.", within: '.fl3-previewpane' });
+  expect(await app.texts('.fl3-tree-list .w3-node-name')).toEqual(['Vault']);
+
+  app.service.switches.refuseConnections = false;
+  await backOnline(app);
+  await app.find('.fl3-preview-text');
+  expect(await app.text('.fl3-preview-text')).toBe(preview);
+  await app.gone('.fl3-state');
+  expect(await app.evaluate(() => [...document.querySelectorAll('tr[data-fpath].is-sel')].map((r) => r.getAttribute('data-fpath')))).toEqual(['files/config.yaml']);
+  await app.waitFor('the folder tree', () => [...document.querySelectorAll('.fl3-tree-list .w3-node-name')].some((n) => n.textContent === 'notes'), []);
+  expect(await samePage(app)).toBe(true);
+  await app.screenshot('files-back');
 });

@@ -14,7 +14,7 @@ const lane = useLane();
 
 const PDF = writePdf({ pages: needlePages(3, { lines: 12, every: 6 }), outline: [{ title: 'Intro', page: 1 }] });
 const HOSTILE_DOCX = await hostileWordDocument();
-const MD = '# Field notes\n\nA needle, a needle and one more needle.\n\n## Later\n\nNo match here.\n';
+const MD = '---\ntitle: Field notes\ntags: [hay, field]\n---\n# Field notes\n\nA needle, a needle and one more needle.\n\n## Later\n\nNo match here.\n';
 
 async function openFromPalette(app: Program, name: string): Promise<void> {
   await app.press('Control+k');
@@ -93,6 +93,21 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
 
   await openFromPalette(app, 'field-notes.md');
   await app.find({ role: 'heading', name: 'Field notes', within: '.viewer-md' });
+  // The front matter is a small table of its keys above the text, not a rule and a heading.
+  expect(await app.evaluate(() => {
+    const md = document.querySelector('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-md')!;
+    return {
+      first: md.firstElementChild!.className,
+      rows: [...md.querySelectorAll('.viewer-frontmatter tr')].map((r) => [...r.children].map((c) => c.textContent)),
+      rules: md.querySelectorAll('hr').length,
+      headings: [...md.querySelectorAll('h1, h2, h3')].map((h) => h.textContent),
+    };
+  })).toEqual({
+    first: 'viewer-frontmatter',
+    rows: [['title', 'Field notes'], ['tags', 'hay, field']],
+    rules: 0,
+    headings: ['Field notes', 'Later'],
+  });
   await app.type('.viewer-search', 'needle');
   await app.find({ text: '1/3', within: '.viewer-toolbar' });
   expect(await app.evaluate(() => document.querySelectorAll('.viewer-md mark.viewer-hit').length)).toBe(3);

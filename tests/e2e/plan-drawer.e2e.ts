@@ -301,3 +301,32 @@ describe('pickers', () => {
     await page.close();
   });
 });
+
+describe('keeping its place', () => {
+  it('is where the user left it after a choice in a picker, and Escape closes the picker before the drawer', async () => {
+    setPlan(rig.svc, [task('a', 'Alpha', { order: 0 }), task('b', 'Beta', { order: 1 })]);
+    const page = await planPage(rig);
+    // A low window: the Status picker runs past the drawer's bottom and scrolls itself into view.
+    await page.setViewportSize({ width: 1360, height: 520 });
+    await open(page, 'Alpha');
+    const scrollTop = () => page.$eval('.pd-body', (b) => b.scrollTop);
+    const chipTop = async () => (await chipOf(page, 'Status').boundingBox())!.y;
+    const before = await chipTop();
+    await chipOf(page, 'Status').click();
+    await waitFor(async () => (await scrollTop()) > 0, 5_000, 'the picker in view');
+    await page.click('.pd-menu .ps-menu-item:has-text("Review")');
+    expect(await chipOf(page, 'Status').textContent()).toBe('Review');
+    expect(await scrollTop()).toBe(0);
+    expect(await chipTop()).toBe(before);
+
+    // Escape: the picker (typed filter and all), then the drawer.
+    await chipOf(page, 'Dependencies').click();
+    await page.keyboard.type('bet');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.pd-menu', { state: 'detached' });
+    expect(await page.locator('.pd-root').count()).toBe(1);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.pd-root', { state: 'detached' });
+    await page.close();
+  });
+});

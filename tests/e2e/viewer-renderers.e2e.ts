@@ -95,6 +95,41 @@ describe('in-document search and outlines', () => {
   });
 });
 
+describe('front matter', () => {
+  it('shows a leading front-matter block as a table of its keys above the document, outside the outline; the raw view keeps the file', async () => {
+    const note = '---\ntitle: Welcome to the Northwind vault\ntags: [onboarding, handbook]\nicon: "<b>x</b>"\n---\n# Welcome to the Northwind vault\n\nStart here.\n';
+    const notFront = '---\njust a line\n\n---\n\n# Heading\n';
+    put(vault(), 'v/welcome.md', note);
+    put(vault(), 'v/rules.md', notFront);
+    const page = await openWorkspace(rig);
+    await open(page, 'v/welcome.md');
+    const shown = await page.$eval('.viewer-md', (md) => ({
+      first: md.firstElementChild!.className,
+      rows: [...md.querySelectorAll('.viewer-frontmatter tr')].map((r) => [...r.children].map((c) => c.textContent)),
+      rules: md.querySelectorAll('hr').length,
+      headings: [...md.querySelectorAll('h1, h2')].map((h) => h.textContent),
+      bold: md.querySelectorAll('.viewer-frontmatter b').length,
+    }));
+    expect(shown).toEqual({
+      first: 'viewer-frontmatter',
+      rows: [['title', 'Welcome to the Northwind vault'], ['tags', 'onboarding, handbook'], ['icon', '<b>x</b>']],
+      rules: 0,
+      headings: ['Welcome to the Northwind vault'],
+      bold: 0,
+    });
+    const outline = await call<Array<{ title: string; level: number }>>(page, 'v/welcome.md', 'getOutline');
+    expect(outline.map((o) => [o.title, o.level])).toEqual([['Welcome to the Northwind vault', 0]]);
+    expect(await call(page, 'v/welcome.md', 'toggleRaw')).toBe(true);
+    expect(await page.$eval('.viewer-raw', (e) => e.textContent)).toBe(note);
+
+    // Lines between rules that are not key lines stay the document's own.
+    await open(page, 'v/rules.md');
+    const rulesDoc = await page.$$eval('.viewer-md', (mds) => mds.filter((md) => md.textContent!.includes('just a line')).map((md) => [...md.children].map((e) => e.tagName)));
+    expect(rulesDoc).toEqual([['HR', 'P', 'HR', 'H1']]);
+    await page.close();
+  });
+});
+
 describe('PDF', () => {
   it('draws three pages with text layers, reads the outline, and searches with pages', async () => {
     put(vault(), 'v/outlined.pdf', fx.outlinedPdf(3));

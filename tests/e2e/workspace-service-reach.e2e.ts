@@ -72,6 +72,21 @@ describe('an unreachable service', () => {
     await page.close();
   });
 
+  it('is found while the window sits idle: the footer stops claiming "synced" after about 30 s without an answer', async () => {
+    const page = await openWorkspace(rig);
+    await waitForText(page, '.hm-headline', ANSWERED_HEADLINE);
+    expect(await footer(page)).toEqual(['Mira Halden', 'Sovereign vault · synced', 'live']);
+    rig.svc.switches.refuseConnections = true;
+    const before = rig.svc.log.entries.length;
+    await page.clock.runFor(31_000);
+    await waitFor(async () => (await footer(page))[1] === 'Service cannot be reached · retrying', 10_000, 'the footer to say so');
+    expect(rig.svc.log.entries.slice(before).filter((e) => e.refused).map((e) => e.path)[0]).toBe('/api/mobile/me');
+    rig.svc.switches.refuseConnections = false;
+    await letProbeRun(page);
+    await waitFor(async () => (await footer(page))[1] === 'Sovereign vault · synced', 10_000, 'the footer back');
+    await page.close();
+  });
+
   it('met at start leaves the user unknown until the service answers, then shows them without a restart', async () => {
     rig.svc.switches.refuseConnections = true;
     const page = await openWorkspace(rig);

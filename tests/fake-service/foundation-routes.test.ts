@@ -117,12 +117,23 @@ describe('chat stream', () => {
       },
       onDone: () => order.push('done'),
     });
-    expect(order.slice(0, 2)).toEqual(['id:cht_0001', 'call:vault_search']);
+    expect(order.slice(0, 2)).toEqual(['id:cht_0001', 'call:search_vault']);
     expect(order.slice(-4)).toEqual(['thought', 'delta', 'citations', 'done']);
     expect(answer).toContain('PDF');
     expect(citations.length).toBeGreaterThan(0);
     for (const c of citations) expect(vaultHas(p.citationPath(c)!)).toBe(true);
     expect(svc.log.last('POST', '/api/desktop/chat')!.body).toBe('{"prompt":"What did the customer interviews say about PDF search?"}');
+  });
+
+  it('names only tools of the assistant\'s table that run unannounced, whatever the question', async () => {
+    const { describeTool } = await import('../../web/ask/tools');
+    const p = await page();
+    const asked: string[] = [];
+    for (const prompt of ['What did the customer interviews say about PDF search?', "What's due this week?", 'Start a new document called Launch FAQ', 'Open my notes', 'zzz qqq']) {
+      await p.streamChat({ prompt }, { onToolCall: (tool) => asked.push(String(tool)), onToolResult: (tool) => asked.push(String(tool)) });
+    }
+    expect(asked.length).toBeGreaterThan(0);
+    expect(asked.filter((tool) => !describeTool(tool).silent)).toEqual([]);
   });
 
   it('scopes the plan answer to the person and asks for surfaces', async () => {

@@ -7,6 +7,7 @@ import { apiGet } from '../foundation/api';
 import { selectLlm } from '../foundation/assistant-prefs';
 import { endpoints } from '../foundation/endpoints';
 import { newestOnly } from '../foundation/newest-only';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { chatModelFor } from './ask-stream';
 import { conversationId, conversationStarts, notice, onStop, replaceConversation, stopAnswer } from './ask-state';
 import {
@@ -27,6 +28,8 @@ export const LOAD_FAILED_NOTICE = "Couldn't load that conversation.";
 export const drawerOpen = signal(false);
 export const historyLoading = signal(false);
 export const historyEntries = signal<readonly ChatHistoryEntry[]>([]);
+/** Whether the last listing failed (the drawer then shows no conversations). */
+export const historyFailed = signal(false);
 export const historySearch = signal('');
 export const historyOverrides = signal<HistoryOverrides>(readOverrides());
 /** Rows drawn so far: a long history grows by a page as its end scrolls into view. */
@@ -44,16 +47,24 @@ export async function openDrawer(): Promise<void> {
   historySearch.value = '';
   rowLimit.value = ROW_PAGE;
   historyOverrides.value = readOverrides();
+  await loadHistory();
+}
+
+/** Lists the conversations; the search text stays as typed. */
+async function loadHistory(): Promise<void> {
   historyLoading.value = true;
   const ticket = listing.begin();
   let entries: ChatHistoryEntry[] = [];
+  let failed = false;
   try {
     entries = takeEntries(await apiGet(endpoints.chatSessions));
   } catch {
     entries = [];
+    failed = true;
   }
   if (!ticket.current()) return;
   historyEntries.value = entries;
+  historyFailed.value = failed;
   historyLoading.value = false;
 }
 
@@ -113,6 +124,7 @@ export function resetHistory(): void {
   closeDrawer();
   reopening.invalidate();
   historyEntries.value = [];
+  historyFailed.value = false;
   historySearch.value = '';
 }
 
@@ -132,6 +144,8 @@ function MoreRows() {
 }
 
 export function HistoryDrawer() {
+  // A listing that failed is asked again once the service answers.
+  useReloadWhenBack(drawerOpen.value && historyFailed.value, loadHistory);
   if (!drawerOpen.value) return null;
   const all = visibleRows(historyEntries.value, historyOverrides.value, historySearch.value);
   const rows = all.length > rowLimit.value ? all.slice(0, rowLimit.value) : all;

@@ -1,11 +1,12 @@
 // The preview of the one selected file: its head, its text or image, and the
 // actions. Only the newest path's answer is shown: a change of path cancels
 // the download in flight, and an object URL that is no longer shown is
-// revoked.
+// revoked. A preview that failed loads again when the service answers again.
 
 import { useEffect, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
 import { newestOnly } from '../foundation/newest-only';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { fileKind, kindIcon, nameOf, noPreviewText } from './files-model';
 import { loadPreviewImage, loadPreviewText } from './preview-load';
 
@@ -33,6 +34,8 @@ export function FilePreview({ path, settleMs = 0, onOpen, onCopy, onDelete }: Fi
   const shown: Shown = held.path === path ? held.shown : { state: 'loading' };
   const kind = fileKind(path);
   const name = nameOf(path);
+  const [attempt, setAttempt] = useState(0);
+  useReloadWhenBack(shown.state === 'error', () => setAttempt((n) => n + 1));
 
   useEffect(() => {
     const ticket = loads.begin();
@@ -74,7 +77,7 @@ export function FilePreview({ path, settleMs = 0, onOpen, onCopy, onDelete }: Fi
       if (timer) clearTimeout(timer);
       if (url) URL.revokeObjectURL(url);
     };
-  }, [path]);
+  }, [path, attempt]);
 
   return (
     <div class="fl3-preview-in">

@@ -11,6 +11,7 @@ import { endpoints } from '../foundation/endpoints';
 import { newestOnly } from '../foundation/newest-only';
 import { registerModuleReset } from '../foundation/module-reset';
 import { openDocument } from '../foundation/open-requests';
+import { onServiceBack } from '../foundation/service-reach';
 import { currentRoute, queryOf } from '../foundation/routing';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { forgetVaultPaths, searchVaultFiles, vaultNodesOf, vaultTreeUrl } from '../foundation/vault-index';
@@ -234,8 +235,9 @@ export async function deletePaths(paths: readonly string[], confirm: (q: string)
 
 /**
  * Starts what the mounted surface follows: the route's "path" and the
- * folder's listing (on every change of folder or reload counter, and when
- * the recent mode is left). Answers the clean-up.
+ * folder's listing (on every change of folder or reload counter, when the
+ * recent mode is left, and when the service answers again after a failed
+ * listing). Answers the clean-up.
  */
 export function mountFiles(): () => void {
   const stopRoute = effect(() => {
@@ -248,9 +250,13 @@ export function mountFiles(): () => void {
     if (recentMode.value) return;
     untracked(() => void loadListing(prefix));
   });
+  const stopBack = onServiceBack(() => {
+    if (loadFailed.peek() && !recentMode.peek()) reload();
+  });
   return () => {
     stopRoute();
     stopListing();
+    stopBack();
     listing.invalidate();
     listingAbort?.abort();
     listingAbort = null;

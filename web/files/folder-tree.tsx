@@ -5,6 +5,7 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { isUnder, nameOf } from './files-model';
 import { listFolderRows } from './files-state';
 
@@ -35,6 +36,14 @@ export function FolderTree({ selected, current, deleted, onPick }: FolderTreePro
   const [open, setOpen] = useState<ReadonlySet<string>>(() => new Set(['']));
   const [children, setChildren] = useState<ReadonlyMap<string, Children>>(() => new Map());
   const requested = useRef(new Set<string>());
+  const [failed, setFailed] = useState<ReadonlySet<string>>(() => new Set());
+  const [attempt, setAttempt] = useState(0);
+
+  useReloadWhenBack(failed.size > 0, () => {
+    for (const path of failed) requested.current.delete(path);
+    setFailed(new Set());
+    setAttempt((n) => n + 1);
+  });
 
   // Loads, once, the child folders of every open node.
   useEffect(() => {
@@ -47,10 +56,13 @@ export function FolderTree({ selected, current, deleted, onPick }: FolderTreePro
           const dirs = rows.filter((r) => r.is_dir).map((r) => r.path).sort((a, b) => byName.compare(nameOf(a), nameOf(b)));
           setChildren((m) => new Map(m).set(path, dirs));
         },
-        () => setChildren((m) => new Map(m).set(path, [])),
+        () => {
+          setChildren((m) => new Map(m).set(path, []));
+          setFailed((f) => new Set(f).add(path));
+        },
       );
     }
-  }, [open]);
+  }, [open, attempt]);
 
   useEffect(() => {
     const wanted = ancestorsOf(current).filter((p) => !open.has(p));

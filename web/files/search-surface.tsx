@@ -9,6 +9,7 @@ import { pushContext } from '../foundation/context-trail';
 import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { currentRoute, navigate, pathOf, queryOf } from '../foundation/routing';
 import { isPersonScoped, personScope, projectScope, scopeLabel } from '../foundation/work-scope';
 import {
@@ -264,6 +265,8 @@ export function SearchSurface() {
       takeRouteQuery(queryOf(route).get('q'), view);
     });
   }, []);
+  // A search that failed runs again once the service answers; the field keeps what is typed.
+  useReloadWhenBack(error.value !== '' && searchedQuery.value !== '', () => runSearch(searchedQuery.peek(), view));
 
   const text = searchField.value;
   const answer = lastAnswer.value;

@@ -182,13 +182,26 @@ describe('login screen actions', () => {
     expect(login.loginError.value).toBeNull();
   });
 
+  it('marks a pasted token as connecting while the service is asked, not as a browser sign-in', async () => {
+    let answer!: () => void;
+    routes['/api/mobile/me'] = () => new Promise<Response>((ok) => (answer = () => ok(json(ME))));
+    login.tokenText.value = 'plx_good';
+    const connecting = login.connect();
+    await vi.waitFor(() => expect(count('/api/mobile/me')).toBe(1));
+    expect(login.loginBusy.value).toBe('connect');
+    answer();
+    await connecting;
+    expect(login.loginBusy.value).toBeNull();
+    expect(state.authState.value).toBe('authed');
+  });
+
   it('returns to the login screen with a message when the service rejects the pasted token', async () => {
     routes['/api/mobile/me'] = () => json({ error: 'unauthenticated' }, 401);
     login.tokenText.value = 'plx_mistyped';
     await login.connect();
     expect(state.authState.value).toBe('anon');
     expect(login.loginError.value).toBe(login.TOKEN_REJECTED_TEXT);
-    expect(login.loginBusy.value).toBe(false);
+    expect(login.loginBusy.value).toBeNull();
   });
 
   it('starts afresh when the pasted base differs from the one in use, and shows an unsafe base as an error', async () => {

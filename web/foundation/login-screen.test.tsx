@@ -13,7 +13,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => render(null, root));
   root.remove();
-  for (const [s, v] of [[loginBusy, false], [loginError, null], [tokenFormOpen, false], [consoleOpened, false], [baseText, '']] as const) {
+  for (const [s, v] of [[loginBusy, null], [loginError, null], [tokenFormOpen, false], [consoleOpened, false], [baseText, '']] as const) {
     (s as { value: unknown }).value = v;
   }
   vi.restoreAllMocks();
@@ -52,12 +52,28 @@ describe('LoginScreen', () => {
     expect(root.querySelector('.login-advanced b')!.textContent).toBe('Pallix tokens');
   });
 
-  it('disables all three buttons and shows the busy labels while an action runs', () => {
+  it('shows the busy text of the action under way only, with every button disabled', () => {
+    const cases = [
+      ['signin', ['Opening browser…', "I've signed in — continue", 'Connect']],
+      ['continue', ['Sign in with Lyrvan', 'Checking…', 'Connect']],
+      ['connect', ['Sign in with Lyrvan', "I've signed in — continue", 'Connecting…']],
+    ] as const;
     act(() => {
       consoleOpened.value = true;
       tokenFormOpen.value = true;
-      loginBusy.value = true;
     });
-    for (const label of ['Opening browser…', 'Checking…', 'Connecting…']) expect(button(label).disabled).toBe(true);
+    const actions = () => [...root.querySelectorAll<HTMLButtonElement>('.btn-primary, .btn-ghost')];
+    for (const [running, labels] of cases) {
+      act(() => {
+        loginBusy.value = running;
+      });
+      expect(actions().map((b) => [b.textContent, b.disabled])).toEqual(labels.map((l) => [l, true]));
+    }
+    act(() => {
+      loginBusy.value = null;
+    });
+    expect(actions().map((b) => [b.textContent, b.disabled])).toEqual([
+      ['Sign in with Lyrvan', false], ["I've signed in — continue", false], ['Connect', false],
+    ]);
   });
 });

@@ -16,7 +16,9 @@ import {
   PERSONAL_TOKEN_PREFIX,
 } from './service-config';
 
-export const loginBusy = signal(false);
+/** The action under way, if any: each shows its own busy text, and every button waits while one runs. */
+export type LoginAction = 'signin' | 'continue' | 'connect';
+export const loginBusy = signal<LoginAction | null>(null);
 export const loginError = signal<string | null>(null);
 export const tokenFormOpen = signal(false);
 export const tokenText = signal('');
@@ -38,20 +40,20 @@ function messageOf(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
 }
 
-async function busyWhile(action: () => Promise<void>): Promise<void> {
-  loginBusy.value = true;
+async function busyWhile(which: LoginAction, action: () => Promise<void>): Promise<void> {
+  loginBusy.value = which;
   loginError.value = null;
   try {
     await action();
   } catch (err) {
     loginError.value = messageOf(err);
   } finally {
-    loginBusy.value = false;
+    loginBusy.value = null;
   }
 }
 
 export function signIn(): Promise<void> {
-  return busyWhile(async () => {
+  return busyWhile('signin', async () => {
     if (isDesktopShell()) {
       await beginSignIn();
       return;
@@ -62,14 +64,14 @@ export function signIn(): Promise<void> {
 }
 
 export function continueAfterConsole(): Promise<void> {
-  return busyWhile(() => refreshAuthState());
+  return busyWhile('continue', () => refreshAuthState());
 }
 
 export function connect(reload: () => void = () => location.reload()): Promise<void> {
   const token = tokenText.value.trim();
   if (!token) return Promise.resolve();
   const base = baseText.value.trim();
-  return busyWhile(async () => {
+  return busyWhile('connect', async () => {
     await connectWithToken(token, base || undefined);
     tokenText.value = '';
     const origin = base ? normaliseServiceBase(base) : null;
@@ -90,7 +92,8 @@ function focusWhenShown(el: HTMLInputElement | null): void {
 }
 
 export function LoginScreen() {
-  const busy = loginBusy.value;
+  const running = loginBusy.value;
+  const busy = running !== null;
   return (
     <div class="login-screen">
       <div class="login-card">
@@ -105,13 +108,13 @@ export function LoginScreen() {
         <h1>Your entire Lyrvan, one thought away.</h1>
         <p class="muted">Sign in with your Lyrvan account to open your vault.</p>
         <button type="button" class="btn-primary btn-lg" disabled={busy} onClick={() => void signIn()}>
-          {busy ? 'Opening browser…' : 'Sign in with Lyrvan'}
+          {running === 'signin' ? 'Opening browser…' : 'Sign in with Lyrvan'}
         </button>
         {consoleOpened.value && (
           <>
             <p class="muted" style={{ marginTop: '4px' }}>Signed in? Come back to this tab and continue.</p>
             <button type="button" class="btn-ghost btn-lg" disabled={busy} onClick={() => void continueAfterConsole()}>
-              {busy ? 'Checking…' : "I've signed in — continue"}
+              {running === 'continue' ? 'Checking…' : "I've signed in — continue"}
             </button>
           </>
         )}
@@ -154,7 +157,7 @@ export function LoginScreen() {
               onInput={(e) => (baseText.value = (e.currentTarget as HTMLInputElement).value)}
             />
             <button type="submit" class="btn-ghost" disabled={busy}>
-              {busy ? 'Connecting…' : 'Connect'}
+              {running === 'connect' ? 'Connecting…' : 'Connect'}
             </button>
           </form>
         )}

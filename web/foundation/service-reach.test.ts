@@ -2,7 +2,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from './api';
 import {
+  FRESHNESS_MS,
   isUnreachableError,
+  keepReachFresh,
   noteAnswer,
   noteNetworkFailure,
   onServiceBack,
@@ -113,5 +115,56 @@ describe('coming back', () => {
     noteAnswer(204);
     await vi.advanceTimersByTimeAsync(0);
     expect(order).toEqual(['first', 'third']);
+  });
+});
+
+describe('keeping the reach fresh', () => {
+  const setShown = (shown: boolean) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (shown ? 'visible' : 'hidden') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  afterEach(() => {
+    delete (document as unknown as Record<string, unknown>).visibilityState;
+  });
+
+  it('asks once after 30 s without an answer while shown, and finds an outage that no request met', async () => {
+    let away = false;
+    const probe = vi.fn(async () => (away ? noteNetworkFailure(new TypeError('Failed to fetch')) : noteAnswer(200)));
+    setReachProbe(probe);
+    const stop = keepReachFresh();
+    await vi.advanceTimersByTimeAsync(20_000);
+    noteAnswer(200); // a request of the page answered: the next ask waits 30 s from here
+    await vi.advanceTimersByTimeAsync(FRESHNESS_MS - 1);
+    expect(probe).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(probe).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(FRESHNESS_MS);
+    expect(probe).toHaveBeenCalledTimes(2);
+
+    away = true;
+    await vi.advanceTimersByTimeAsync(FRESHNESS_MS);
+    expect(probe).toHaveBeenCalledTimes(3);
+    expect(serviceReachable.value).toBe(false);
+    stop();
+  });
+
+  it('asks nothing while hidden, and asks at once when shown after a long quiet', async () => {
+    const probe = vi.fn(async () => noteAnswer(200));
+    setReachProbe(probe);
+    const stop = keepReachFresh();
+    setShown(false);
+    await vi.advanceTimersByTimeAsync(5 * FRESHNESS_MS);
+    expect(probe).not.toHaveBeenCalled();
+    setShown(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(probe).toHaveBeenCalledTimes(1);
+    // Shown again soon after an answer: nothing more is asked until 30 s have passed.
+    setShown(false);
+    setShown(true);
+    await vi.advanceTimersByTimeAsync(FRESHNESS_MS - 1);
+    expect(probe).toHaveBeenCalledTimes(1);
+    stop();
+    await vi.advanceTimersByTimeAsync(5 * FRESHNESS_MS);
+    expect(probe).toHaveBeenCalledTimes(1);
   });
 });

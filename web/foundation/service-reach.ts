@@ -3,7 +3,10 @@
 // answer brings it back. While it is out of reach a probe asks again after
 // growing pauses (at once when the browser comes back online or the window
 // is looked at again), and once it answers, whoever showed a stand-in for a
-// failed load is told to load again, so nothing needs a reload.
+// failed load is told to load again, so nothing needs a reload. While the
+// workspace is shown and nothing has been answered for a while, the same probe
+// asks once, so a claim that the service is reached is never much older than
+// that; nothing is asked while the window is hidden.
 
 import { signal } from '@preact/signals';
 import { registerModuleReset } from './module-reset';
@@ -21,6 +24,9 @@ export function couldNotLoad(what: string): string {
 /** Pauses between probes while the service is out of reach; the last repeats. */
 export const PROBE_DELAYS_MS: readonly number[] = [2_000, 4_000, 8_000, 15_000, 30_000];
 
+/** How long the workspace goes without an answer before it asks the service once. */
+export const FRESHNESS_MS = 30_000;
+
 /** False from a failure that says the service is out of reach until its next answer. */
 export const serviceReachable = signal(true);
 
@@ -36,6 +42,10 @@ let probing: Promise<unknown> = Promise.resolve();
 let comingBack = false;
 const backListeners: BackListener[] = [];
 let removeWake: (() => void) | null = null;
+let lastAnswerAt = 0;
+let freshTimer: ReturnType<typeof setTimeout> | null = null;
+let stopFresh: (() => void) | null = null;
+let freshAsking = false;
 
 /** True for a failure that means the service could not be reached: no answer at all, or a 5xx. */
 export function isUnreachableError(err: unknown): boolean {
@@ -60,6 +70,7 @@ export function noteNetworkFailure(err: unknown): void {
 
 /** An answer's status: 5xx puts the service out of reach, anything else brings it back. */
 export function noteAnswer(status: number): void {
+  lastAnswerAt = Date.now();
   if (status >= 500 && status <= 599) markUnreachable();
   else markReached();
 }
@@ -162,8 +173,66 @@ function installWake(): void {
   };
 }
 
+function isShown(): boolean {
+  return typeof document === 'undefined' || document.visibilityState !== 'hidden';
+}
+
+function armFresh(delay: number): void {
+  if (freshTimer !== null) clearTimeout(freshTimer);
+  freshTimer = setTimeout(checkFresh, Math.max(0, delay));
+}
+
+/**
+ * Asks the service once when nothing has answered for `FRESHNESS_MS` while the
+ * window is shown and the service counts as reached; while it is out of reach
+ * the probe's own schedule asks. A hidden window waits until it is shown.
+ */
+function checkFresh(): void {
+  freshTimer = null;
+  if (!stopFresh) return;
+  const quiet = Date.now() - lastAnswerAt;
+  if (quiet < FRESHNESS_MS) return armFresh(FRESHNESS_MS - quiet);
+  if (!isShown()) return; // the window's next showing asks
+  if (serviceReachable.peek() && probe && !freshAsking) {
+    freshAsking = true;
+    const run = probe;
+    void Promise.resolve()
+      .then(run)
+      .catch(() => {})
+      .finally(() => {
+        freshAsking = false;
+      });
+  }
+  armFresh(FRESHNESS_MS);
+}
+
+/**
+ * Keeps the claim that the service is reached fresh while the workspace is
+ * mounted (see `checkFresh`); answers the function that stops.
+ */
+export function keepReachFresh(): () => void {
+  if (stopFresh) return stopFresh;
+  lastAnswerAt = Date.now();
+  const shown = () => {
+    if (isShown()) checkFresh();
+  };
+  if (typeof document !== 'undefined') document.addEventListener('visibilitychange', shown);
+  const stop = () => {
+    if (stopFresh !== stop) return;
+    stopFresh = null;
+    if (freshTimer !== null) clearTimeout(freshTimer);
+    freshTimer = null;
+    if (typeof document !== 'undefined') document.removeEventListener('visibilitychange', shown);
+  };
+  stopFresh = stop;
+  armFresh(FRESHNESS_MS);
+  return stop;
+}
+
 /** Stops the probe and its wake listeners; the service counts as reachable again. */
 function stopProbing(): void {
+  stopFresh?.();
+  freshAsking = false;
   clearProbe();
   removeWake?.();
   removeWake = null;

@@ -12,6 +12,7 @@ import { ClearButton } from '../foundation/clear-button';
 import { followPointer } from '../foundation/follow-pointer';
 import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { ColumnDialog } from './list-column-dialog';
 import { ListBody, type BodyApi } from './list-body';
 import type { RowHandlers } from './list-row';
@@ -61,6 +62,12 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   const [grid, setGrid] = useState<GridState | null>(null);
   const gridRef = useRef<GridState | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  // A list that could not be read is read again once the service answers.
+  useReloadWhenBack(loadError !== null && saves !== null, () => {
+    setLoadError(null);
+    setAttempt((n) => n + 1);
+  });
   const [status, setStatus] = useState<SaveStatus>('idle');
   const [filter, setFilter] = useState('');
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -120,7 +127,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
     return () => {
       cancelled = true;
     };
-  }, []);
+  }, [attempt]);
 
   // Statuses follow the queue: "saved" only once nothing newer waits.
   useLayoutEffect(() => {

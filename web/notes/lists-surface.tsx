@@ -9,6 +9,7 @@ import { endpoints } from '../foundation/endpoints';
 import { Icon } from '../foundation/icons';
 import { newestOnly } from '../foundation/newest-only';
 import { currentRoute, queryOf } from '../foundation/routing';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { ListEditor } from './list-editor';
 import { candidatePath, formatListSize } from './list-grid';
 import { listPath, listSlug, newLibraryList, serializeTypedList } from './typed-list';
@@ -65,6 +66,8 @@ export function ListLibrary({ open }: { open: (path: string, title: string) => v
         (e: unknown) => setError(String(e)),
       );
   };
+  // A library that could not be loaded loads again once the service answers.
+  useReloadWhenBack(error !== null, load);
   // Sent as the library draws, not a frame later.
   useLayoutEffect(() => {
     load();

@@ -1,68 +1,10 @@
 // The front matter of a note: the key lines between two "---" lines at the top
 // of the file, kept as text so that everything the program does not touch
 // stays character for character. Only single keys and the tag list are read
-// and changed, line by line.
+// and changed, line by line; the file is split as the foundation reads it.
+import { unquoteScalar as unquote } from '../foundation/front-matter';
 
-/** CR LF and lone CR as LF. */
-export function normalizeLineEnds(text: string): string {
-  return text.includes('\r') ? text.replace(/\r\n?/g, '\n') : text;
-}
-
-const KEY_LINE = /^[^\s:#][^:]*:(?:\s|$)/;
-
-/**
- * Whether the lines between the delimiters read as front matter: every line
- * that is not blank, indented, a "#" comment or a "- " item is a key line, and
- * there is at least one key line.
- */
-export function looksLikeFrontmatter(candidate: string): boolean {
-  let keys = 0;
-  for (const line of candidate.split('\n')) {
-    if (line.trim() === '' || /^\s/.test(line) || line.startsWith('#') || /^-\s/.test(line)) continue;
-    if (!KEY_LINE.test(line)) return false;
-    keys++;
-  }
-  return keys > 0;
-}
-
-/**
- * Front matter and body of a note file. The first line must be exactly "---";
- * the closing line is the first line from the third on that begins with "---".
- * Its "---" and at most one LF after it are consumed; whatever follows on that
- * line already belongs to the body.
- */
-export function splitFrontmatter(fileText: string): { frontmatter: string; body: string } {
-  const text = normalizeLineEnds(fileText);
-  const none = { frontmatter: '', body: text };
-  if (!text.startsWith('---') || (text.length > 3 && text[3] !== '\n')) return none;
-  const secondLineEnd = text.indexOf('\n', 4);
-  if (secondLineEnd < 0) return none;
-  const closing = text.indexOf('\n---', secondLineEnd);
-  if (closing < 0) return none;
-  const candidate = text.slice(4, closing);
-  if (!looksLikeFrontmatter(candidate)) return none;
-  let bodyStart = closing + 4;
-  if (text[bodyStart] === '\n') bodyStart++;
-  return { frontmatter: candidate, body: text.slice(bodyStart) };
-}
-
-/** A scalar as written: a JSON string literal when double-quoted and valid, else one quote removed at each end. */
-function unquote(raw: string): string {
-  const text = raw.trim();
-  if (text.length >= 2 && text.startsWith('"') && text.endsWith('"')) {
-    try {
-      const value: unknown = JSON.parse(text);
-      if (typeof value === 'string') return value;
-    } catch {
-      // not a JSON literal: fall through to stripping the quotes
-    }
-  }
-  let start = 0;
-  let end = text.length;
-  if (text[0] === '"' || text[0] === "'") start = 1;
-  if (end > start && (text[end - 1] === '"' || text[end - 1] === "'")) end--;
-  return text.slice(start, end);
-}
+export { looksLikeFrontmatter, normalizeLineEnds, splitFrontmatter } from '../foundation/front-matter';
 
 /**
  * The value of a key: the first line that begins with the key and a colon.

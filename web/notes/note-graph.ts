@@ -1,14 +1,17 @@
 // The page's index of the vault's notes: for every note file under "notes"
 // the wiki-link targets it points to and the tags it carries, so that
 // backlinks, link resolution and the tag list need no service-side index.
-// One crawl per page fills it; the note page refreshes a note after each save.
+// One crawl per page fills it (a crawl that met an unreachable service runs
+// again once it answers); the note page refreshes a note after each save.
 // Links match by file name, case ignored.
 
 import { signal } from '@preact/signals';
 import { apiGetRaw } from '../foundation/api';
 import { orgQuery } from '../foundation/active-org';
 import { endpoints } from '../foundation/endpoints';
+import { registerModuleReset } from '../foundation/module-reset';
 import { isSafeVaultPath } from '../foundation/safe-paths';
+import { isUnreachableError, onServiceBack } from '../foundation/service-reach';
 import { rememberTags } from '../foundation/tags';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
 import { frontmatterTags, splitFrontmatter } from './note-frontmatter';
@@ -34,6 +37,17 @@ export const noteGraph = signal<Map<string, NoteGraphEntry>>(new Map());
 export const noteGraphLoading = signal<boolean>(false);
 
 let started = false;
+// Whether the running crawl missed a folder or a note because the service was out of reach.
+let missed = false;
+let stopRecrawl: (() => void) | null = null;
+registerModuleReset(() => {
+  stopRecrawl?.();
+  stopRecrawl = null;
+});
+
+function noteMiss(err: unknown): void {
+  if (isUnreachableError(err)) missed = true;
+}
 // Entries written by saves while the crawl runs. The crawl's copies carry
 // them as written: its own read of such a note may have left before the save.
 let saved: Map<string, NoteGraphEntry> | null = null;
@@ -109,7 +123,10 @@ async function collectNoteFiles(): Promise<string[]> {
   const queued = new Set(queue);
   const collected = new Set<string>();
   for (let head = 0; head < queue.length && files.length < NOTE_FILE_LIMIT; head++) {
-    const nodes = await listVaultFolder(queue[head]).catch((): VaultNode[] => []);
+    const nodes = await listVaultFolder(queue[head]).catch((err): VaultNode[] => {
+      noteMiss(err);
+      return [];
+    });
     for (const node of nodes) {
       if (!isSafeVaultPath(node.path)) continue;
       if (node.is_dir) {
@@ -131,7 +148,8 @@ async function readNote(path: string): Promise<string> {
   try {
     const res = await apiGetRaw(`${endpoints.vaultFile}?path=${encodeURIComponent(path)}${orgQuery()}`);
     return await res.text();
-  } catch {
+  } catch (err) {
+    noteMiss(err);
     return ''; // an unreadable note has no links and no tags
   }
 }
@@ -147,6 +165,7 @@ async function crawl(): Promise<void> {
   // Notes saved before the crawl are kept the same way as those saved during it.
   saved = new Map(noteGraph.peek());
   noteGraphLoading.value = true;
+  missed = false;
   try {
     const files = await collectNoteFiles();
     const index = new Map<string, NoteGraphEntry>();
@@ -170,6 +189,13 @@ async function crawl(): Promise<void> {
   } finally {
     saved = null;
     noteGraphLoading.value = false;
+    if (missed && !stopRecrawl) {
+      stopRecrawl = onServiceBack(() => {
+        stopRecrawl?.();
+        stopRecrawl = null;
+        return crawl().catch(() => {});
+      });
+    }
   }
 }
 

@@ -10,6 +10,7 @@ import { Icon } from '../foundation/icons';
 import { FilterField } from './filter-field';
 import { newestOnly } from '../foundation/newest-only';
 import { usePageToast } from '../foundation/page-toast';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
 import { noteGraph, noteName, notesWithTag } from './note-graph';
 import {
@@ -60,6 +61,8 @@ export function NoteList({ selection, openPath, reloadCount, onOpen, onNew, onDe
     );
   }, [folder, selection.kind === 'tag' ? selection.tag : '', reloadCount, reloads]);
   useEffect(() => () => listing.invalidate(), []);
+  // A listing that failed is asked again once the service answers; filter and sort stay.
+  useReloadWhenBack(failed, () => setReloads((n) => n + 1));
 
   const graph = selection.kind === 'tag' ? noteGraph.value : null;
   const notes = useMemo(

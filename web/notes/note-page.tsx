@@ -11,6 +11,7 @@ import { markCreated } from '../foundation/created-files';
 import { endpoints } from '../foundation/endpoints';
 import { Icon } from '../foundation/icons';
 import { usePageToast } from '../foundation/page-toast';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { hydrateVaultLinks } from '../foundation/vault-links';
 import { BlockEditor } from './block-editor';
 import { parseBlockDocument } from './note-blocks';
@@ -64,6 +65,12 @@ export function NotePage(props: NotePageProps) {
   const [text, setText] = useState('');
   const [load, setLoad] = useState<Load>(isNew ? 'ready' : 'loading');
   const [attempt, setAttempt] = useState(0);
+  const retryLoad = () => {
+    setLoad('loading');
+    setAttempt((n) => n + 1);
+  };
+  // A note that could not be loaded loads again once the service answers.
+  useReloadWhenBack(load === 'failed', retryLoad);
   const [status, setStatus] = useState<SaveStatus>('idle');
   const [view, setView] = useState<'rich' | 'markdown'>('rich');
   const [linksOpen, setLinksOpen] = useState(true);
@@ -429,7 +436,7 @@ export function NotePage(props: NotePageProps) {
           <div class="w3-empty w3-empty--sm np-load-failed">
             <Icon name="alert" size={28} />
             <h3>Could not load note</h3>
-            <button type="button" class="np-retry" onClick={() => { setLoad('loading'); setAttempt(attempt + 1); }}>
+            <button type="button" class="np-retry" onClick={retryLoad}>
               Try again
             </button>
           </div>

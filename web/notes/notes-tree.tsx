@@ -1,7 +1,9 @@
 // The left pane of Notes: the folders under "notes", each loaded once when it
-// is first opened, and the tags the note graph found, with a search.
+// is first opened (again once the service answers, when that failed), and the
+// tags the note graph found, with a search.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { FilterField } from './filter-field';
 import { listVaultFolder, type VaultNode } from '../foundation/vault-index';
 import { isSafeVaultPath } from '../foundation/safe-paths';
@@ -63,11 +65,16 @@ export interface FolderNodeProps {
 export function FolderNode({ path, label, depth, selection, onSelect, openInitially }: FolderNodeProps) {
   const [open, setOpen] = useState(!!openInitially);
   const [children, setChildren] = useState<VaultNode[] | null>(null);
+  const [failed, setFailed] = useState(false);
   const requested = useRef(false);
   const alive = useRef(true);
   useEffect(() => () => void (alive.current = false), []);
+  useReloadWhenBack(failed, () => {
+    requested.current = false;
+    setFailed(false);
+  });
   useEffect(() => {
-    if (!open || requested.current) return;
+    if (!open || requested.current || failed) return;
     requested.current = true;
     listVaultFolder(path).then(
       (nodes) => {
@@ -75,9 +82,13 @@ export function FolderNode({ path, label, depth, selection, onSelect, openInitia
         const dirs = nodes.filter((n) => n.is_dir && isSafeVaultPath(n.path));
         setChildren(dirs.sort((a, b) => collator.compare(a.name, b.name)));
       },
-      () => alive.current && setChildren([]),
+      () => {
+        if (!alive.current) return;
+        setChildren([]);
+        setFailed(true);
+      },
     );
-  }, [open]);
+  }, [open, failed]);
 
   const on = selection.kind === 'folder' && selection.prefix === path;
   const name = label || path.slice(path.lastIndexOf('/') + 1) || path;

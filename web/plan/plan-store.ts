@@ -61,6 +61,8 @@ export const planCollator = new Intl.Collator();
 export const planItems = signal<readonly PlanItem[]>([]);
 /** True while the newest load runs. */
 export const planLoading = signal(false);
+/** True when the newest load failed (the plan on screen is then not the service's). */
+export const planLoadFailed = signal(false);
 /** Write-chain key to the tail of that chain of metadata writes (settles, never rejects). */
 export const pendingMetaWrites = signal<ReadonlyMap<string, Promise<void>>>(new Map());
 
@@ -568,13 +570,17 @@ export async function loadPlan(): Promise<void> {
   const sentAt = ++clock;
   loadsOut++;
   planLoading.value = true;
+  planLoadFailed.value = false;
   try {
     const answer = await apiGet<unknown>(withOrgQuery(planEndpoints.plan));
     if (ticket.current()) applyLoaded(readItems(isRecord(answer) ? answer.items : undefined), sentAt);
   } catch (err) {
     if (!ticket.current()) return;
     if (err instanceof ApiError && (err.status === 404 || err.status === 501)) applyLoaded([], sentAt);
-    else console.warn('loadPlan failed:', err);
+    else {
+      planLoadFailed.value = true;
+      console.warn('loadPlan failed:', err);
+    }
   } finally {
     if (--loadsOut === 0) acceptedWhileLoading.clear();
     if (ticket.current()) planLoading.value = false;

@@ -15,6 +15,7 @@ import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
+import { useReloadWhenBack } from '../foundation/use-service-back';
 import { isPersonScoped, personScope, projectKey, projectList, projectScope, scopeLabel, setPersonScope } from '../foundation/work-scope';
 import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
@@ -29,6 +30,7 @@ import {
   loadPlan,
   planItemById,
   planItems,
+  planLoadFailed,
   planLoading,
   planPriorities,
   planStatuses,
@@ -274,6 +276,7 @@ export function PlanSurface() {
   useEffect(() => {
     void loadPlan();
   }, []);
+  useReloadWhenBack(planLoadFailed.value, loadPlan);
 
   // A stored view follows the organisation.
   const firstOrg = useRef(true);
@@ -476,6 +479,16 @@ export function PlanSurface() {
         {Array.from({ length: SKELETON_ROWS }, (_, i) => (
           <div class="w3-skel-row ps-skel-row" key={i} />
         ))}
+      </div>
+    );
+  } else if (!all.length && planLoadFailed.value) {
+    body = (
+      <div class="w3-empty ps-empty" role="alert">
+        <Icon name="alert" size={36} class="ps-empty-glyph" />
+        <h3>Couldn't load the plan</h3>
+        <button type="button" class="w3-btn" onClick={() => void loadPlan()}>
+          Try again
+        </button>
       </div>
     );
   } else if (!all.length) {

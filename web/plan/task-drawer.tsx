@@ -4,7 +4,9 @@
 // registry fields, opens the item's source and asks the assistant to break a
 // task into subtasks. Only the text being typed lives here; it is written when
 // its field is left and, whatever the browser does about blur, when the drawer
-// closes.
+// closes. A picker scrolls itself into view as it opens; once it closes, the
+// drawer is back where the user left it, and Escape closes an open picker
+// before the drawer.
 
 import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
@@ -206,6 +208,28 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
   const done = isItemDone(current);
 
   const [picker, setPicker] = useState<Picker | null>(null);
+  const body = useRef<HTMLDivElement>(null);
+  // The body's scroll position when the open picker was opened, restored when it closes.
+  const scrollBeforePicker = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (picker !== null || scrollBeforePicker.current === null) return;
+    if (body.current) body.current.scrollTop = scrollBeforePicker.current;
+    scrollBeforePicker.current = null;
+  }, [picker]);
+
+  // Escape closes the innermost open thing: a picker before the drawer (the
+  // surface closes the drawer on a key nobody took). Fields that take Escape
+  // for themselves (the tag suggestions) stop it before it gets here.
+  useEffect(() => {
+    if (picker === null) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      e.preventDefault();
+      setPicker(null);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [picker !== null]);
   const [pendingTitle, setPendingTitle] = useState(current.title);
   const [editing, setEditing] = useState(false);
   const [description, setDescription] = useState(meta.description ?? '');
@@ -260,7 +284,10 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
     onClose();
   };
 
-  const togglePicker = (name: Picker) => setPicker((open) => (open === name ? null : name));
+  const togglePicker = (name: Picker) => {
+    if (scrollBeforePicker.current === null) scrollBeforePicker.current = body.current?.scrollTop ?? 0;
+    setPicker((open) => (open === name ? null : name));
+  };
 
   const beginRename = () => {
     setPendingTitle(current.title);
@@ -412,7 +439,7 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
           </button>
         </header>
 
-        <div class="pd-body">
+        <div class="pd-body" ref={body}>
           {!isRisk && (
             <button type="button" class={`pd-done${done ? ' is-done' : ''}`} aria-pressed={done} onClick={() => setPlanItemDone(current, !done).catch(() => toast("Couldn't update"))}>
               <span class="pd-donebox">{done ? '✓' : ''}</span>

@@ -2,8 +2,10 @@
 // empty: loaded again when the service answers, so the frame shows the
 // organisation's projects, the user's scopes and the model list without a
 // restart. (The user and organisations reload in the foundation itself.)
+// While mounted, the shell also keeps its claim that the service is reached
+// fresh.
 import { loadLlms } from '../foundation/loaders';
-import { onServiceBack } from '../foundation/service-reach';
+import { keepReachFresh, onServiceBack } from '../foundation/service-reach';
 import { projectsUnreachable, refreshProjects } from '../foundation/work-scope';
 import { loadGrantedScopes } from './navigation';
 import { modelList } from './presence';
@@ -21,7 +23,12 @@ export async function reloadAfterOutage(): Promise<void> {
   await Promise.all(loads);
 }
 
-/** Reloads after every outage while the shell is mounted; answers the function that stops. */
+/** Reloads after every outage while the shell is mounted and keeps the reach fresh; answers the function that stops. */
 export function reloadAfterOutages(): () => void {
-  return onServiceBack(reloadAfterOutage);
+  const stopReloads = onServiceBack(reloadAfterOutage);
+  const stopFresh = keepReachFresh();
+  return () => {
+    stopReloads();
+    stopFresh();
+  };
 }

@@ -122,8 +122,8 @@ function answerFor(call, body, chatId) {
   const events = [{ chat_id: chatId }];
 
   const sources = findSources(files, prompt);
-  events.push({ kind: 'tool_call', tool: 'vault_search', summary: `Searching the vault for “${prompt.slice(0, 60)}”`, detail: { query: prompt, limit: 8 } });
-  events.push({ kind: 'tool_result', tool: 'vault_search', count: sources.length });
+  events.push({ kind: 'tool_call', tool: 'search_vault', summary: `Searching the vault for “${prompt.slice(0, 60)}”`, detail: { query: prompt, limit: 8 } });
+  events.push({ kind: 'tool_result', tool: 'search_vault', count: sources.length });
 
   const tasks = planTasks(data, call.org).filter((t) => !t.done)
     .filter((t) => !body.project_id || t.project_id === body.project_id)
