@@ -43,5 +43,8 @@ export default defineConfig({
     // One test process per core: Vitest's own default leaves one core to
     // itself, which on a two-core machine halves the pace.
     maxWorkers: availableParallelism(),
+    // A guard against a hung test, not a measure: the property and walk tests
+    // take seconds on a loaded two-core machine, near Vitest's own 5 s.
+    testTimeout: 30_000,
   },
 });
