@@ -109,6 +109,23 @@ export function searchPageTexts(texts: ReadonlyArray<TextContent | undefined>, q
   return { hits, first };
 }
 
+/**
+ * A page's whole text content, read from its stream with a reader: pdf.js's
+ * own `getTextContent` iterates the stream with `for await`, which WebKitGTK's
+ * streams do not support.
+ */
+async function readTextContent(page: PDFPageProxy): Promise<TextContent> {
+  const reader = page.streamTextContent().getReader();
+  const content: TextContent = { items: [], styles: Object.create(null), lang: null };
+  for (;;) {
+    const { value, done } = (await reader.read()) as { value?: Partial<TextContent>; done: boolean };
+    if (done) return content;
+    content.lang ??= value?.lang ?? null;
+    Object.assign(content.styles, value?.styles);
+    content.items.push(...(value?.items ?? []));
+  }
+}
+
 interface PageView {
   n: number;
   box: HTMLElement;
@@ -333,7 +350,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
           const v = views[n - 1];
           if (v && !destroyed) layout(v);
         }
-        texts[n - 1] = await page.getTextContent();
+        texts[n - 1] = await readTextContent(page);
       } catch {
         // A page that cannot be read has no text to find.
       }
