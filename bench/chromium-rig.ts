@@ -3,7 +3,8 @@
 // same flags as the browser tests, refusing every request outside the page.
 // A bench page needs no document of its own: "/NAME.html" is made for the
 // folder's NAME.page.ts or NAME.page.tsx, which builds what it draws into.
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
+import { basename } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, type Plugin, type ViteDevServer } from 'vite';
@@ -42,11 +43,20 @@ function benchPages(root: string): Plugin {
 }
 
 export async function startBenchRig(root: string): Promise<BenchRig> {
+  // The folder's page modules are where the dependency scan starts, so every
+  // dependency they import (the dynamic imports of the viewer's libraries
+  // too) is pre-bundled before the first page opens. Discovered later, one
+  // would re-optimise mid-run and answer the open page's imports with "504
+  // (Outdated Optimize Dep)". Each folder keeps its own cache, so the benches
+  // of one folder do not invalidate another's.
+  const pages = readdirSync(root).filter((f) => /\.page\.tsx?$/.test(f));
   const server: ViteDevServer = await createServer({
     configFile: `${repo}/vite.config.ts`,
     root,
+    cacheDir: `${repo}/node_modules/.vite/bench-${basename(root)}`,
     plugins: [benchPages(root)],
-    server: { port: 0, host: '127.0.0.1', fs: { allow: [repo] } },
+    optimizeDeps: { entries: pages, holdUntilCrawlEnd: true },
+    server: { port: 0, host: '127.0.0.1', fs: { allow: [repo] }, warmup: { clientFiles: pages.map((p) => `./${p}`) } },
     logLevel: 'error',
   });
   await server.listen();
@@ -66,4 +76,56 @@ export async function startBenchRig(root: string): Promise<BenchRig> {
       await server.close();
     },
   };
+}
+
+/**
+ * Runs `run` under a trace and answers, besides its result, the renderer main
+ * thread's busy time (thread time of its top-level tasks) between each start
+ * and end of the performance marks the page sets, by mark name ("press" for
+ * the pairs "press-start" and "press-end"). Thread time leaves out the time
+ * the tab waited for a CPU, which a machine shared with other work inflates.
+ */
+export async function busyBetweenMarks<T>(page: Page, names: string[], run: () => Promise<T>): Promise<{ result: T; busy: Record<string, number[]> }> {
+  const cdp = await page.context().newCDPSession(page);
+  type TraceEvent = { name: string; ph: string; ts: number; dur?: number; tdur?: number; pid: number; tid: number; cat: string; args?: { name?: string } };
+  const events: TraceEvent[] = [];
+  cdp.on('Tracing.dataCollected', (d) => void events.push(...(d.value as unknown as TraceEvent[])));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', { categories: 'toplevel,blink.user_timing,__metadata', transferMode: 'ReportEvents' });
+  const result = await run();
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const main = events.find((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+  // The outermost task events only: nested ones would count their time twice.
+  const all = events
+    .filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.cat.includes('toplevel'))
+    .sort((a, b) => a.ts - b.ts || (b.dur ?? 0) - (a.dur ?? 0));
+  const tasks: TraceEvent[] = [];
+  let until = -Infinity;
+  for (const e of all) {
+    if (e.ts < until) continue;
+    tasks.push(e);
+    until = e.ts + (e.dur ?? 0);
+  }
+  const busy: Record<string, number[]> = {};
+  for (const name of names) {
+    const [startMark, endMark] = [`${name}-start`, `${name}-end`];
+    const marks = events.filter((e) => e.cat.includes('blink.user_timing') && (e.name === startMark || e.name === endMark)).sort((a, b) => a.ts - b.ts);
+    busy[name] = [];
+    for (let i = 0; i + 1 < marks.length; i++) {
+      if (marks[i].name !== startMark || marks[i + 1].name !== endMark) continue;
+      const [from, to] = [marks[i].ts, marks[i + 1].ts];
+      let us = 0;
+      for (const t of tasks) {
+        const end = t.ts + (t.dur ?? 0);
+        if (end <= from || t.ts >= to) continue;
+        // A task cut by a mark counts in proportion, at its own thread-time rate.
+        const share = (Math.min(end, to) - Math.max(t.ts, from)) / Math.max(1, t.dur ?? 1);
+        us += (t.tdur ?? t.dur ?? 0) * share;
+      }
+      busy[name].push(us / 1000);
+    }
+  }
+  return { result, busy };
 }

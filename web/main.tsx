@@ -1,40 +1,47 @@
 // The page script: the theme first (before anything is drawn), the surfaces
 // this build carries and the document viewer's canvas beside them, then the
 // root component, which runs the sign-in check and shows the splash, the login
-// screen or the workspace.
+// screen or the workspace. Home is drawn first after sign-in and comes with
+// this script; every other surface's code loads when it is first shown, or
+// ahead once the signed-in workspace is idle.
+import { effect } from '@preact/signals';
 import { render } from 'preact';
+import { authState } from './foundation/auth-state';
 import { onShellFlush } from './foundation/bridge';
 import { flushEverything } from './foundation/page-flush';
-import { FilesSurface } from './files/files-surface';
-import { SearchSurface } from './files/search-surface';
-import { AskSurface } from './ask/ask-surface';
 import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
-import { ListsSurface } from './notes/lists-surface';
-import { NotesSurface } from './notes/notes-surface';
-import { PlanSurface } from './plan/plan-surface';
+import { lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
 import { SelectionToPlanBar } from './plan/selection-bar';
-import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
 initTheme();
 
+const later = {
+  projects: lazySurface('projects', () => import('./workspace/projects-surface').then((m) => m.ProjectsSurface)),
+  ask: lazySurface('ask', () => import('./ask/ask-surface').then((m) => m.AskSurface)),
+  files: lazySurface('files', () => import('./files/files-surface').then((m) => m.FilesSurface)),
+  search: lazySurface('search', () => import('./files/search-surface').then((m) => m.SearchSurface)),
+  plan: lazySurface('plan', () => import('./plan/plan-surface').then((m) => m.PlanSurface)),
+  notes: lazySurface('notes', () => import('./notes/notes-surface').then((m) => m.NotesSurface)),
+  lists: lazySurface('lists', () => import('./notes/lists-surface').then((m) => m.ListsSurface)),
+};
 registerSurfaces({
   home: HomeSurface,
-  projects: ProjectsSurface,
-  ask: AskSurface,
-  files: FilesSurface,
-  search: SearchSurface,
-  plan: PlanSurface,
-  notes: NotesSurface,
-  lists: ListsSurface,
+  ...Object.fromEntries(Object.entries(later).map(([key, s]) => [key, s.component])),
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 registerShellParts({ selectionBar: SelectionToPlanBar });
 // Before a window of the shell closes, everything typed is written.
 onShellFlush(() => flushEverything());
+
+const stopWatch = effect(() => {
+  if (authState.value !== 'authed') return;
+  preloadWhenIdle(Object.values(later));
+  queueMicrotask(() => stopWatch());
+});
 
 render(<AppRoot />, document.getElementById('app')!);

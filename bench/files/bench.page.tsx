@@ -225,6 +225,7 @@ async function searchBench({ n, rounds }: { n: number; rounds: number }) {
   const phrases = ['budget-review', 'retro', 'atlas-plan-12', 'p3', 'xqzvw'];
   const surface: number[] = [];
   const floor: number[] = [];
+  const keys: Array<[string, number]> = [];
   let shown = 0;
   for (let r = 0; r < rounds; r++) {
     for (const phrase of phrases) {
@@ -241,6 +242,7 @@ async function searchBench({ n, rounds }: { n: number; rounds: number }) {
         input.dispatchEvent(new Event('input', { bubbles: true }));
         await settled();
         surface.push(performance.now() - t0);
+        keys.push([q, surface[surface.length - 1]]);
         performance.mark('key-end');
         await frameWhen(() => true);
         shown = Math.max(shown, rowCount());
@@ -251,7 +253,8 @@ async function searchBench({ n, rounds }: { n: number; rounds: number }) {
     }
   }
   render(null, stage);
-  return { n, keystrokes: surface.length, mostRowsDrawn: shown, surface: stats(surface), floor: stats(floor) };
+  const slowest = keys.sort((a, b) => b[1] - a[1]).slice(0, 6).map(([q, t]) => `"${q}" ${t.toFixed(0)} ms`);
+  return { n, keystrokes: surface.length, mostRowsDrawn: shown, surface: stats(surface), floor: stats(floor), slowest };
 }
 
 /** 200 results with 300-character snippets, drawn with a five-term query and with none. */

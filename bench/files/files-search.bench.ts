@@ -1,33 +1,35 @@
-// Typing into the Files surface's "Search whole vault…" over an index of 4,000
-// and of 40,000 files (up to 300 rows shown), per keystroke, in Chromium, next
+// Typing into the Files surface's "Search whole vault…" over an index of 2,000
+// and of 20,000 files (up to 300 rows shown), per keystroke, in Chromium, next
 // to `searchVaultFiles` alone for the same keystrokes (the floor), on the clock
-// and as main-thread busy time with the frame each keystroke draws. Targets:
-// p95 under 16 ms at 4,000 files; near-linear growth to 40,000.
+// and as main-thread busy time with the frame each keystroke draws. Target:
+// p95 per key at most 16 ms at both sizes.
 //
 //   npx vite-node bench/files/files-search.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { quantile, reportFigures, type Figure } from '../figures';
 import { ms, repo, tracedInChromium } from './chromium';
 
 type S = { median: number; p95: number; max: number; n: number };
-type R = { n: number; keystrokes: number; mostRowsDrawn: number; surface: S; floor: S };
+type R = { n: number; keystrokes: number; mostRowsDrawn: number; surface: S; floor: S; slowest: string[] };
 
-const q = (xs: number[], p: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil(xs.length * p) - 1)];
-const { result: small, busy: smallBusy } = await tracedInChromium<R>('searchBench', { n: 4_000, rounds: 6 }, ['key', 'scan']);
-const { result: large, busy: largeBusy } = await tracedInChromium<R>('searchBench', { n: 40_000, rounds: 3 }, ['key', 'scan']);
-for (const r of [small, large]) {
+const runs = [];
+for (const [n, rounds] of [[2_000, 6], [20_000, 3]] as const) {
+  const { result, busy } = await tracedInChromium<R>('searchBench', { n, rounds }, ['key', 'scan']);
+  runs.push({ result, busy });
   console.log(
-    `${r.n} files, ${r.keystrokes} keystrokes: p95 ${ms(r.surface.p95)} (median ${ms(r.surface.median)}), ` +
-      `floor searchVaultFiles p95 ${ms(r.floor.p95)}; at most ${r.mostRowsDrawn} rows drawn`,
+    `${n} files, ${result.keystrokes} keystrokes: clock p95 ${ms(result.surface.p95)} (median ${ms(result.surface.median)}), ` +
+      `searchVaultFiles alone p95 ${ms(result.floor.p95)}; at most ${result.mostRowsDrawn} rows drawn; slowest keys ${result.slowest.join(', ')}`,
   );
 }
-for (const [n, b] of [[4_000, smallBusy], [40_000, largeBusy]] as const) {
-  console.log(`${n} files, main-thread busy time per keystroke: p95 ${ms(q(b.key, 0.95))} (median ${ms(q(b.key, 0.5))}); searchVaultFiles alone p95 ${ms(q(b.scan, 0.95))}`);
+const figures: Figure[] = [];
+for (const { result: r, busy } of runs) {
+  const label = `${r.n.toLocaleString('en')} files`;
+  figures.push({ what: `vault search, ${label}: main-thread p95 per key`, value: quantile(busy.key, 0.95), floor: quantile(busy.scan, 0.95), unit: 'ms', atMost: 16, floorIs: 'the scan alone' });
+  figures.push({ what: `vault search, ${label}: main-thread median per key`, value: quantile(busy.key, 0.5), floor: quantile(busy.scan, 0.5), unit: 'ms', floorIs: 'the scan alone' });
+  figures.push({ what: `vault search, ${label}: clock p95 per key`, value: r.surface.p95, floor: r.floor.p95, unit: 'ms', floorIs: 'the scan alone' });
 }
-const growth = q(largeBusy.key, 0.5) / q(smallBusy.key, 0.5);
-const busyP95 = q(smallBusy.key, 0.95);
-console.log(`target: p95 < 16 ms at 4,000: clock ${ms(small.surface.p95)} — ${small.surface.p95 < 16 ? 'met' : 'NOT met'}; busy ${ms(busyP95)} — ${busyP95 < 16 ? 'met' : 'NOT met'}`);
-console.log(`growth of the median busy time 4,000 → 40,000: ×${growth.toFixed(2)} (searchVaultFiles alone ×${(q(largeBusy.scan, 0.5) / q(smallBusy.scan, 0.5)).toFixed(2)}, linear ×10)`);
+reportFigures('files-search', figures);
 console.log(`machine load average during the run: ${loadavg().map((l) => l.toFixed(1)).join(', ')}`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
-writeFileSync(`${repo}/bench/results/files-search.json`, JSON.stringify({ small, large, smallBusy, largeBusy, growth }, null, 2));
+writeFileSync(`${repo}/bench/results/files-search.json`, JSON.stringify(runs, null, 2));

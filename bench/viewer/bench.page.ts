@@ -3,11 +3,12 @@
 // same work alone.
 import { getDocument, pdfWorker, TextLayer } from '../../web/files/viewer/lib-pdfjs';
 import { parse } from '../../web/files/viewer/lib-csv';
+import { read, utils, write } from '@e965/xlsx';
 import { hljs } from '../../web/files/viewer/lib-highlight';
 import { mountPdf, pdfDrawing } from '../../web/files/viewer/render-pdf';
 import { mountCsv } from '../../web/files/viewer/render-csv';
+import { mountSheet } from '../../web/files/viewer/render-sheet';
 import { mountCode } from '../../web/files/viewer/render-code';
-import { gridTable } from '../../web/files/viewer/grid-table';
 import type { DocumentHandle, MountContext } from '../../web/files/viewer/viewer-types';
 import '../../web/styles/index.css';
 import { benchHost } from '../bench-host';
@@ -15,6 +16,10 @@ import { benchHost } from '../bench-host';
 void TextLayer;
 const host = benchHost('position: fixed; inset: 0; display: flex', { className: 'viewer-host' });
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+const rafs = (n: number) => new Promise<void>((r) => {
+  const step = () => (--n <= 0 ? r() : requestAnimationFrame(step));
+  requestAnimationFrame(step);
+});
 
 function context(bytes: Uint8Array, path: string): MountContext {
   host.replaceChildren();
@@ -28,10 +33,9 @@ async function bytesOf(url: string): Promise<Uint8Array> {
   return new Uint8Array(await (await fetch(url)).arrayBuffer());
 }
 
-/** The viewer's PDF renderer: ready (the mount) and the first page drawn. */
-async function pdfViewer(url: string, drawAll: boolean) {
+/** The viewer's PDF renderer: shown (the mount resolved: its first page is drawn and in the page), then every page's text read. */
+async function pdfViewer(url: string) {
   const bytes = await bytesOf(url);
-  pdfDrawing.nearViewOnly = !drawAll;
   const ctx = context(bytes, 'bench.pdf');
   const t0 = performance.now();
   let first = 0;
@@ -39,36 +43,34 @@ async function pdfViewer(url: string, drawAll: boolean) {
     first ||= performance.now() - t0;
   };
   const handle: DocumentHandle = await mountPdf(ctx);
-  const ready = performance.now() - t0;
-  while (!first) await frame();
+  const shown = performance.now() - t0;
+  await frame();
+  const painted = performance.now() - t0;
   pdfDrawing.onDrawn = undefined;
+  // Search waits for the text of every page: the background reading's end.
+  const hits = (await handle.search('needle')).length;
+  const textRead = performance.now() - t0;
   const drawn = ctx.container.querySelectorAll('.viewer-pdf-page.is-drawn').length;
   handle.destroy();
-  // What the user sees: the document shows at ready, its first page once it is drawn.
-  return { ready, first, shown: Math.max(ready, first), drawn };
+  return { shown, first, painted, textRead, hits, drawn };
 }
 
-/** Floor: pdf.js drawing every page in a bare loop, no text layer, nothing kept; the viewer's worker. */
+/** Floor: pdf.js opening the document and drawing its first page, nothing else; the viewer's worker. */
 async function pdfFloor(url: string) {
   const bytes = await bytesOf(url);
   host.replaceChildren();
   const t0 = performance.now();
   const doc = await getDocument({ data: bytes, isEvalSupported: false, worker: pdfWorker() }).promise;
   const ratio = devicePixelRatio || 1;
-  let first = 0;
-  for (let n = 1; n <= doc.numPages; n++) {
-    const page = await doc.getPage(n);
-    const viewport = page.getViewport({ scale: 1 });
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.floor(viewport.width * ratio);
-    canvas.height = Math.floor(viewport.height * ratio);
-    await page.render({ canvas, viewport, ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}) }).promise;
-    canvas.width = 0;
-    if (n === 1) first = performance.now() - t0;
-  }
-  const ready = performance.now() - t0;
+  const page = await doc.getPage(1);
+  const viewport = page.getViewport({ scale: 1 });
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width * ratio);
+  canvas.height = Math.floor(viewport.height * ratio);
+  await page.render({ canvas, viewport, ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}) }).promise;
+  const first = performance.now() - t0;
   await doc.destroy();
-  return { ready, first };
+  return { first };
 }
 
 function csvText(rows: number): string {
@@ -77,24 +79,74 @@ function csvText(rows: number): string {
   return out.join('\n');
 }
 
-async function csv(rows: number) {
-  const text = csvText(rows);
-  const bytes = new TextEncoder().encode(text);
-  await mountCsv(context(bytes.slice(0, 100), 'warm.csv')).then((h) => h.destroy());
-  const ctx = context(bytes, 'bench.csv');
-  let t0 = performance.now();
-  const h = await mountCsv(ctx);
-  await frame();
-  const ready = performance.now() - t0;
-  h.destroy();
-  host.replaceChildren();
-  t0 = performance.now();
-  const table = gridTable(parse<string[]>(new TextDecoder().decode(bytes), { skipEmptyLines: true }).data);
+/** The first screen of a table as a bare page would write it: the header and the rows that fill the view. */
+function bareFirstScreen(rows: unknown[][]): HTMLTableElement {
+  const table = document.createElement('table');
+  const shown = Math.ceil(host.clientHeight / 28) + 1;
+  for (const row of rows.slice(0, shown)) {
+    const tr = table.insertRow();
+    for (const cell of row) tr.insertCell().textContent = cell == null ? '' : String(cell);
+  }
   host.appendChild(table);
+  return table;
+}
+
+/** Scrolls the mounted table through the document: long wheel steps and a few jumps; the frames are traced by the bench. */
+async function scrollFrames(scroll: HTMLElement, steps: number) {
+  const clock: number[] = [];
+  const jumps = [0.5, 0.1, 0.9, 0.3];
+  for (let i = 0; i < steps; i++) {
+    const target = i % 10 === 9 ? jumps[(i / 10) % jumps.length | 0] * scroll.scrollHeight : scroll.scrollTop + 700;
+    performance.mark('scroll-start');
+    const t0 = performance.now();
+    scroll.scrollTop = Math.min(target, scroll.scrollHeight - scroll.clientHeight);
+    // The scroll event, the rows' update and the frame that draws them.
+    await rafs(2);
+    clock.push(performance.now() - t0);
+    performance.mark('scroll-end');
+  }
+  return clock;
+}
+
+async function grid(kind: 'csv' | 'xlsx', rows: number, scrollSteps = 60) {
+  let bytes: Uint8Array;
+  if (kind === 'csv') bytes = new TextEncoder().encode(csvText(rows));
+  else {
+    const aoa = [Array.from({ length: 10 }, (_, c) => `c${c}`), ...Array.from({ length: rows }, (_, r) => Array.from({ length: 10 }, (_, c) => (c % 3 ? `r${r}c${c}` : r * 10 + c)))];
+    const book = utils.book_new();
+    utils.book_append_sheet(book, utils.aoa_to_sheet(aoa), 'Sheet1');
+    bytes = new Uint8Array(write(book, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer);
+  }
+  const mount = kind === 'csv' ? mountCsv : mountSheet;
+  // Warm: the library loaded, the code compiled.
+  await mount(context(kind === 'csv' ? bytes.slice(0, 100) : bytes, `warm.${kind}`)).then((h) => h.destroy());
+  host.replaceChildren();
+  // The floor first: the file read into rows and the first screen written bare.
+  let t0 = performance.now();
+  const data =
+    kind === 'csv'
+      ? parse<string[]>(new TextDecoder().decode(bytes), { skipEmptyLines: true }).data
+      : utils.sheet_to_json<unknown[]>(read(bytes, { type: 'array' }).Sheets.Sheet1, { header: 1, blankrows: false, raw: false, defval: null });
+  bareFirstScreen(data);
   await frame();
   const floor = performance.now() - t0;
   host.replaceChildren();
-  return { ready, floor };
+  const ctx = context(bytes, `bench.${kind}`);
+  t0 = performance.now();
+  const h = await mount(ctx);
+  await frame();
+  const ready = performance.now() - t0;
+  const scroll = ctx.container.querySelector('.viewer-scroll') as HTMLElement;
+  const drawnRows = ctx.container.querySelectorAll('tbody tr:not(.viewer-grid-spacer)').length;
+  const clock = await scrollFrames(scroll, scrollSteps);
+  const atEnd = scroll.scrollHeight;
+  h.destroy();
+  host.replaceChildren();
+  return { ready, floor, drawnRows, scrollHeight: atEnd, clock };
+}
+
+async function csv(rows: number) {
+  return grid('csv', rows);
 }
 
 function tsSource(bytes: number): string {
@@ -123,7 +175,7 @@ async function code(kind: 'ts' | 'dat', size: number) {
   return { ready, floor };
 }
 
-Object.assign(window, { pdfViewer, pdfFloor, csv, code, benchReady: true });
+Object.assign(window, { pdfViewer, pdfFloor, csv, grid, code, benchReady: true });
 
 /** A markdown document of about `matches` × 400 bytes holding "needle" `matches` times. */
 function needleMarkdown(matches: number): string {

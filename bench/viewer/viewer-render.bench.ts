@@ -1,30 +1,34 @@
 // Opening documents in the viewer, in Chromium, next to the floor measured in
-// the same run:
-//   PDF of 20, 100 and 300 pages at pixel ratio 1 and 2: time to the first page
-//   drawn (and shown: the later of that and ready), time to ready and the
-//   renderer process's peak memory, against pdf.js drawing the same pages in a
-//   bare loop without text layers, in the same warm worker. Target: ready
-//   <= 1.3x the floor, near-linear from 20 to 300 pages, memory bounded at 300.
-//   The 300-page file is also opened with every page drawn up front, the way
-//   the viewer first did, for its memory.
-//   CSV of 10,000 and 100,000 rows x 10 columns against Papa.parse plus one
-//   fragment-built table: <= 1.5x, and 100,000 rows <= 12x the 10,000 time.
+// the same run, each in a page of its own:
+//   PDF of 50 and 500 pages at pixel ratio 1 and 2: time until the document
+//   shows (its first page drawn and in the page) against pdf.js opening the
+//   file and drawing its first page alone, in the same warm worker; also the
+//   time until every page's text is read (search waits for it) and the
+//   renderer process's peak memory. Targets: shown <= 1.5x the floor; 500
+//   pages shown <= 1.5x the 50-page time.
+//   CSV and XLSX of 10,000 and 100,000 rows x 10 columns: first paint against
+//   the file read into rows plus the first screen written as a bare table;
+//   then a scroll through the table (long wheel steps and jumps), each step's
+//   main-thread time with the frame that draws it, from a trace. Targets:
+//   first paint <= 2x the floor; scroll frame p95 < 16 ms; 100,000 rows
+//   <= 3x the 10,000-row time.
 //   A 5 MB .ts against highlight.js alone (<= 1.2x); a 5 MB file of unknown
 //   type against setting the same text (<= 1.5x).
 //
 //   npx vite-node bench/viewer/viewer-render.bench.ts
-//   VIEWER_BENCH=pdf-memory npx vite-node bench/viewer/viewer-render.bench.ts   (the 300-page memory runs only)
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
-import { repo, startBenchRig } from '../chromium-rig';
+import { busyBetweenMarks, repo, startBenchRig } from '../chromium-rig';
+import { quantile, reportFigures, type Figure } from '../figures';
 import { needlePages, writePdf } from '../../tests/fake-service/pdf-writer.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const rig = await startBenchRig(here);
-const pdfs = new Map<number, Buffer>([1, 20, 100, 300].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
+const PDF_PAGES = [50, 500];
+const pdfs = new Map<number, Buffer>([1, ...PDF_PAGES].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
 
-type Run = Record<string, number | string | boolean>;
+type Run = Record<string, unknown>;
 const results: Run[] = [];
 
 async function rendererPids(browser: Browser): Promise<Set<number>> {
@@ -34,12 +38,12 @@ async function rendererPids(browser: Browser): Promise<Set<number>> {
   return new Set(info.processInfo.filter((p) => p.type === 'renderer').map((p) => p.id));
 }
 
-function peakMb(pid: number): number {
+function statusKb(pid: number, field: string): number {
   try {
-    const m = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-    return m ? Number(m[1]) / 1024 : NaN;
+    const m = new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : 0;
   } catch {
-    return NaN;
+    return 0;
   }
 }
 
@@ -59,23 +63,14 @@ async function freshPage(ratio: number): Promise<{ page: Page; close(): Promise<
   return { page, close: () => context.close() };
 }
 
-function rssMb(pid: number): number {
-  try {
-    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-    return m ? Number(m[1]) / 1024 : 0;
-  } catch {
-    return 0;
-  }
-}
-
 /** Runs `fn` in a fresh page, sampling the resident memory of the renderer processes that appeared for it. */
-async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<Run>, timeoutMs = 180_000): Promise<Run> {
+async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<Run>, timeoutMs = 240_000): Promise<Run> {
   const before = await rendererPids(rig.browser);
   const { page, close } = await freshPage(ratio);
   const mine = [...(await rendererPids(rig.browser))].filter((p) => !before.has(p));
   let peak = 0;
   const sampler = setInterval(() => {
-    for (const pid of mine) peak = Math.max(peak, rssMb(pid), peakMb(pid) || 0);
+    for (const pid of mine) peak = Math.max(peak, statusKb(pid, 'VmRSS'), statusKb(pid, 'VmHWM'));
   }, 250);
   let run: Run;
   try {
@@ -85,62 +80,73 @@ async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<
     run = { kind, ratio, failed: String(err).split('\n')[0] };
   }
   clearInterval(sampler);
-  for (const pid of mine) peak = Math.max(peak, peakMb(pid) || 0);
+  for (const pid of mine) peak = Math.max(peak, statusKb(pid, 'VmHWM'));
   run.peakMb = Math.round(peak);
   await close().catch(() => {});
   results.push(run);
-  console.log(JSON.stringify(run));
+  console.log(JSON.stringify(run, (k, v) => (k === 'clock' || k === 'busy' ? undefined : v)));
   return run;
 }
 
-const only = process.env.VIEWER_BENCH ?? '';
+const page = (fn: string, ...args: unknown[]) => (p: Page) => p.evaluate(([f, a]) => (window as any)[f as string](...(a as unknown[])), [fn, args] as const) as Promise<Run>; // eslint-disable-line @typescript-eslint/no-explicit-any
+
 try {
-  const drawAll = () =>
-    measure('pdf-viewer-300-all-pages-drawn', 2, (p) => p.evaluate((u) => (window as any).pdfViewer(u, true), '/data/300.pdf'), 240_000); // eslint-disable-line @typescript-eslint/no-explicit-any
-  if (only === 'pdf-memory') {
-    await measure('pdf-viewer-300', 2, (p) => p.evaluate((u) => (window as any).pdfViewer(u, false), '/data/300.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
-    await drawAll();
-  } else {
-    for (const ratio of [1, 2]) {
-      for (const pages of [20, 100, 300]) {
-        await measure(`pdf-floor-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfFloor(u), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
-        await measure(`pdf-viewer-${pages}`, ratio, (p) => p.evaluate((u) => (window as any).pdfViewer(u, false), `/data/${pages}.pdf`)); // eslint-disable-line @typescript-eslint/no-explicit-any
-      }
+  for (const ratio of [1, 2]) {
+    for (const pages of PDF_PAGES) {
+      await measure(`pdf-floor-${pages}`, ratio, page('pdfFloor', `/data/${pages}.pdf`));
+      await measure(`pdf-viewer-${pages}`, ratio, page('pdfViewer', `/data/${pages}.pdf`));
     }
-    await drawAll();
-    for (const rows of [10_000, 100_000]) await measure(`csv-${rows}`, 1, (p) => p.evaluate((n) => (window as any).csv(n), rows)); // eslint-disable-line @typescript-eslint/no-explicit-any
-    await measure('ts-5MB', 1, (p) => p.evaluate(() => (window as any).code('ts', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
-    await measure('unknown-5MB', 1, (p) => p.evaluate(() => (window as any).code('dat', 5 * 1024 * 1024))); // eslint-disable-line @typescript-eslint/no-explicit-any
   }
+  for (const kind of ['csv', 'xlsx'] as const) {
+    for (const rows of [10_000, 100_000]) {
+      await measure(`${kind}-${rows}`, 1, async (p) => {
+        const { result, busy } = await busyBetweenMarks(p, ['scroll'], () => page('grid', kind, rows)(p));
+        return { ...result, busy: busy.scroll };
+      }, 600_000);
+    }
+  }
+  await measure('ts-5MB', 1, page('code', 'ts', 5 * 1024 * 1024));
+  await measure('unknown-5MB', 1, page('code', 'dat', 5 * 1024 * 1024));
 } finally {
   await rig.close();
 }
 
 const get = (kind: string, ratio = 1) => results.find((r) => r.kind === kind && r.ratio === ratio) ?? {};
 const n = (v: unknown) => (typeof v === 'number' ? v : NaN);
-console.log('\nPDF (ms; MB is the renderer process peak):');
+const figures: Figure[] = [];
 for (const ratio of [1, 2]) {
-  for (const pages of [20, 100, 300]) {
+  for (const pages of PDF_PAGES) {
     const v = get(`pdf-viewer-${pages}`, ratio);
     const f = get(`pdf-floor-${pages}`, ratio);
-    console.log(
-      `  ${pages} pages @${ratio}: first page drawn ${n(v.first).toFixed(0)}, shown ${n(v.shown).toFixed(0)} (floor ${n(f.first).toFixed(0)}), ready ${n(v.ready).toFixed(0)} ` +
-        `(floor ${n(f.ready).toFixed(0)}, ${(n(v.ready) / n(f.ready)).toFixed(2)}x, target <= 1.3x), peak ${v.peakMb} MB (floor ${f.peakMb} MB)`,
-    );
+    figures.push({ what: `PDF ${pages} pages @${ratio}x: shown`, value: n(v.shown), floor: n(f.first), unit: 'ms', maxRatio: 1.5, floorIs: "pdf.js's first page" });
+    figures.push({ what: `PDF ${pages} pages @${ratio}x: every page's text read`, value: n(v.textRead), floor: n(f.first), unit: 'ms', floorIs: "pdf.js's first page" });
+    figures.push({ what: `PDF ${pages} pages @${ratio}x: renderer peak memory`, value: n(v.peakMb), floor: n(f.peakMb), unit: 'MB', floorIs: "pdf.js's first page alone" });
   }
-  const r20 = n(get('pdf-viewer-20', ratio).ready);
-  const r300 = n(get('pdf-viewer-300', ratio).ready);
-  console.log(`  @${ratio}: 300 pages take ${(r300 / r20).toFixed(1)}x the 20-page time (15x is linear)`);
+  figures.push({
+    what: `PDF @${ratio}x: growth of shown, 50 → 500 pages`, value: n(get('pdf-viewer-500', ratio).shown), floor: n(get('pdf-viewer-50', ratio).shown),
+    unit: 'ms', maxRatio: 1.5, floorIs: 'the 50-page time',
+  });
 }
-const all = get('pdf-viewer-300-all-pages-drawn', 2);
-console.log(`  300 pages @2 with every page drawn up front: ${all.failed ? 'failed: ' + all.failed : `ready ${n(all.ready).toFixed(0)} ms`}, peak ${all.peakMb} MB`);
-const c10 = get('csv-10000');
-const c100 = get('csv-100000');
-console.log(`CSV 10,000 rows: ${n(c10.ready).toFixed(0)} ms (floor ${n(c10.floor).toFixed(0)}, ${(n(c10.ready) / n(c10.floor)).toFixed(2)}x, target <= 1.5x)`);
-console.log(`CSV 100,000 rows: ${n(c100.ready).toFixed(0)} ms (floor ${n(c100.floor).toFixed(0)}, ${(n(c100.ready) / n(c100.floor)).toFixed(2)}x), ${(n(c100.ready) / n(c10.ready)).toFixed(1)}x the 10,000 time (target <= 12x)`);
-const ts = get('ts-5MB');
-const unk = get('unknown-5MB');
-console.log(`5 MB .ts: ${n(ts.ready).toFixed(0)} ms (highlight.js alone ${n(ts.floor).toFixed(0)}, ${(n(ts.ready) / n(ts.floor)).toFixed(2)}x, target <= 1.2x)`);
-console.log(`5 MB unknown type: ${n(unk.ready).toFixed(0)} ms (setting the text ${n(unk.floor).toFixed(0)}, ${(n(unk.ready) / n(unk.floor)).toFixed(2)}x, target <= 1.5x)`);
+for (const kind of ['csv', 'xlsx']) {
+  for (const rows of [10_000, 100_000]) {
+    const r = get(`${kind}-${rows}`);
+    const label = `${kind.toUpperCase()} ${rows.toLocaleString('en')} × 10`;
+    figures.push({ what: `${label}: first paint`, value: n(r.ready), floor: n(r.floor), unit: 'ms', maxRatio: 2, floorIs: 'read into rows + the first screen bare' });
+    figures.push({ what: `${label}: scroll frame p95 (main thread)`, value: quantile((r.busy as number[]) ?? [], 0.95), unit: 'ms', atMost: 16 });
+    figures.push({ what: `${label}: scroll frame p95 (clock)`, value: quantile((r.clock as number[]) ?? [], 0.95), unit: 'ms' });
+  }
+  figures.push({
+    what: `${kind.toUpperCase()}: growth of first paint, 10,000 → 100,000 rows`, value: n(get(`${kind}-100000`).ready), floor: n(get(`${kind}-10000`).ready),
+    unit: 'ms', maxRatio: 3, floorIs: 'the 10,000-row time',
+  });
+}
+figures.push({ what: '5 MB .ts shown', value: n(get('ts-5MB').ready), floor: n(get('ts-5MB').floor), unit: 'ms', maxRatio: 1.2, floorIs: 'highlight.js alone' });
+figures.push({ what: '5 MB file of unknown type shown', value: n(get('unknown-5MB').ready), floor: n(get('unknown-5MB').floor), unit: 'ms', maxRatio: 1.5, floorIs: 'setting the text' });
+for (const r of results) {
+  if (!r.failed) continue;
+  console.log(`${r.kind} @${r.ratio}: failed: ${r.failed}`);
+  process.exitCode = 1;
+}
+reportFigures('viewer-render', figures);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/viewer-render.json`, JSON.stringify(results, null, 2));

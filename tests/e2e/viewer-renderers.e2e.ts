@@ -9,6 +9,7 @@ import { openWorkspace, useRig } from './workspace-root-helpers';
 import { routeModules } from '../fake-service/routes/index.mjs';
 import { pageOrigin } from '../fake-service/page-origin.mjs';
 import * as fx from '../fake-service/viewer-fixtures.mjs';
+import { writePdf } from '../fake-service/pdf-writer.mjs';
 
 const rig = useRig();
 
@@ -136,7 +137,8 @@ describe('PDF', () => {
     const page = await openWorkspace(rig);
     const state = await open(page, 'v/outlined.pdf');
     expect(state).toMatchObject({ phase: 'ready', pageCount: 3, zoom: 1 });
-    expect(state.statuses).toEqual(['Loading…', 'Parsing PDF…', 'Rendering page 1/3…', 'Rendering page 2/3…', 'Rendering page 3/3…']);
+    // Ready once the first page is drawn; the others are drawn as they come near the view.
+    expect(state.statuses).toEqual(['Loading…', 'Parsing PDF…', 'Rendering page 1/3…']);
     expect(await page.$$eval('.viewer-pdf-page', (ps) => ps.map((p) => [p.getAttribute('data-page'), (p as HTMLElement).style.width]))).toEqual([
       ['1', '595px'], ['2', '595px'], ['3', '595px'],
     ]);
@@ -159,7 +161,7 @@ describe('PDF', () => {
       c.setZoom(1.2);
     });
     expect(await call(page, 'v/outlined.pdf', 'getZoom')).toBe(1.2);
-    expect(await call(page, 'v/outlined.pdf', 'search', '')).toEqual([]); // waits for the text layers
+    expect(await call(page, 'v/outlined.pdf', 'search', '')).toEqual([]);
     expect(await page.$$eval('.viewer-pdf-page', (ps) => ps.map((p) => (p as HTMLElement).style.width))).toEqual(['714px', '714px', '714px']);
     expect(await marks(page)).toEqual([]);
     expect(await call(page, 'v/outlined.pdf', 'search', 'line 7 needle')).toHaveLength(3);
@@ -196,6 +198,70 @@ describe('PDF', () => {
     expect(kept).toMatchObject({ before: kept.after, first: 37, css: `${Math.floor(595 * 6)}px` });
     expect(kept.pixels).toBeGreaterThan(0);
     expect(kept.pixels).toBeLessThanOrEqual(16_777_216);
+    await page.close();
+  });
+});
+
+describe('long documents', () => {
+  const shown = '#viewer-test-host > .viewer-canvas:not([hidden])';
+  /** Whether the active hit is a mark inside `within` (a selector in the shown canvas) and inside its scroll view. */
+  const activeInView = (page: Page, within: string, scroller: string) =>
+    page.waitForFunction(
+      ([w, s]) => {
+        const mark = document.querySelector(`${w} mark.viewer-hit.is-active`);
+        const view = mark?.closest(s)?.getBoundingClientRect();
+        const box = mark?.getBoundingClientRect();
+        return !!view && !!box && box.top >= view.top && box.bottom <= view.bottom;
+      },
+      [within, scroller] as const,
+      { timeout: 15_000 },
+    );
+
+  it('draws a table of 20,000 rows a window at a time and still searches, shows and reads every row', async () => {
+    const lines = ['id,name,team', ...Array.from({ length: 20_000 }, (_, i) => `${i},p${i},${i === 19_990 ? 'needle crew' : 'crew'}`)];
+    put(vault(), 'v/long.csv', lines.join('\n'));
+    const page = await openWorkspace(rig);
+    expect((await open(page, 'v/long.csv')).phase).toBe('ready');
+    const drawn = await page.$$eval(`${shown} table.viewer-grid tbody tr:not(.viewer-grid-spacer)`, (trs) => trs.length);
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(200);
+    expect(await page.$eval(`${shown} .viewer-scroll`, (s) => s.scrollHeight)).toBeGreaterThan(20_000 * 28);
+
+    // Scrolled half-way, the rows there are drawn.
+    await page.$eval(`${shown} .viewer-scroll`, (s) => void (s.scrollTop = 10_000 * 28));
+    await page.waitForSelector(`${shown} tr[data-row="10000"]`, { timeout: 15_000 });
+
+    const hits = await call<Array<{ id: string; snippet: string }>>(page, 'v/long.csv', 'search', 'needle');
+    expect(hits.map((h) => h.snippet)).toEqual(['needle crew']);
+    await call(page, 'v/long.csv', 'highlight', hits[0].id);
+    await activeInView(page, `${shown} tr[data-row="19991"]`, '.viewer-scroll');
+    const text = await call<string>(page, 'v/long.csv', 'getVisibleText');
+    expect(text.split('\n')).toHaveLength(20_001);
+    expect(text.endsWith('20001\t19999\tp19999\tcrew')).toBe(true);
+    await page.close();
+  });
+
+  it('shows a PDF once its first page is drawn, lays out the rest, and finds and shows text on a page not drawn yet', async () => {
+    const pages = Array.from({ length: 40 }, (_, p) => [`Page ${p + 1} opening line`, p === 39 ? 'the needle at the end' : 'plain text']);
+    put(vault(), 'v/long.pdf', writePdf({ pages }));
+    const page = await openWorkspace(rig);
+    const state = await open(page, 'v/long.pdf');
+    expect(state).toMatchObject({ phase: 'ready', pageCount: 40 });
+    expect(await page.$$eval(`${shown} .viewer-pdf-page`, (ps) => ps.length)).toBe(40);
+    expect(await page.$eval(`${shown} .viewer-pdf-page[data-page="1"]`, (p) => p.classList.contains('is-drawn'))).toBe(true);
+    const last = `${shown} .viewer-pdf-page[data-page="40"]`;
+    expect(await page.$eval(last, (p) => [p.classList.contains('is-drawn'), p.querySelector('.textLayer')!.childNodes.length, (p as HTMLElement).style.height])).toEqual([false, 0, '842px']);
+
+    const hits = await call<Array<{ id: string; page: number; snippet: string }>>(page, 'v/long.pdf', 'search', 'needle');
+    expect(hits.map((h) => [h.id, h.page, h.snippet])).toEqual([['hit-40-0', 40, 'the needle at the end']]);
+    await withProbe(page, (p, a) => {
+      const c = p.viewer.controller(a.path);
+      void c.gotoPage(40);
+      c.highlight(a.id);
+    }, { path: 'v/long.pdf', id: hits[0].id });
+    await activeInView(page, last, '.viewer-pdf');
+    expect(await page.$eval(last, (p) => p.classList.contains('is-drawn'))).toBe(true);
+    expect(await call<string>(page, 'v/long.pdf', 'getVisibleText')).toContain('Page 40 opening line');
     await page.close();
   });
 });

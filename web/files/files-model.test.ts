@@ -103,6 +103,10 @@ describe('rowsFromNodes', () => {
     expect(vaultNodesOf({ nodes: [] })).toEqual([]);
     expect(vaultNodesOf({})).toBe(null);
     expect(rowsFromNodes(listing ?? [], true).map((r) => r.path)).toEqual(['notes/a.md', 'notes/c.txt']);
+    // The same node gives the same row each time, so the table's rows for an unchanged file skip their redraw.
+    const again = rowsFromNodes(listing ?? []);
+    expect(again[0]).toBe(rowsFromNodes(listing ?? [])[0]);
+    expect(again[0]).toBe(rowsFromNodes([listing![0]], true)[0]);
   });
 
   it('lists created files that are files, named by their last segment', () => {

@@ -104,13 +104,27 @@ export function rowsFromNodes(nodes: readonly VaultNode[], filesOnly = false): F
   const rows: FileRow[] = [];
   for (const n of nodes) {
     if (filesOnly && n.is_dir) continue;
-    const path = normalisePath(n.path);
-    if (!path) continue;
-    const row: FileRow = { path, name: n.name || nameOf(path), is_dir: n.is_dir };
-    if (typeof n.size === 'number' && Number.isFinite(n.size)) row.size = n.size;
-    rows.push(row);
+    const row = rowOfNode(n);
+    if (row) rows.push(row);
   }
   return rows;
+}
+
+// One row object per node, so a list drawn again for the next keystroke of a
+// search hands the table the same rows and it redraws only the changed ones.
+const nodeRows = new WeakMap<VaultNode, FileRow | null>();
+
+function rowOfNode(n: VaultNode): FileRow | null {
+  const known = nodeRows.get(n);
+  if (known !== undefined) return known;
+  const path = normalisePath(n.path);
+  let row: FileRow | null = null;
+  if (path) {
+    row = { path, name: n.name || nameOf(path), is_dir: n.is_dir };
+    if (typeof n.size === 'number' && Number.isFinite(n.size)) row.size = n.size;
+  }
+  nodeRows.set(n, row);
+  return row;
 }
 
 /** The files made in this app as rows: paths that do not end with "/". */

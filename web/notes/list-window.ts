@@ -2,23 +2,16 @@
 // the rows in the view follow from the scroll offset alone; the rest stand in
 // as two spacers, and a list of thousands costs the browser a screenful.
 
+import { rowWindow as windowOfRows, type RowWindow } from '../foundation/row-window';
+
 /** A body row's height in pixels: `.ls3-row` in 07-lists.css. */
 export const ROW_HEIGHT = 33;
 /** Rows drawn beyond each edge of the view. */
 export const OVERSCAN = 10;
 
-/** Visible positions `start` to `end − 1`. */
-export interface RowWindow {
-  start: number;
-  end: number;
-}
+export type { RowWindow };
 
-/**
- * The rows to draw for a view from `viewTop` to `viewBottom` (pixels from the
- * top of the first row): those in it plus the overscan, within 0 to `count`.
- * `current` is kept while the view stays half an overscan clear of its edges,
- * so scrolling renders once every few rows, not on every pixel.
- */
+/** The list grid's window: `rowWindow` of the foundation with the grid's row height and overscan. */
 export function rowWindow(
   count: number,
   viewTop: number,
@@ -27,16 +20,7 @@ export function rowWindow(
   rowHeight = ROW_HEIGHT,
   overscan = OVERSCAN,
 ): RowWindow {
-  const clamp = (n: number) => Math.max(0, Math.min(count, n));
-  const first = clamp(Math.floor(viewTop / rowHeight));
-  const last = Math.max(first, clamp(Math.ceil(viewBottom / rowHeight)));
-  if (current && current.end <= count && current.start <= current.end) {
-    const margin = Math.floor(overscan / 2);
-    const topClear = current.start === 0 || first >= current.start + margin;
-    const bottomClear = current.end === count || last <= current.end - margin;
-    if (first >= current.start && last <= current.end && topClear && bottomClear) return current;
-  }
-  return { start: clamp(first - overscan), end: clamp(last + overscan) };
+  return windowOfRows(count, viewTop, viewBottom, current, rowHeight, overscan);
 }
 
 /**

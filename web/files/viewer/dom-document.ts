@@ -2,7 +2,7 @@
 // (all but the PDF ones): zoom through CSS, sections by id, search and the
 // visible text, and an optional raw source view that those follow while shown.
 
-import { clearHits, highlightHit, searchDocument, visibleText } from './doc-search';
+import { clearHits, highlightHit, searchDocument, visibleText, type SearchRegion } from './doc-search';
 import { clampZoom, type DocumentHandle, type OutlineItem, type ViewerCapabilities } from './viewer-types';
 
 export interface DomDocumentOptions {
@@ -15,6 +15,8 @@ export interface DomDocumentOptions {
   cleanup?: () => void;
   /** Answers the visible text in place of the shown element's rendered text. */
   visibleText?: () => string;
+  /** Parts of the content that search their own data (tables drawing only the rows in view). */
+  regions?: readonly SearchRegion[];
 }
 
 /** A CSS identifier escape, with a fallback where `CSS.escape` is missing. */
@@ -31,6 +33,7 @@ export function domDocument(
   options: DomDocumentOptions = {},
 ): DocumentHandle {
   const { raw, outline = [], cleanup } = options;
+  const regions = (): readonly SearchRegion[] => (rawShown && raw ? [] : options.regions ?? []);
   let zoom = clampZoom(options.zoom || 1);
   let rawShown = false;
   const shown = (): HTMLElement => (rawShown && raw ? raw : content);
@@ -47,7 +50,7 @@ export function domDocument(
     el: scroll,
     capabilities: { pages: false, zoom: true, raw: !!raw, outline: outline.length > 0, search: true, ...options.capabilities },
     destroy() {
-      clearHits(content);
+      clearHits(content, options.regions);
       try {
         cleanup?.();
       } finally {
@@ -63,10 +66,10 @@ export function domDocument(
       target?.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     async search(text) {
-      return searchDocument(shown(), text);
+      return searchDocument(shown(), text, undefined, regions());
     },
     highlight(hitId) {
-      highlightHit(shown(), hitId);
+      highlightHit(shown(), hitId, regions());
     },
     setZoom(z) {
       zoom = clampZoom(z);

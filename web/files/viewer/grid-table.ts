@@ -1,51 +1,38 @@
 // A table of rows of cells, as the spreadsheet and CSV renderers show it: the
 // first row is the header, every further row is numbered from 2, and the
 // table is exactly as wide as its first row.
+//
+// Only the rows in view (and some to spare) are in the page; two spacer rows
+// stand in for the rest, so a sheet of 100,000 rows opens and scrolls like one
+// of a screenful. Rows have one fixed height and the columns fixed widths,
+// measured from a sample of the rows, so nothing shifts as rows come and go.
+// The data stays whole: search runs over it (its hits are marked as their rows
+// are drawn), and the table's text holds every row.
+
+import { rowWindow, type RowWindow } from '../../foundation/row-window';
+import { matchesIn, snippetOf, type SearchRegion } from './doc-search';
+import type { SearchHit } from './viewer-types';
 
 export type Cell = string | number | boolean | Date | null | undefined;
+export type Rows = readonly (readonly Cell[])[];
 
-export function gridTable(rows: readonly (readonly Cell[])[], doc: Document = document): HTMLTableElement {
-  const table = doc.createElement('table');
-  table.className = 'viewer-grid';
-  const head = doc.createElement('thead');
-  const headRow = doc.createElement('tr');
-  const corner = doc.createElement('th');
-  corner.className = 'viewer-grid-corner';
-  headRow.appendChild(corner);
-  head.appendChild(headRow);
-  table.appendChild(head);
-  if (!rows.length) return table;
+/** A body row's height in CSS pixels: `.viewer-grid tbody tr` in 14-viewer.css. */
+export const GRID_ROW_HEIGHT = 28;
+/** Rows drawn beyond each edge of the view. */
+const OVERSCAN = 12;
+/** The view's height taken before the table is laid out. */
+const ASSUMED_VIEW = 1200;
+/** Widest a column is drawn (longer text ends in an ellipsis). */
+export const MAX_COLUMN_WIDTH = 340;
+const MIN_COLUMN_WIDTH = 44;
+/** Rows whose text sets the column widths: the first half of these and the rest spread over the table. */
+const SAMPLE_ROWS = 200;
+/** A cell's horizontal padding and border: `.viewer-grid td` in 14-viewer.css. */
+const CELL_EXTRA = 21;
+/** No wider text is measured: it is cut at the column's width anyway. */
+const MEASURED_CHARS = 64;
 
-  const width = rows[0].length;
-  for (const cell of rows[0]) {
-    const th = doc.createElement('th');
-    th.textContent = text(cell);
-    headRow.appendChild(th);
-  }
-  // Built off the document in one fragment: a table of 100,000 rows lays out once.
-  const body = doc.createElement('tbody');
-  const frag = doc.createDocumentFragment();
-  for (let r = 1; r < rows.length; r++) {
-    const row = rows[r];
-    const tr = doc.createElement('tr');
-    const num = doc.createElement('td');
-    num.className = 'viewer-grid-rownum';
-    num.textContent = String(r + 1);
-    tr.appendChild(num);
-    for (let c = 0; c < width; c++) {
-      const td = doc.createElement('td');
-      const value = row[c];
-      if (value !== undefined && value !== null) td.textContent = text(value);
-      tr.appendChild(td);
-    }
-    frag.appendChild(tr);
-  }
-  body.appendChild(frag);
-  table.appendChild(body);
-  return table;
-}
-
-function text(cell: Cell): string {
+export function cellText(cell: Cell): string {
   if (cell === undefined || cell === null) return '';
   return cell instanceof Date ? cell.toISOString() : String(cell);
 }
@@ -58,4 +45,282 @@ export function padFirstRow(rows: Cell[][]): Cell[][] {
   const first = rows[0].slice();
   while (first.length < widest) first.push('');
   return [first, ...rows.slice(1)];
+}
+
+/** The texts of table row `r` as drawn: the corner or the row number, then one per header column. */
+export function rowTexts(rows: Rows, r: number): string[] {
+  const width = rows[0]?.length ?? 0;
+  const row = rows[r];
+  const out = new Array<string>(width + 1);
+  out[0] = r === 0 ? '' : String(r + 1);
+  for (let c = 0; c < width; c++) out[c + 1] = cellText(row[c]);
+  return out;
+}
+
+/** Indices of the rows whose text sets the widths: the header, the first rows, then rows spread evenly. */
+export function sampleRows(count: number, sample = SAMPLE_ROWS): number[] {
+  if (count <= sample) return Array.from({ length: count }, (_, i) => i);
+  const head = Math.floor(sample / 2);
+  const out = Array.from({ length: head }, (_, i) => i);
+  const step = (count - head) / (sample - head);
+  for (let k = 0; k < sample - head; k++) out.push(head + Math.floor(k * step));
+  return out;
+}
+
+export type Measure = (text: string, header: boolean) => number;
+
+/** Column widths in pixels (the row-number column first), from the sampled rows' text. */
+export function columnWidths(rows: Rows, measure: Measure): number[] {
+  const width = rows[0]?.length ?? 0;
+  const widths = new Array<number>(width + 1).fill(0);
+  widths[0] = measure(String(rows.length), false);
+  for (const r of sampleRows(rows.length)) {
+    const texts = rowTexts(rows, r);
+    for (let c = 1; c <= width; c++) {
+      const t = texts[c];
+      if (t) widths[c] = Math.max(widths[c], measure(t.length > MEASURED_CHARS ? t.slice(0, MEASURED_CHARS) : t, r === 0));
+    }
+  }
+  return widths.map((w) => Math.min(MAX_COLUMN_WIDTH, Math.max(MIN_COLUMN_WIDTH, Math.ceil(w + CELL_EXTRA))));
+}
+
+/** Text widths in the grid's font; an estimate where the page cannot measure text. */
+function textMeasure(doc: Document): Measure {
+  const family = (doc.body && doc.defaultView?.getComputedStyle(doc.body).fontFamily) || 'sans-serif';
+  let ctx: OffscreenCanvasRenderingContext2D | null = null;
+  try {
+    ctx = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1).getContext('2d') : null;
+  } catch {
+    ctx = null;
+  }
+  if (!ctx) return (text, header) => text.length * (header ? 7.6 : 7.1);
+  const fonts = { body: `400 12.5px ${family}`, head: `600 12.5px ${family}` };
+  let current = '';
+  return (text, header) => {
+    const font = header ? fonts.head : fonts.body;
+    if (font !== current) ctx.font = current = font;
+    return ctx.measureText(text).width;
+  };
+}
+
+interface CellHit {
+  col: number;
+  start: number;
+  end: number;
+  id: string;
+  index: number;
+}
+
+export interface GridTable extends SearchRegion {
+  el: HTMLTableElement;
+  rows: Rows;
+  /** The data rows drawn now: table rows `start + 1` to `end` (the header is row 0). */
+  readonly drawn: RowWindow;
+  /** Draws the rows that lie in the view of `scroll`. */
+  update(scroll: HTMLElement): void;
+  /** Table rows `from` to `to` (0 is the header) as a copy of the whole table gives them: cells by tabs, rows by lines. */
+  text(from?: number, to?: number): string;
+}
+
+export function gridTable(rows: Rows, doc: Document = document): GridTable {
+  const table = doc.createElement('table');
+  table.className = 'viewer-grid';
+  const head = doc.createElement('thead');
+  const headRow = doc.createElement('tr');
+  headRow.dataset.row = '0';
+  head.appendChild(headRow);
+  table.appendChild(head);
+  const count = Math.max(0, rows.length - 1);
+  const columns = rows.length ? rows[0].length + 1 : 1;
+  const body = doc.createElement('tbody');
+  const topSpacer = spacer(doc, columns);
+  const bottomSpacer = spacer(doc, columns);
+  const drawnRows = new Map<number, HTMLTableRowElement>();
+  let win: RowWindow = { start: 0, end: 0 };
+  let hitsByRow = new Map<number, CellHit[]>();
+  let hitRow = new Map<string, number>();
+  let active: string | null = null;
+
+  function cellInto(td: HTMLTableCellElement, text: string, hits: CellHit[] | undefined): void {
+    if (!hits) {
+      if (text) td.textContent = text;
+      return;
+    }
+    let at = 0;
+    for (const h of hits) {
+      if (h.start > at) td.append(text.slice(at, h.start));
+      const mark = doc.createElement('mark');
+      mark.className = h.id === active ? 'viewer-hit is-active' : 'viewer-hit';
+      mark.setAttribute('data-hit-id', h.id);
+      mark.setAttribute('data-hit-index', String(h.index));
+      mark.textContent = text.slice(h.start, h.end);
+      td.appendChild(mark);
+      at = h.end;
+    }
+    if (at < text.length) td.append(text.slice(at));
+  }
+
+  function fillRow(tr: HTMLTableRowElement, r: number): void {
+    const texts = rowTexts(rows, r);
+    const hits = hitsByRow.get(r);
+    for (let c = 0; c < texts.length; c++) {
+      const td = doc.createElement(r === 0 ? 'th' : 'td');
+      if (c === 0) td.className = r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
+      cellInto(td, texts[c], hits?.filter((h) => h.col === c));
+      tr.appendChild(td);
+    }
+  }
+
+  function makeRow(r: number): HTMLTableRowElement {
+    const tr = doc.createElement('tr');
+    tr.dataset.row = String(r);
+    fillRow(tr, r);
+    drawnRows.set(r, tr);
+    return tr;
+  }
+
+  function redraw(r: number): void {
+    const tr = r === 0 ? headRow : drawnRows.get(r);
+    if (!tr) return;
+    tr.replaceChildren();
+    fillRow(tr, r);
+  }
+
+  /** Draws data rows `next.start + 1` to `next.end`, keeping the rows both windows share. */
+  function draw(next: RowWindow): void {
+    if (next.start === win.start && next.end === win.end) return;
+    const overlap = next.start < win.end && win.start < next.end;
+    if (!overlap) {
+      for (const tr of drawnRows.values()) tr.remove();
+      drawnRows.clear();
+      const frag = doc.createDocumentFragment();
+      for (let i = next.start; i < next.end; i++) frag.appendChild(makeRow(i + 1));
+      body.insertBefore(frag, bottomSpacer.parentNode ? bottomSpacer : null);
+    } else {
+      for (const [r, tr] of drawnRows) {
+        if (r - 1 < next.start || r - 1 >= next.end) {
+          tr.remove();
+          drawnRows.delete(r);
+        }
+      }
+      const before = doc.createDocumentFragment();
+      for (let i = next.start; i < win.start; i++) before.appendChild(makeRow(i + 1));
+      body.insertBefore(before, topSpacer.parentNode ? topSpacer.nextSibling : body.firstChild);
+      const after = doc.createDocumentFragment();
+      for (let i = Math.max(win.end, next.start); i < next.end; i++) after.appendChild(makeRow(i + 1));
+      body.insertBefore(after, bottomSpacer.parentNode ? bottomSpacer : null);
+    }
+    win = next;
+    setSpacer(topSpacer, win.start, () => body.prepend(topSpacer));
+    setSpacer(bottomSpacer, count - win.end, () => body.append(bottomSpacer));
+  }
+
+  fillRow(headRow, 0);
+  if (rows.length) {
+    const colgroup = doc.createElement('colgroup');
+    const widths = columnWidths(rows, textMeasure(doc));
+    for (const w of widths) {
+      const col = doc.createElement('col');
+      col.style.width = `${w}px`;
+      colgroup.appendChild(col);
+    }
+    table.style.width = `${widths.reduce((a, b) => a + b, 0)}px`;
+    table.prepend(colgroup);
+    table.appendChild(body);
+    draw(rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN));
+  }
+
+  const grid: GridTable = {
+    el: table,
+    rows,
+    get drawn() {
+      return win;
+    },
+    update(scroll) {
+      if (!count) return;
+      const view = scroll.getBoundingClientRect();
+      const box = body.getBoundingClientRect();
+      // Hidden (a tab in the background): nothing to measure.
+      if (!box.height || !view.height) return;
+      // Geometry in the page's pixels throughout, so a zoom of the document or of the page needs no sums of its own.
+      const pitch = box.height / count;
+      const top = view.top - box.top;
+      draw(rowWindow(count, top, top + view.height, win, pitch, OVERSCAN));
+    },
+    text(from = 0, to = rows.length - 1) {
+      const lines: string[] = [];
+      for (let r = Math.max(0, from); r <= Math.min(rows.length - 1, to); r++) lines.push(rowTexts(rows, r).join('\t'));
+      return lines.join('\n');
+    },
+    search(query, running, hits) {
+      const byRow = new Map<number, CellHit[]>();
+      const rowOf = new Map<string, number>();
+      for (let r = 0; r < rows.length; r++) {
+        const texts = rowTexts(rows, r);
+        let own: CellHit[] | undefined;
+        for (let c = 0; c < texts.length; c++) {
+          const m = matchesIn(texts[c], query);
+          if (!m) continue;
+          own ??= [];
+          for (let k = 0; k < m.starts.length; k++) {
+            const id = `hit-0-${running++}`;
+            const hit: CellHit = { col: c, start: m.starts[k], end: m.ends[k], id, index: hits.length };
+            hits.push({ id, index: hit.index, snippet: snippetOf(texts[c], hit.start, hit.end) });
+            own.push(hit);
+            rowOf.set(id, r);
+          }
+        }
+        if (own) byRow.set(r, own);
+      }
+      hitsByRow = byRow;
+      hitRow = rowOf;
+      active = null;
+      for (const r of byRow.keys()) redraw(r);
+      return running;
+    },
+    clear() {
+      const had = [...hitsByRow.keys()];
+      hitsByRow = new Map();
+      hitRow = new Map();
+      active = null;
+      for (const r of had) redraw(r);
+    },
+    highlight(hitId) {
+      const before = active === null ? undefined : hitRow.get(active);
+      const r = hitId === null ? undefined : hitRow.get(hitId);
+      active = r === undefined ? null : hitId;
+      if (before !== undefined) redraw(before);
+      if (r === undefined) return false;
+      if (r > 0 && !drawnRows.has(r)) {
+        // Drawn where it lies now; the rows around the view follow the scroll there.
+        const half = Math.ceil(ASSUMED_VIEW / GRID_ROW_HEIGHT / 2);
+        draw({ start: Math.max(0, r - 1 - half), end: Math.min(count, r + half) });
+      }
+      redraw(r);
+      const mark = table.querySelector(`mark.viewer-hit.is-active`);
+      mark?.scrollIntoView?.({ block: 'center', inline: 'nearest', behavior: 'smooth' });
+      return true;
+    },
+  };
+  return grid;
+}
+
+function spacer(doc: Document, columns: number): HTMLTableRowElement {
+  const tr = doc.createElement('tr');
+  tr.className = 'viewer-grid-spacer';
+  tr.setAttribute('aria-hidden', 'true');
+  const td = doc.createElement('td');
+  td.colSpan = columns;
+  tr.appendChild(td);
+  return tr;
+}
+
+/** A spacer stands for `rows` rows, and is in the table only while it stands for any. */
+function setSpacer(tr: HTMLTableRowElement, rows: number, place: () => void): void {
+  if (rows === 0) {
+    tr.remove();
+    return;
+  }
+  (tr.firstChild as HTMLElement).style.height = `${rows * GRID_ROW_HEIGHT}px`;
+  if (!tr.parentNode) place();
 }

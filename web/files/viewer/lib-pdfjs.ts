@@ -19,3 +19,4 @@ export function pdfWorker(): PDFWorker {
 
 export { getDocument, TextLayer, RenderingCancelledException } from 'pdfjs-dist';
 export type { PDFDocumentProxy, PDFDocumentLoadingTask, PDFPageProxy, RenderTask } from 'pdfjs-dist';
+export type { TextContent } from 'pdfjs-dist/types/src/display/api';

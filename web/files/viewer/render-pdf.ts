@@ -1,33 +1,31 @@
 // PDF: pages drawn by pdf.js at the screen's pixel ratio, each with its text
 // layer for search and selection.
 //
-// Every page gets its box and its text layer up front (search and the outline
-// need them all). Canvases are drawn only for pages near the view and released
-// again when they scroll far away: at ratio 2 an A4 page's canvas holds about
-// 8 MB, and a 300-page document drawn whole took more memory than a web
-// process may use. One canvas also stays within MAX_CANVAS_PIXELS (its backing
-// ratio is lowered), so zoom 6 cannot exhaust memory either.
+// The document shows as soon as its first page is drawn. Every other page is
+// laid out at once as a box of its size (the first page's until its own is
+// known) and drawn, canvas and text layer, as it comes near the view; a
+// canvas far from the view is released again: at ratio 2 an A4 page's canvas
+// holds about 8 MB, and a 300-page document drawn whole took more memory than
+// a web process may use. One canvas also stays within MAX_CANVAS_PIXELS (its
+// backing ratio is lowered), so zoom 6 cannot exhaust memory either.
+//
+// The pages' sizes and text are read in the background, one page after
+// another; search runs over that text, so it finds pages not drawn yet, and
+// a page's matches are marked when its text layer is built.
 
 import { el } from './dom-build';
-import { highlightHit, searchDocument, visibleText } from './doc-search';
+import { clearHits, highlightHit, markText, matchesIn, snippetOf } from './doc-search';
 import { loadPdfjs } from './viewer-libs';
-import { clampZoom, type DocumentHandle, type MountContext, type OutlineItem } from './viewer-types';
-import type { PDFDocumentProxy, PDFPageProxy, RenderTask } from './lib-pdfjs';
+import { clampZoom, type DocumentHandle, type MountContext, type OutlineItem, type SearchHit } from './viewer-types';
+import type { PDFDocumentProxy, PDFPageProxy, RenderTask, TextContent } from './lib-pdfjs';
 
 export const MAX_CANVAS_PIXELS = 16_777_216;
 
-/**
- * Drawing strategy; the benchmark turns `nearViewOnly` off to measure every
- * page drawn up front, and times the first page drawn with `onDrawn`.
- */
-export const pdfDrawing: { nearViewOnly: boolean; onDrawn?: (page: number) => void } = { nearViewOnly: true };
+/** Tells the benchmark when a page is drawn. */
+export const pdfDrawing: { onDrawn?: (page: number) => void } = {};
 
 /** How far beyond the view pages are drawn, and how far before they are released. */
 const DRAW_MARGIN = '150% 0px';
-/** The same band in view heights, for the pages drawn as the document is built. */
-const DRAW_BAND = 2.5;
-/** The CSS gap between pages. */
-const PAGE_GAP = 14;
 
 /** Backing ratio of a canvas of `cssW` × `cssH` pixels: the screen's, lowered to stay within the pixel cap. */
 export function backingRatio(cssW: number, cssH: number, screenRatio: number): number {
@@ -83,17 +81,69 @@ function flatten(items: OutlineItem[], into: OutlineItem[] = []): OutlineItem[] 
   return into;
 }
 
+/** The strings of a page's text items, in the order its text layer holds them. */
+function itemStrings(text: TextContent | undefined): Array<{ str: string; eol: boolean }> {
+  const out: Array<{ str: string; eol: boolean }> = [];
+  for (const item of text?.items ?? []) {
+    if ('str' in item && typeof item.str === 'string') out.push({ str: item.str, eol: !!item.hasEOL });
+  }
+  return out;
+}
+
+/** The hits of `query` (lower case) over the pages' text, in document order, and where each page's numbering starts. */
+export function searchPageTexts(texts: ReadonlyArray<TextContent | undefined>, query: string): { hits: SearchHit[]; first: number[] } {
+  const hits: SearchHit[] = [];
+  const first: number[] = [];
+  let running = 0;
+  for (let p = 1; p <= texts.length; p++) {
+    first.push(running);
+    for (const { str } of itemStrings(texts[p - 1])) {
+      const m = matchesIn(str, query);
+      if (!m) continue;
+      for (let k = 0; k < m.starts.length; k++) {
+        hits.push({ id: `hit-${p}-${running + k}`, index: hits.length, page: p, snippet: snippetOf(str, m.starts[k], m.ends[k]) });
+      }
+      running += m.starts.length;
+    }
+  }
+  return { hits, first };
+}
+
+/**
+ * A page's whole text content, read from its stream with a reader: pdf.js's
+ * own `getTextContent` iterates the stream with `for await`, which WebKitGTK's
+ * streams do not support.
+ */
+async function readTextContent(page: PDFPageProxy): Promise<TextContent> {
+  const reader = page.streamTextContent().getReader();
+  const content: TextContent = { items: [], styles: Object.create(null), lang: null };
+  for (;;) {
+    const { value, done } = (await reader.read()) as { value?: Partial<TextContent>; done: boolean };
+    if (done) return content;
+    content.lang ??= value?.lang ?? null;
+    Object.assign(content.styles, value?.styles);
+    content.items.push(...(value?.items ?? []));
+  }
+}
+
 interface PageView {
   n: number;
-  page: PDFPageProxy;
   box: HTMLElement;
   canvas: HTMLCanvasElement;
+  text: HTMLElement;
   /** Generation the canvas was last drawn for; 0 while blank. */
   drawn: number;
   /** Generation a drawing was last started for, so a failing page is not retried in a loop. */
   tried: number;
+  /** Generation the text layer was built for; 0 while empty. */
+  textBuilt: number;
   task: RenderTask | null;
   near: boolean;
+}
+
+interface Size {
+  width: number;
+  height: number;
 }
 
 export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
@@ -116,17 +166,25 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     outline = [];
   }
 
+  const count = doc.numPages;
   const root = el('div', 'viewer-pdf');
   let zoom = clampZoom(ctx.zoom || 1);
-  let generation = 0;
+  let generation = 1;
   let destroyed = false;
-  let views: PageView[] = [];
-  // A page asked for while a pass has not built it yet (the document is still
-  // opening, or a zoom is rebuilding it): scrolled to once it is appended.
-  let wantedPage: number | null = null;
+  const pages: Array<Promise<PDFPageProxy> | undefined> = [];
+  /** Page sizes at zoom 1, once known. */
+  const sizes: Array<Size | undefined> = [];
+  const texts: Array<TextContent | undefined> = new Array(count).fill(undefined);
   const byBox = new Map<Element, PageView>();
-  let rendering: Promise<void> = Promise.resolve();
+  let views: PageView[] = [];
   let drawing = false;
+  /** The newest search whose marks stand, for pages whose text layers are built later. */
+  let marked: { query: string; first: number[]; index: Map<string, number> } | null = null;
+  let searches = 0;
+  /** A hit made active while its page's text layer was not built yet. */
+  let pendingActive: string | null = null;
+
+  const pageAt = (n: number): Promise<PDFPageProxy> => (pages[n - 1] ??= doc.getPage(n));
 
   const observer =
     typeof IntersectionObserver === 'function'
@@ -139,13 +197,28 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
               const v = byBox.get(e.target);
               if (!v) continue;
               v.near = e.isIntersecting;
-              if (!v.near && pdfDrawing.nearViewOnly) release(v);
+              if (!v.near) release(v);
             }
             void drawNear();
           },
           { root, rootMargin: DRAW_MARGIN },
         )
       : null;
+
+  function sizeOf(n: number): Size {
+    const s = sizes[n - 1] ?? sizes[0] ?? { width: 612, height: 792 };
+    return { width: Math.floor(s.width * zoom), height: Math.floor(s.height * zoom) };
+  }
+
+  function layout(v: PageView): void {
+    const { width, height } = sizeOf(v.n);
+    for (const e of [v.box, v.canvas, v.text]) {
+      e.style.width = `${width}px`;
+      e.style.height = `${height}px`;
+    }
+    v.text.style.setProperty('--scale-factor', String(zoom));
+    v.text.style.setProperty('--total-scale-factor', String(zoom));
+  }
 
   function release(v: PageView): void {
     try {
@@ -165,136 +238,149 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   }
 
   async function draw(v: PageView, gen: number): Promise<void> {
-    const viewport = v.page.getViewport({ scale: zoom });
-    const cssW = Math.floor(viewport.width);
-    const cssH = Math.floor(viewport.height);
-    const ratio = backingRatio(cssW, cssH, globalThis.devicePixelRatio || 1);
+    let page: PDFPageProxy;
+    try {
+      page = await pageAt(v.n);
+    } catch {
+      return;
+    }
+    if (gen !== generation) return;
+    const viewport = page.getViewport({ scale: zoom });
+    const ratio = backingRatio(Math.floor(viewport.width), Math.floor(viewport.height), globalThis.devicePixelRatio || 1);
     v.canvas.width = Math.floor(viewport.width * ratio);
     v.canvas.height = Math.floor(viewport.height * ratio);
     const context = v.canvas.getContext('2d');
-    if (!context) return;
-    const task = v.page.render({
-      canvas: v.canvas,
-      viewport,
-      ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
-    });
-    v.task = task;
-    try {
-      await task.promise;
-      if (gen === generation) {
-        v.drawn = gen;
-        v.box.classList.add('is-drawn');
-        pdfDrawing.onDrawn?.(v.n);
+    if (context) {
+      const task = page.render({
+        canvas: v.canvas,
+        viewport,
+        ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
+      });
+      v.task = task;
+      try {
+        await task.promise;
+        if (gen === generation) {
+          v.drawn = gen;
+          v.box.classList.add('is-drawn');
+          pdfDrawing.onDrawn?.(v.n);
+        }
+      } catch {
+        // A cancelled or failed page stays blank.
+      } finally {
+        if (v.task === task) v.task = null;
       }
-    } catch {
-      // A cancelled or failed page stays blank.
-    } finally {
-      if (v.task === task) v.task = null;
     }
   }
 
-  /** Draws, one after another, the pages near the view that are not drawn yet. */
+  async function buildText(v: PageView, gen: number): Promise<void> {
+    v.textBuilt = gen;
+    v.text.replaceChildren();
+    try {
+      const page = await pageAt(v.n);
+      if (gen !== generation) return;
+      const viewport = page.getViewport({ scale: zoom });
+      await new pdfjs.TextLayer({ textContentSource: texts[v.n - 1] ?? page.streamTextContent(), container: v.text, viewport }).render();
+    } catch {
+      // The page stays without text.
+    }
+    if (gen !== generation || !marked) return;
+    const { query, first, index } = marked;
+    markText(v.text, query, first[v.n - 1], v.n, (id) => index.get(id) ?? -1);
+    if (pendingActive && pendingActive.startsWith(`hit-${v.n}-`)) {
+      const id = pendingActive;
+      pendingActive = null;
+      highlightHit(root, id);
+    }
+  }
+
+  /** Draws, one after another, the pages near the view that are not drawn yet: the canvas, then the text layer. */
   async function drawNear(): Promise<void> {
     if (drawing) return;
     drawing = true;
     try {
       for (;;) {
         const gen = generation;
-        const next = views.find((v) => (v.near || !pdfDrawing.nearViewOnly) && v.tried !== gen && !v.task);
+        const next = views.find((v) => v.near && ((v.tried !== gen && !v.task) || v.textBuilt !== gen));
         if (!next || destroyed) return;
-        next.tried = gen;
-        await draw(next, gen);
+        if (next.tried !== gen && !next.task) {
+          next.tried = gen;
+          await draw(next, gen);
+        }
+        if (gen === generation && next.textBuilt !== gen) await buildText(next, gen);
       }
     } finally {
       drawing = false;
     }
   }
 
-  async function renderAll(): Promise<void> {
-    const gen = ++generation;
+  /** A box for every page at the current zoom, drawn as it comes near. */
+  function build(): void {
     for (const v of views) release(v);
     observer?.disconnect();
     byBox.clear();
     views = [];
-    root.replaceChildren();
-    const count = doc.numPages;
-    // A pass starts at the top of the document, before the observer can see
-    // any page: the pages within the drawing band are drawn as they are
-    // built, so the first page shows as soon as it can.
-    const band = DRAW_BAND * (ctx.container.clientHeight || globalThis.innerHeight || 1000);
-    let top = 0;
+    const frag = document.createDocumentFragment();
     for (let n = 1; n <= count; n++) {
-      ctx.onStatus(`Rendering page ${n}/${count}…`);
-      let page: PDFPageProxy;
-      try {
-        page = await doc.getPage(n);
-      } catch {
-        continue;
-      }
-      // A newer pass (a zoom) or destroy took over; this one appends nothing more.
-      if (gen !== generation) return;
-      const viewport = page.getViewport({ scale: zoom });
-      const w = Math.floor(viewport.width);
-      const h = Math.floor(viewport.height);
       const box = el('div', 'viewer-pdf-page');
       box.dataset.page = String(n);
-      box.style.width = `${w}px`;
-      box.style.height = `${h}px`;
       const canvas = el('canvas', 'viewer-pdf-canvas');
       canvas.width = 0;
       canvas.height = 0;
-      canvas.style.width = `${w}px`;
-      canvas.style.height = `${h}px`;
       const text = el('div', 'textLayer viewer-pdf-text');
-      text.style.setProperty('--scale-factor', String(zoom));
-      text.style.setProperty('--total-scale-factor', String(zoom));
-      text.style.width = `${w}px`;
-      text.style.height = `${h}px`;
       box.append(canvas, text);
-      root.appendChild(box);
-      if (wantedPage === n) {
-        wantedPage = null;
-        box.scrollIntoView({ block: 'start' });
-      }
-      const view: PageView = { n, page, box, canvas, drawn: 0, tried: 0, task: null, near: false };
+      const view: PageView = { n, box, canvas, text, drawn: 0, tried: 0, textBuilt: 0, task: null, near: false };
+      layout(view);
       views.push(view);
       byBox.set(box, view);
-      if (top < band || !observer || !pdfDrawing.nearViewOnly) {
-        view.tried = gen;
-        await draw(view, gen);
-        if (gen !== generation) return;
-      }
-      top += h + PAGE_GAP;
-      try {
-        await new pdfjs.TextLayer({ textContentSource: page.streamTextContent(), container: text, viewport }).render();
-      } catch {
-        // The page stays without text.
-      }
-      if (gen !== generation) return;
-      if (observer && pdfDrawing.nearViewOnly) observer.observe(box);
+      frag.appendChild(box);
     }
-    ctx.onStatus('');
-    void drawNear();
+    root.replaceChildren(frag);
+    if (observer) for (const v of views) observer.observe(v.box);
   }
 
-  rendering = renderAll();
-  await rendering;
-  ctx.container.appendChild(root);
+  /** The pages' sizes and text, page after page; a page whose size differs from the first's is laid out again. */
+  async function readPages(): Promise<void> {
+    for (let n = 1; n <= count && !destroyed; n++) {
+      try {
+        const page = await pageAt(n);
+        const { width, height } = page.getViewport({ scale: 1 });
+        const known = sizes[n - 1];
+        sizes[n - 1] = { width, height };
+        if (!known || known.width !== width || known.height !== height) {
+          const v = views[n - 1];
+          if (v && !destroyed) layout(v);
+        }
+        texts[n - 1] = await readTextContent(page);
+      } catch {
+        // A page that cannot be read has no text to find.
+      }
+    }
+  }
 
-  const rerender = () => {
-    rendering = renderAll();
-    return rendering;
-  };
+  ctx.onStatus(`Rendering page 1/${count}…`);
+  const first = await pageAt(1);
+  const { width, height } = first.getViewport({ scale: 1 });
+  sizes[0] = { width, height };
+  build();
+  if (views[0]) {
+    views[0].near = true;
+    views[0].tried = generation;
+    await draw(views[0], generation);
+  }
+  ctx.container.appendChild(root);
+  const textRead = readPages();
+  void drawNear();
 
   const handle: DocumentHandle = {
     backend: 'pdf',
     format: 'pdf',
     el: root,
-    pageCount: doc.numPages,
+    pageCount: count,
     capabilities: { pages: true, zoom: true, raw: false, outline: outline.length > 0, search: true },
     destroy() {
       destroyed = true;
       generation++;
+      searches++;
       observer?.disconnect();
       for (const v of views) release(v);
       views = [];
@@ -303,38 +389,52 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       root.replaceChildren();
     },
     gotoPage(page) {
-      const n = Math.min(doc.numPages, Math.max(1, Math.floor(page)));
-      const box = root.querySelector(`.viewer-pdf-page[data-page="${n}"]`);
-      wantedPage = box ? null : n;
-      box?.scrollIntoView({ block: 'start', behavior: 'smooth' });
+      const n = Math.min(count, Math.max(1, Math.floor(page)));
+      views[n - 1]?.box.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     gotoSection(value) {
       const item = flatten(outline).find((i) => i.id === value || i.title === value);
       if (item?.page !== undefined) handle.gotoPage(item.page);
     },
     async search(text) {
-      // Text layers of a running zoom are searched once they are built.
-      let pass: Promise<void>;
-      do {
-        pass = rendering;
-        await pass;
-      } while (pass !== rendering);
-      if (destroyed) return [];
-      return searchDocument(root, text, (node) => {
-        const page = node.parentElement?.closest('.viewer-pdf-page')?.getAttribute('data-page');
-        return page ? Number(page) : undefined;
-      });
+      // The newest search wins: an earlier one still waiting for the text marks nothing.
+      const token = ++searches;
+      clearHits(root);
+      marked = null;
+      pendingActive = null;
+      const query = text.trim().toLowerCase();
+      if (!query) return [];
+      await textRead;
+      if (token !== searches || destroyed) return [];
+      const { hits, first: firsts } = searchPageTexts(texts, query);
+      const index = new Map(hits.map((h) => [h.id, h.index]));
+      marked = { query, first: firsts, index };
+      for (const v of views) {
+        if (v.textBuilt === generation) markText(v.text, query, firsts[v.n - 1], v.n, (id) => index.get(id) ?? -1);
+      }
+      return hits;
     },
     highlight(hitId) {
+      pendingActive = null;
       highlightHit(root, hitId);
+      if (hitId && marked?.index.has(hitId) && !root.querySelector(`mark.viewer-hit.is-active`)) pendingActive = hitId;
     },
     setZoom(z) {
       zoom = clampZoom(z);
-      void rerender();
+      generation++;
+      // The search's marks are made again on the new text layers as they are built, the active one with them.
+      pendingActive = root.querySelector('mark.viewer-hit.is-active')?.getAttribute('data-hit-id') ?? pendingActive;
+      build();
+      void drawNear();
     },
     getZoom: () => zoom,
     getOutline: () => outline,
-    getVisibleText: () => visibleText(root),
+    getVisibleText: () =>
+      texts
+        .map((t) => itemStrings(t).map(({ str, eol }) => str + (eol ? '\n' : '')).join(''))
+        .filter(Boolean)
+        .join('\n\n')
+        .trim(),
   };
   return handle;
 }

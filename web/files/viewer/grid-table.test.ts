@@ -1,0 +1,115 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { searchDocument, highlightHit, clearHits } from './doc-search';
+import { copiedText } from './grid-document';
+import { columnWidths, GRID_ROW_HEIGHT, gridTable, MAX_COLUMN_WIDTH, sampleRows, type Cell } from './grid-table';
+
+const texts = (table: HTMLTableElement) =>
+  [...table.querySelectorAll('tr:not(.viewer-grid-spacer)')].map((tr) => [...tr.children].map((c) => c.textContent));
+
+function bigRows(n: number): Cell[][] {
+  return [['name', 'team'], ...Array.from({ length: n }, (_, i) => [`p${i}`, i % 100 === 7 ? 'needle crew' : 'crew'])];
+}
+
+/** Lays the grid out as if its body started at the top of the scroll element, scrolled to `top`. */
+function scrolledTo(grid: ReturnType<typeof gridTable>, top: number, view = 560) {
+  const body = grid.el.tBodies[0];
+  const scroll = document.createElement('div');
+  const rows = grid.rows.length - 1;
+  scroll.getBoundingClientRect = () => ({ top: 0, height: view, bottom: view }) as DOMRect;
+  body.getBoundingClientRect = () => ({ top: -top, height: rows * GRID_ROW_HEIGHT, bottom: rows * GRID_ROW_HEIGHT - top }) as DOMRect;
+  grid.update(scroll);
+}
+
+const spacerRows = (table: HTMLTableElement) =>
+  [...table.querySelectorAll<HTMLElement>('.viewer-grid-spacer td')].reduce((sum, td) => sum + parseFloat(td.style.height) / GRID_ROW_HEIGHT, 0);
+
+describe('gridTable', () => {
+  it('numbers the rows from 2 and is exactly as wide as its first row', () => {
+    const grid = gridTable([['a', 'b', 'c'], [1, 2, 3, 4, 5], [6, null, undefined], [new Date(Date.UTC(2025, 0, 2)), true]]);
+    expect(texts(grid.el)).toEqual([
+      ['', 'a', 'b', 'c'],
+      ['2', '1', '2', '3'],
+      ['3', '6', '', ''],
+      ['4', '2025-01-02T00:00:00.000Z', 'true', ''],
+    ]);
+    expect(grid.el.querySelectorAll('col')).toHaveLength(4);
+    expect(texts(gridTable([]).el)).toEqual([['']]);
+  });
+
+  it('draws a window of a long table, the spacers standing for every other row as it scrolls', () => {
+    const grid = gridTable(bigRows(10_000));
+    const drawn = () => grid.el.querySelectorAll('tbody tr:not(.viewer-grid-spacer)').length;
+    expect(drawn()).toBeLessThan(100);
+    expect(texts(grid.el)[1]).toEqual(['2', 'p0', 'crew']);
+    for (const top of [50_000, 50_300, 200_000, 279_000, 0]) {
+      scrolledTo(grid, top);
+      const { start, end } = grid.drawn;
+      expect(start * GRID_ROW_HEIGHT).toBeLessThanOrEqual(top);
+      expect(end * GRID_ROW_HEIGHT).toBeGreaterThanOrEqual(Math.min(top + 560, 10_000 * GRID_ROW_HEIGHT));
+      expect(drawn() + spacerRows(grid.el)).toBe(10_000);
+      expect(grid.el.querySelector(`tbody tr[data-row="${start + 1}"]`)?.firstElementChild?.textContent).toBe(String(start + 2));
+    }
+    // Back at the top, only the spacer below is left.
+    expect(grid.el.tBodies[0].firstElementChild?.getAttribute('data-row')).toBe('1');
+    expect(grid.el.querySelectorAll('.viewer-grid-spacer')).toHaveLength(1);
+  });
+
+  it('searches every row, marks hits as their rows are drawn and draws the row of the hit made active', () => {
+    const content = document.createElement('div');
+    const heading = document.createElement('h2');
+    heading.textContent = 'Needle sheet';
+    const grid = gridTable(bigRows(10_000));
+    content.append(heading, grid.el);
+    const hits = searchDocument(content, 'NEEDLE', undefined, [grid]);
+    // The heading first, then one hit a hundred rows, in document order.
+    expect(hits).toHaveLength(101);
+    expect(hits.slice(0, 3).map((h) => [h.id, h.index, h.snippet])).toEqual([
+      ['hit-0-0', 0, 'Needle sheet'], ['hit-0-1', 1, 'needle crew'], ['hit-0-2', 2, 'needle crew'],
+    ]);
+    expect([...content.querySelectorAll('mark')].map((m) => m.getAttribute('data-hit-id'))).toEqual(['hit-0-0', 'hit-0-1']);
+
+    // Row 9,909 (p9907) is far below the window: made active, it is drawn with its mark.
+    highlightHit(content, hits[100].id, [grid]);
+    const active = content.querySelectorAll('mark.is-active');
+    expect([...active].map((m) => [m.getAttribute('data-hit-id'), m.closest('tr')?.getAttribute('data-row')])).toEqual([['hit-0-100', '9908']]);
+    highlightHit(content, hits[0].id, [grid]);
+    expect([...content.querySelectorAll('mark.is-active')].map((m) => m.getAttribute('data-hit-id'))).toEqual(['hit-0-0']);
+
+    clearHits(content, [grid]);
+    expect(content.querySelectorAll('mark')).toHaveLength(0);
+    expect(grid.el.querySelector('tr[data-row="9908"] td:nth-child(3)')?.childNodes).toHaveLength(1);
+  });
+
+  it('copies every row a selection reaches over, drawn or not, and leaves a copy within drawn rows to the page', () => {
+    const grid = gridTable(bigRows(3_000));
+    document.body.replaceChildren(grid.el);
+    const range = document.createRange();
+    range.setStart(grid.el.querySelector('tr[data-row="2"] td')!, 0);
+    range.setEnd(grid.el.querySelector('tr[data-row="4"] td')!, 0);
+    expect(copiedText(range, [grid])).toBeNull();
+    range.setEndAfter(grid.el);
+    const text = copiedText(range, [grid])!.split('\n');
+    expect(text).toHaveLength(2_999);
+    expect(text[0]).toBe('3\tp1\tcrew');
+    expect(text[2_998]).toBe('3001\tp2999\tcrew');
+    range.selectNodeContents(document.body);
+    expect(copiedText(range, [grid])!.split('\n')[0]).toBe('\tname\tteam');
+  });
+
+  it('measures column widths from a sample of the rows, within 44 to 340 pixels', () => {
+    const rows: Cell[][] = [['id', 'note'], ...Array.from({ length: 5_000 }, (_, i) => [i, i === 4_000 ? 'x'.repeat(500) : 'short'])];
+    const sample = sampleRows(rows.length);
+    expect(sample).toHaveLength(200);
+    expect(sample.slice(0, 3)).toEqual([0, 1, 2]);
+    const measured: string[] = [];
+    const widths = columnWidths(rows, (t) => {
+      measured.push(t);
+      return t.length * 7;
+    });
+    expect(widths[0]).toBe(4 * 7 + 21); // the row numbers: "5001", its padding and border
+    expect(widths[2]).toBeLessThanOrEqual(MAX_COLUMN_WIDTH);
+    expect(measured.length).toBeLessThan(500);
+    expect(Math.max(...measured.map((t) => t.length))).toBeLessThanOrEqual(64);
+  });
+});

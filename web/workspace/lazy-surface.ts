@@ -1,0 +1,44 @@
+// Surfaces whose code loads when they are first shown, so the page's entry
+// script holds little more than the sign-in and the workspace frame. Once the
+// workspace is idle the rest are fetched ahead, so a later switch does not wait.
+import { signal } from '@preact/signals';
+import { h } from 'preact';
+import type { SurfaceComponent } from './routes';
+
+export interface LazySurface {
+  component: SurfaceComponent;
+  /** Loads the code (once); never rejects. */
+  preload(): Promise<void>;
+}
+
+export function lazySurface(name: string, load: () => Promise<SurfaceComponent>): LazySurface {
+  const loaded = signal<SurfaceComponent | null>(null);
+  let loading: Promise<void> | null = null;
+  const preload = (): Promise<void> =>
+    (loading ??= load().then(
+      (component) => void (loaded.value = component),
+      (err) => {
+        // Tried again the next time the surface is shown (a chunk that failed to arrive).
+        loading = null;
+        console.error(`loading the ${name} surface failed`, err);
+      },
+    ));
+  const Lazy: SurfaceComponent = () => {
+    const real = loaded.value;
+    if (real) return h(real, {});
+    void preload();
+    return h('div', { class: 'surface', 'aria-busy': 'true', 'data-surface-loading': name });
+  };
+  Lazy.displayName = `Lazy(${name})`;
+  return { component: Lazy, preload };
+}
+
+/** Loads every surface's code once the page has nothing else to do. */
+export function preloadWhenIdle(surfaces: readonly LazySurface[]): void {
+  const run = () => {
+    for (const s of surfaces) void s.preload();
+  };
+  const idle = (globalThis as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }).requestIdleCallback;
+  if (idle) idle(run, { timeout: 3000 });
+  else setTimeout(run, 200);
+}
