@@ -10,6 +10,7 @@ import { activeOrgId } from '../foundation/active-org';
 import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
+import { useSurfaceRoom } from '../workspace/surface-room';
 import { defaultWorkCalendar } from './calendar';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
@@ -72,6 +73,8 @@ function readView(orgId: string): string {
 const SKELETON_ROWS = 7;
 
 export function PlanSurface() {
+  // The task drawer lies over the view; the view is the main content, with no side panes.
+  const room = useSurfaceRoom([]);
   const org = activeOrgId.value;
   const all = planItems.value;
   const loading = planLoading.value;
@@ -176,7 +179,7 @@ export function PlanSurface() {
   }
 
   return (
-    <div class="ps-root" data-surface="Plan">
+    <div class="ps-root" data-surface="Plan" {...room.main}>
       <header class="ps-head">
         <h1 class="ps-title">Plan</h1>
         {all.length > 0 && (
@@ -202,7 +205,7 @@ export function PlanSurface() {
               onClick={() => setViewKey(v.key)}
             >
               <Icon name={v.icon} size={14} glow={false} />
-              {v.label}
+              <span class="ps-view-label">{v.label}</span>
             </button>
           ))}
         </div>

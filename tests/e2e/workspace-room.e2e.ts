@@ -1,0 +1,452 @@
+// Room for every surface, in the built page against the local service: at
+// each window size and text size the surface's main content keeps 420 CSS
+// pixels (or has the column to itself), nothing scrolls sideways as a page,
+// every control a user can see is what a pointer at its centre hits, and typed
+// text stays in view; folded panes open over the content from their toggle and
+// close again; a document that cannot sit beside the surface lies over it and
+// gives the surface back as it was; text-size steps keep their button under
+// the pointer; tabs keep their names readable and the active one in view.
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { groundedAnswer } from '../fake-service/fixtures/ask-streams.mjs';
+import { waitFor, withProbe } from './harness';
+import { openWorkspace, text, useRig, waitForText } from './workspace-root-helpers';
+
+const rig = useRig();
+const SHOTS = process.env.LYRVAN_ROOM_SHOTS ?? '';
+
+const QUESTION = 'And who signs off the desktop date?';
+const NOTE_WORDS = ' before Friday';
+
+/**
+ * Waits until the watched boxes stay the same over two frames after a change
+ * (the room rule applies a measurement in the frame after it was taken).
+ */
+async function settled(page: Page, watch: string): Promise<void> {
+  let last = '';
+  for (let i = 0; i < 30; i++) {
+    const now = await page.evaluate(
+      (sel) =>
+        new Promise<string>((done) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() =>
+              done([...document.querySelectorAll(sel)].map((e) => JSON.stringify(e.getBoundingClientRect())).join()),
+            ),
+          ),
+        ),
+      watch,
+    );
+    if (now === last && i >= 2) return;
+    last = now;
+  }
+}
+
+async function ask(page: Page): Promise<void> {
+  rig.svc.chat.scripts.push(groundedAnswer());
+  await page.fill('.ask-input', 'What did we decide about the launch?');
+  await page.press('.ask-input', 'Enter');
+  await waitFor(async () => (await text(page, '.ask-live')) === 'Answer ready.', 10_000, 'the answer');
+  await page.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+  await page.fill('.ask-input', QUESTION);
+}
+
+interface Case {
+  name: string;
+  route: string;
+  /** The surface's main content. */
+  main: string;
+  /** What the surface keeps around its main content in the row (its own padding). */
+  chrome?: number;
+  arrange?: (page: Page) => Promise<void>;
+  /** Elements that lie over the content on purpose: what they cover is not in view. */
+  covers?: string[];
+  /** Typed text that must stay in view: a field and its value, or a text in an element. */
+  typed?: { field: string; value: string } | { within: string; text: string };
+}
+
+const cases: Case[] = [
+  { name: 'Home', route: '/home', main: '.hm-root', arrange: (p) => waitForText(p, '.hm-headline', /^Good /) },
+  {
+    name: 'Ask with a cited answer and its document',
+    route: '/ask',
+    main: '.ask-center',
+    arrange: async (p) => {
+      await waitForText(p, '.ask-model-name', 'Pallix Large');
+      await ask(p);
+    },
+    typed: { field: '.ask-input', value: QUESTION },
+  },
+  {
+    name: 'Files with a preview',
+    route: '/files',
+    main: '.fl3-main',
+    arrange: async (p) => {
+      await p.click('[data-folder="files"] .fl3-nodebtn');
+      await p.click('tr[data-fpath="files/config.yaml"]');
+      await p.waitForSelector('.fl3-previewpane .fl3-preview-text');
+    },
+  },
+  {
+    name: 'Files with a preview and a document',
+    route: '/files?path=files/budget.csv',
+    main: '.fl3-main',
+    arrange: async (p) => {
+      await p.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+      await p.waitForSelector('.fl3-previewpane .fl3-preview-text', { state: 'attached' });
+    },
+  },
+  {
+    name: 'Notes with a note open',
+    route: '/notes?path=notes/welcome.md',
+    main: '.nt3-right',
+    arrange: async (p) => {
+      const last = p.locator('.np-body .bn-editable', { hasText: 'Review the launch risks' });
+      await last.click();
+      await p.keyboard.press('End');
+      await p.keyboard.type(NOTE_WORDS);
+    },
+    typed: { within: '.np-body', text: `Review the launch risks #launch${NOTE_WORDS}` },
+  },
+  { name: 'a list', route: '/lists?id=reading', main: '.ls3-surface', arrange: (p) => p.locator('.ls3-title-in').waitFor() },
+  {
+    name: "Plan's List with the drawer",
+    route: '/plan',
+    main: '.ps-root',
+    arrange: async (p) => {
+      await p.click('.pl-row >> nth=0');
+      await p.waitForSelector('.pd-root');
+    },
+    covers: ['.pd-root', '.pd-shade'],
+  },
+  { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
+];
+
+const windows = [
+  [900, 600],
+  [1100, 800],
+  [1360, 900],
+  [1920, 1080],
+] as const;
+const zooms = [1, 1.3, 1.6];
+
+interface Reading {
+  mainWidth: number;
+  alone: boolean;
+  overflow: Array<{ el: string; scroll: number; client: number }>;
+  missed: Array<{ el: string; hit: string }>;
+  typed: string;
+}
+
+/**
+ * Reads one case in the page (sent as source text: it uses only its
+ * arguments). Widths in CSS pixels at the page's text size.
+ */
+function readRoom({ main, chrome, covers, typed }: { main: string; chrome: number; covers: string[]; typed: Case['typed'] | null }): Reading {
+  const zoom = Number(document.documentElement.style.zoom) || 1;
+  const css = (r: DOMRect) => r.width / zoom;
+  const name = (el: Element) => {
+    const label = el.getAttribute('aria-label') || el.getAttribute('title') || (el.textContent ?? '').trim().slice(0, 24);
+    return `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}${label ? ` "${label}"` : ''}`;
+  };
+  const center = document.querySelector('.plx-center')!.getBoundingClientRect();
+  const area = document.querySelector('.plx-surface-area')!;
+  const mainEl = document.querySelector(main);
+  const canvas = document.querySelector('aside.viewer-canvas');
+  const canvasBox = canvas?.getBoundingClientRect();
+  const canvasOver = !!canvasBox && canvasBox.left <= center.left + 1 && canvasBox.width >= center.width - 1;
+  const mainBox = mainEl?.getBoundingClientRect();
+  // Alone: the document lies over the whole column, or nothing stands beside the main content.
+  const alone = canvasOver || (!!mainBox && !canvas && css(mainBox) >= css(area.getBoundingClientRect()) - chrome - 1);
+
+  const overflow = [area, area.firstElementChild]
+    .filter((el): el is Element => !!el)
+    .filter((el) => el.scrollWidth > el.clientWidth + 1)
+    .map((el) => ({ el: name(el), scroll: el.scrollWidth, client: el.clientWidth }));
+
+  const missed: Reading['missed'] = [];
+  const controls = document.querySelectorAll<HTMLElement>(
+    '.plx-shell :is(button, input:not([type="hidden"]), textarea, select, a[href], [role="tab"], [role="button"])',
+  );
+  // What lies over the content on purpose, the document among it once it lies over the column.
+  const over = canvasOver ? [...covers, 'aside.viewer-canvas'] : covers;
+  const covered = (hit: Element | null) => !!hit && over.some((sel) => hit.closest(sel));
+  for (const el of controls) {
+    // A link that wraps is hit on its first line.
+    const r = el.getClientRects()[0] ?? el.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1 || getComputedStyle(el).visibility === 'hidden') continue;
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    // Scrolled out of a box that scrolls: out of view, within reach.
+    let scrolledOut = false;
+    for (let a = el.parentElement; a && !scrolledOut; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      if (!/(auto|scroll)/.test(cs.overflowX + cs.overflowY)) continue;
+      const b = a.getBoundingClientRect();
+      if (x < b.left || x > b.right || y < b.top || y > b.bottom) scrolledOut = true;
+    }
+    if (scrolledOut) continue;
+    if (x < 0 || y < 0 || x > innerWidth || y > innerHeight) {
+      // Off the window and in no box that scrolls: out of reach.
+      missed.push({ el: name(el), hit: 'off the window' });
+      continue;
+    }
+    const hit = document.elementFromPoint(x, y);
+    if (hit && (hit === el || el.contains(hit))) continue;
+    if (covered(hit) && !over.some((sel) => el.closest(sel))) continue;
+    missed.push({ el: name(el), hit: hit ? name(hit) : 'nothing' });
+  }
+
+  let typedProblem = '';
+  if (typed && !canvasOver) {
+    let box: DOMRect | null = null;
+    if ('field' in typed) {
+      const field = document.querySelector<HTMLTextAreaElement | HTMLInputElement>(typed.field);
+      if (!field || field.value !== typed.value) typedProblem = `the field holds ${JSON.stringify(field?.value)}`;
+      else {
+        box = field.getBoundingClientRect();
+        if (css(box) < 200) typedProblem = `the field is ${css(box).toFixed(0)} px wide`;
+        else if (field.scrollHeight > field.clientHeight + 1) typedProblem = 'the field scrolls its text';
+      }
+    } else {
+      const scope = document.querySelector(typed.within);
+      const walker = scope ? document.createTreeWalker(scope, NodeFilter.SHOW_TEXT) : null;
+      let node: Node | null = null;
+      for (let n = walker?.nextNode() ?? null; n; n = walker!.nextNode()) {
+        if ((n.parentElement?.textContent ?? '').includes(typed.text)) {
+          node = n;
+          break;
+        }
+      }
+      if (!node) typedProblem = 'the typed text is not in the note';
+      else {
+        const range = document.createRange();
+        range.selectNodeContents(node.parentElement!);
+        box = range.getBoundingClientRect();
+      }
+    }
+    if (box && !typedProblem) {
+      // Whole in the window, and not cut by any box around it.
+      let clip = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+      const target = 'field' in typed ? document.querySelector(typed.field)! : document.querySelector(typed.within)!;
+      for (let a = target.parentElement; a; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX === 'visible' && cs.overflowY === 'visible') continue;
+        const b = a.getBoundingClientRect();
+        clip = { left: Math.max(clip.left, b.left), top: Math.max(clip.top, b.top), right: Math.min(clip.right, b.right), bottom: Math.min(clip.bottom, b.bottom) };
+      }
+      if (box.left < clip.left - 1 || box.right > clip.right + 1 || box.top < clip.top - 1 || box.bottom > clip.bottom + 1) {
+        typedProblem = `cut: ${JSON.stringify({ box: [box.left, box.top, box.right, box.bottom].map(Math.round), clip: Object.values(clip).map(Math.round) })}`;
+      } else {
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        if (!hit || !target.contains(hit)) typedProblem = `covered by ${hit ? name(hit) : 'nothing'}`;
+      }
+    }
+  }
+  return { mainWidth: mainBox ? css(mainBox) : 0, alone, overflow, missed, typed: typedProblem };
+}
+
+describe('room at every window and text size', () => {
+  it.each(cases)('$name', async (c) => {
+    const page = await openWorkspace(rig, { route: c.route, clock: false });
+    await page.waitForSelector(c.main);
+    await c.arrange?.(page);
+    const faults: string[] = [];
+    for (const [width, height] of windows) {
+      for (const zoom of zooms) {
+        await page.setViewportSize({ width, height });
+        await withProbe(page, (p, z) => p.workspace.setTextSize(z), zoom);
+        await settled(page, `${c.main}, aside.viewer-canvas, .plx-topbar`);
+        const r = await page.evaluate(readRoom, { main: c.main, chrome: c.chrome ?? 0, covers: c.covers ?? [], typed: c.typed ?? null });
+        const at = `${width}×${height} at ${zoom * 100} %`;
+        if (!(r.mainWidth >= 419.5 || r.alone)) faults.push(`${at}: the main content is ${r.mainWidth.toFixed(0)} px with something beside it`);
+        for (const o of r.overflow) faults.push(`${at}: ${o.el} scrolls sideways (${o.scroll} > ${o.client})`);
+        for (const m of r.missed) faults.push(`${at}: ${m.el} is not what its centre hits (${m.hit})`);
+        if (r.typed) faults.push(`${at}: typed text: ${r.typed}`);
+        if (SHOTS) await page.screenshot({ path: `${SHOTS}/${c.name.replace(/\W+/g, '-')}-${width}-${zoom * 100}.png` });
+      }
+    }
+    await page.close();
+    expect(faults, `${c.name}:\n${faults.join('\n')}`).toEqual([]);
+  });
+});
+
+
+/** The boxes of two elements overlap. */
+const overlapping = (page: Page, a: string, b: string) =>
+  page.evaluate(([x, y]) => {
+    const p = document.querySelector(x)!.getBoundingClientRect();
+    const q = document.querySelector(y)!.getBoundingClientRect();
+    return p.width > 0 && q.width > 0 && p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
+  }, [a, b] as const);
+/** What a pointer at the element's centre hits lies inside `within`. */
+const hitsWithin = (page: Page, sel: string, within: string) =>
+  page.$eval(
+    sel,
+    (el, w) => {
+      const r = el.getBoundingClientRect();
+      return !!document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(w);
+    },
+    within,
+  );
+
+describe('folding', () => {
+  const folds = [
+    {
+      name: 'the Notes folders beside an open note, closed with Escape',
+      route: '/notes?path=notes/welcome.md',
+      size: { width: 1100, height: 800 },
+      ready: '.np-body .bn-editable',
+      toggle: 'Folders and notes',
+      pane: '[data-room-pane="tree"]',
+      main: '.nt3-right',
+      inPane: '.nt3-left .w3-node',
+      close: (page: Page) => page.keyboard.press('Escape'),
+    },
+    {
+      name: 'the Files tree beside a document, closed by a press on the table',
+      route: '/files?path=files/budget.csv',
+      size: { width: 1200, height: 800 },
+      ready: 'aside.viewer-canvas .viewer-host.is-ready',
+      toggle: 'Folder tree',
+      pane: '[data-room-pane="tree"]',
+      main: '.fl3-main',
+      inPane: '.fl3-treepane .fl3-nodebtn',
+      // A press on the table beside the pane.
+      close: async (page: Page) => {
+        const box = (await page.locator('.fl3-main .fl3-list').boundingBox())!;
+        await page.mouse.click(box.x + box.width - 16, box.y + 20);
+      },
+    },
+  ];
+  it.each(folds)('$name: the toggle opens it over the main content, in working order', async (f) => {
+    const page = await openWorkspace(rig, { route: f.route, clock: false });
+    await page.setViewportSize(f.size);
+    await page.waitForSelector(f.ready);
+    await settled(page, f.main);
+    const toggle = page.getByRole('button', { name: f.toggle });
+    await toggle.waitFor();
+    expect(await page.isVisible(f.inPane)).toBe(false);
+    await toggle.click();
+    expect(await toggle.getAttribute('aria-expanded')).toBe('true');
+    await page.waitForSelector(f.inPane);
+    expect(await overlapping(page, f.pane + ' > *', f.main)).toBe(true);
+    expect(await hitsWithin(page, f.inPane, f.pane)).toBe(true);
+    // A press inside the pane keeps it open.
+    await page.click(f.inPane);
+    expect(await page.isVisible(f.inPane)).toBe(true);
+    await f.close(page);
+    await page.waitForSelector(f.inPane, { state: 'hidden' });
+    expect(await toggle.getAttribute('aria-expanded')).toBe('false');
+    // Room enough again: the pane is back in the row and the toggle goes.
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForSelector(f.inPane);
+    await toggle.waitFor({ state: 'detached' });
+    expect(await overlapping(page, f.pane + ' > *', f.main)).toBe(false);
+    await page.close();
+  });
+
+  it('a document opened at 900 px lies over the surface; closing it shows the surface as it was', async () => {
+    const page = await openWorkspace(rig, { route: '/ask', clock: false });
+    await page.setViewportSize({ width: 900, height: 600 });
+    await waitForText(page, '.ask-model-name', 'Pallix Large');
+    await ask(page);
+    await page.click('button[title="Close canvas"]');
+    await page.waitForSelector('aside.viewer-canvas', { state: 'detached' });
+    await page.fill('.ask-input', QUESTION);
+    await page.$eval('.ask-root', (el) => ((el as unknown as { mark: number }).mark = 7));
+
+    await withProbe(page, (p) => p.viewer.openDocument('notes/welcome.md'));
+    await page.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+    const [canvas, center] = await page.evaluate(() =>
+      ['aside.viewer-canvas', '.plx-center'].map((s) => {
+        const r = document.querySelector(s)!.getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height].map(Math.round);
+      }),
+    );
+    expect(canvas).toEqual(center);
+    expect(await hitsWithin(page, '.ask-input', 'aside.viewer-canvas')).toBe(true);
+    expect(await page.$('.resizer-canvas')).toBe(null);
+
+    await page.click('button[title="Close canvas"]');
+    await page.waitForSelector('aside.viewer-canvas', { state: 'detached' });
+    expect(await hitsWithin(page, '.ask-input', '.ask-composer')).toBe(true);
+    expect(await page.inputValue('.ask-input')).toBe(QUESTION);
+    expect(await page.$$eval('.ask-turn', (t) => t.length)).toBe(2);
+    expect(await page.$eval('.ask-root', (el) => (el as unknown as { mark?: number }).mark)).toBe(7);
+    await page.close();
+  });
+});
+
+describe('text size', () => {
+  it('two clicks on A+ in a row raise the text size twice, at every window width', async () => {
+    const page = await openWorkspace(rig, { clock: false });
+    for (const width of [900, 1100, 1360]) {
+      await page.setViewportSize({ width, height: 700 });
+      for (const start of [1, 1.3]) {
+        await withProbe(page, (p, z) => p.workspace.setTextSize(z), start);
+        await settled(page, '.plx-topbar button');
+        const at = await page.$eval('button[title="Larger text"]', (b) => {
+          const r = b.getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        });
+        await page.mouse.click(at.x, at.y);
+        await page.mouse.click(at.x, at.y);
+        await settled(page, '.plx-topbar button');
+        expect({ width, start, zoom: await page.evaluate(() => Number(document.documentElement.style.zoom)) }).toEqual({
+          width,
+          start,
+          zoom: Math.round((start + 0.2) * 100) / 100,
+        });
+        expect(await page.$('.plx-pop-theme')).toBe(null);
+        // The pointer gone, the buttons are back in their own places.
+        await page.mouse.move(5, 400);
+        expect(await page.$eval('.plx-textsize', (g) => (g as HTMLElement).style.transform)).toBe('');
+      }
+    }
+    await page.close();
+  });
+});
+
+describe('tabs', () => {
+  it('workspace and viewer tabs keep their names readable, scroll sideways and keep the active one in view', async () => {
+    const page = await openWorkspace(rig, { clock: false });
+    await page.setViewportSize({ width: 900, height: 600 });
+    for (const route of ['/ask', '/files', '/search', '/notes', '/lists', '/plan', '/projects']) {
+      await page.evaluate((r) => (location.hash = '#' + r), route);
+      await page.waitForSelector('.plx-tab.is-active');
+      await settled(page, '.plx-tab.is-active');
+      const seen = await page.$eval('.plx-tab.is-active', (tab) => {
+        const row = tab.parentElement!.getBoundingClientRect();
+        const r = tab.getBoundingClientRect();
+        const label = tab.querySelector<HTMLElement>('.plx-tab-main > span:last-child')!;
+        return { inRow: r.left >= row.left - 1 && r.right <= row.right + 1, whole: label.scrollWidth <= label.clientWidth };
+      });
+      expect({ route, ...seen }).toEqual({ route, inRow: true, whole: true });
+    }
+
+    // Eight documents in a canvas at its narrowest beside Home.
+    await page.setViewportSize({ width: 1150, height: 800 });
+    for (let i = 1; i <= 8; i++) {
+      rig.svc.data.vault.org_northwind[`docs/quarterly-report-${i}.md`] = { content: Buffer.from(`# Report ${i}\n`), modified: new Date().toISOString() };
+      await withProbe(page, (p, n) => p.viewer.openDocument(`docs/quarterly-report-${n}.md`), i);
+      await waitForText(page, '.viewer-tab.is-active .viewer-tab-title', `quarterly-report-${i}.md`);
+      await settled(page, '.viewer-tab.is-active');
+      const seen = await page.$eval('.viewer-tab.is-active', (tab) => {
+        const strip = tab.parentElement!.getBoundingClientRect();
+        const r = tab.getBoundingClientRect();
+        const title = tab.querySelector<HTMLElement>('.viewer-tab-title')!;
+        const zoom = Number(document.documentElement.style.zoom) || 1;
+        // At least eight characters of the name show.
+        const probe = document.createElement('span');
+        probe.textContent = (title.textContent ?? '').slice(0, 8);
+        probe.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap';
+        title.appendChild(probe);
+        const eight = probe.getBoundingClientRect().width;
+        probe.remove();
+        return { inStrip: r.left >= strip.left - 1 && r.right <= strip.right + 1, readable: title.getBoundingClientRect().width / zoom >= eight / zoom - 0.5 };
+      });
+      expect({ i, ...seen }).toEqual({ i, inStrip: true, readable: true });
+    }
+    await page.close();
+  });
+});
