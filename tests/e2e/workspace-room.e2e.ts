@@ -9,7 +9,10 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { groundedAnswer } from '../fake-service/fixtures/ask-streams.mjs';
+import { writePdf } from '../fake-service/pdf-writer.mjs';
+import * as fx from '../fake-service/viewer-fixtures.mjs';
 import { waitFor, withProbe } from './harness';
+import { readRoom, roomFaults, type Reading, type RoomQuery } from './room-reading';
 import { openWorkspace, text, useRig, waitForText } from './workspace-root-helpers';
 
 const rig = useRig();
@@ -50,18 +53,10 @@ async function ask(page: Page): Promise<void> {
   await page.fill('.ask-input', QUESTION);
 }
 
-interface Case {
+interface Case extends RoomQuery {
   name: string;
   route: string;
-  /** The surface's main content. */
-  main: string;
-  /** What the surface keeps around its main content in the row (its own padding). */
-  chrome?: number;
   arrange?: (page: Page) => Promise<void>;
-  /** Elements that lie over the content on purpose: what they cover is not in view. */
-  covers?: string[];
-  /** Typed text that must stay in view: a field and its value, or a text in an element. */
-  typed?: { field: string; value: string } | { within: string; text: string };
 }
 
 const cases: Case[] = [
@@ -129,120 +124,29 @@ const windows = [
 ] as const;
 const zooms = [1, 1.3, 1.6];
 
-interface Reading {
-  mainWidth: number;
-  alone: boolean;
-  overflow: Array<{ el: string; scroll: number; client: number }>;
-  missed: Array<{ el: string; hit: string }>;
-  typed: string;
-}
-
 /**
- * Reads one case in the page (sent as source text: it uses only its
- * arguments). Widths in CSS pixels at the page's text size.
+ * One case in one round trip: the text size set, the boxes left to settle
+ * (the room rule applies a measurement in the frame after it was taken),
+ * then the reading, by the `readRoom` the page was given.
  */
-function readRoom({ main, chrome, covers, typed }: { main: string; chrome: number; covers: string[]; typed: Case['typed'] | null }): Reading {
-  const zoom = Number(document.documentElement.style.zoom) || 1;
-  const css = (r: DOMRect) => r.width / zoom;
-  const name = (el: Element) => {
-    const label = el.getAttribute('aria-label') || el.getAttribute('title') || (el.textContent ?? '').trim().slice(0, 24);
-    return `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}${label ? ` "${label}"` : ''}`;
-  };
-  const center = document.querySelector('.plx-center')!.getBoundingClientRect();
-  const area = document.querySelector('.plx-surface-area')!;
-  const mainEl = document.querySelector(main);
-  const canvas = document.querySelector('aside.viewer-canvas');
-  const canvasBox = canvas?.getBoundingClientRect();
-  const canvasOver = !!canvasBox && canvasBox.left <= center.left + 1 && canvasBox.width >= center.width - 1;
-  const mainBox = mainEl?.getBoundingClientRect();
-  // Alone: the document lies over the whole column, or nothing stands beside the main content.
-  const alone = canvasOver || (!!mainBox && !canvas && css(mainBox) >= css(area.getBoundingClientRect()) - chrome - 1);
-
-  const overflow = [area, area.firstElementChild]
-    .filter((el): el is Element => !!el)
-    .filter((el) => el.scrollWidth > el.clientWidth + 1)
-    .map((el) => ({ el: name(el), scroll: el.scrollWidth, client: el.clientWidth }));
-
-  const missed: Reading['missed'] = [];
-  const controls = document.querySelectorAll<HTMLElement>(
-    '.plx-shell :is(button, input:not([type="hidden"]), textarea, select, a[href], [role="tab"], [role="button"])',
+function readCase(page: Page, zoom: number, c: Case): Promise<Reading> {
+  const q: RoomQuery = { main: c.main, chrome: c.chrome, covers: c.covers, typed: c.typed ?? null };
+  return withProbe(
+    page,
+    async (p, a) => {
+      p.workspace.setTextSize(a.zoom);
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r(null)));
+      let last = '';
+      for (let i = 0; i < 60; i++) {
+        await frame();
+        const now = [...document.querySelectorAll(a.watch)].map((e) => JSON.stringify(e.getBoundingClientRect())).join();
+        if (now === last && i >= 3) break;
+        last = now;
+      }
+      return (window as unknown as { readRoom: (q: RoomQuery) => Reading }).readRoom(a.q);
+    },
+    { zoom, q, watch: `${c.main}, aside.viewer-canvas, .plx-topbar` },
   );
-  // What lies over the content on purpose, the document among it once it lies over the column.
-  const over = canvasOver ? [...covers, 'aside.viewer-canvas'] : covers;
-  const covered = (hit: Element | null) => !!hit && over.some((sel) => hit.closest(sel));
-  for (const el of controls) {
-    // A link that wraps is hit on its first line.
-    const r = el.getClientRects()[0] ?? el.getBoundingClientRect();
-    if (r.width < 1 || r.height < 1 || getComputedStyle(el).visibility === 'hidden') continue;
-    const x = r.left + r.width / 2;
-    const y = r.top + r.height / 2;
-    // Scrolled out of a box that scrolls: out of view, within reach.
-    let scrolledOut = false;
-    for (let a = el.parentElement; a && !scrolledOut; a = a.parentElement) {
-      const cs = getComputedStyle(a);
-      if (!/(auto|scroll)/.test(cs.overflowX + cs.overflowY)) continue;
-      const b = a.getBoundingClientRect();
-      if (x < b.left || x > b.right || y < b.top || y > b.bottom) scrolledOut = true;
-    }
-    if (scrolledOut) continue;
-    if (x < 0 || y < 0 || x > innerWidth || y > innerHeight) {
-      // Off the window and in no box that scrolls: out of reach.
-      missed.push({ el: name(el), hit: 'off the window' });
-      continue;
-    }
-    const hit = document.elementFromPoint(x, y);
-    if (hit && (hit === el || el.contains(hit))) continue;
-    if (covered(hit) && !over.some((sel) => el.closest(sel))) continue;
-    missed.push({ el: name(el), hit: hit ? name(hit) : 'nothing' });
-  }
-
-  let typedProblem = '';
-  if (typed && !canvasOver) {
-    let box: DOMRect | null = null;
-    if ('field' in typed) {
-      const field = document.querySelector<HTMLTextAreaElement | HTMLInputElement>(typed.field);
-      if (!field || field.value !== typed.value) typedProblem = `the field holds ${JSON.stringify(field?.value)}`;
-      else {
-        box = field.getBoundingClientRect();
-        if (css(box) < 200) typedProblem = `the field is ${css(box).toFixed(0)} px wide`;
-        else if (field.scrollHeight > field.clientHeight + 1) typedProblem = 'the field scrolls its text';
-      }
-    } else {
-      const scope = document.querySelector(typed.within);
-      const walker = scope ? document.createTreeWalker(scope, NodeFilter.SHOW_TEXT) : null;
-      let node: Node | null = null;
-      for (let n = walker?.nextNode() ?? null; n; n = walker!.nextNode()) {
-        if ((n.parentElement?.textContent ?? '').includes(typed.text)) {
-          node = n;
-          break;
-        }
-      }
-      if (!node) typedProblem = 'the typed text is not in the note';
-      else {
-        const range = document.createRange();
-        range.selectNodeContents(node.parentElement!);
-        box = range.getBoundingClientRect();
-      }
-    }
-    if (box && !typedProblem) {
-      // Whole in the window, and not cut by any box around it.
-      let clip = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
-      const target = 'field' in typed ? document.querySelector(typed.field)! : document.querySelector(typed.within)!;
-      for (let a = target.parentElement; a; a = a.parentElement) {
-        const cs = getComputedStyle(a);
-        if (cs.overflowX === 'visible' && cs.overflowY === 'visible') continue;
-        const b = a.getBoundingClientRect();
-        clip = { left: Math.max(clip.left, b.left), top: Math.max(clip.top, b.top), right: Math.min(clip.right, b.right), bottom: Math.min(clip.bottom, b.bottom) };
-      }
-      if (box.left < clip.left - 1 || box.right > clip.right + 1 || box.top < clip.top - 1 || box.bottom > clip.bottom + 1) {
-        typedProblem = `cut: ${JSON.stringify({ box: [box.left, box.top, box.right, box.bottom].map(Math.round), clip: Object.values(clip).map(Math.round) })}`;
-      } else {
-        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-        if (!hit || !target.contains(hit)) typedProblem = `covered by ${hit ? name(hit) : 'nothing'}`;
-      }
-    }
-  }
-  return { mainWidth: mainBox ? css(mainBox) : 0, alone, overflow, missed, typed: typedProblem };
 }
 
 describe('room at every window and text size', () => {
@@ -250,18 +154,13 @@ describe('room at every window and text size', () => {
     const page = await openWorkspace(rig, { route: c.route, clock: false });
     await page.waitForSelector(c.main);
     await c.arrange?.(page);
+    await page.evaluate(`window.readRoom = ${readRoom.toString()}`);
     const faults: string[] = [];
     for (const [width, height] of windows) {
       for (const zoom of zooms) {
         await page.setViewportSize({ width, height });
-        await withProbe(page, (p, z) => p.workspace.setTextSize(z), zoom);
-        await settled(page, `${c.main}, aside.viewer-canvas, .plx-topbar`);
-        const r = await page.evaluate(readRoom, { main: c.main, chrome: c.chrome ?? 0, covers: c.covers ?? [], typed: c.typed ?? null });
-        const at = `${width}×${height} at ${zoom * 100} %`;
-        if (!(r.mainWidth >= 419.5 || r.alone)) faults.push(`${at}: the main content is ${r.mainWidth.toFixed(0)} px with something beside it`);
-        for (const o of r.overflow) faults.push(`${at}: ${o.el} scrolls sideways (${o.scroll} > ${o.client})`);
-        for (const m of r.missed) faults.push(`${at}: ${m.el} is not what its centre hits (${m.hit})`);
-        if (r.typed) faults.push(`${at}: typed text: ${r.typed}`);
+        const r = await readCase(page, zoom, c);
+        faults.push(...roomFaults(`${width}×${height} at ${zoom * 100} %`, r));
         if (SHOTS) await page.screenshot({ path: `${SHOTS}/${c.name.replace(/\W+/g, '-')}-${width}-${zoom * 100}.png` });
       }
     }
@@ -373,6 +272,62 @@ describe('folding', () => {
     expect(await page.inputValue('.ask-input')).toBe(QUESTION);
     expect(await page.$$eval('.ask-turn', (t) => t.length)).toBe(2);
     expect(await page.$eval('.ask-root', (el) => (el as unknown as { mark?: number }).mark)).toBe(7);
+    await page.close();
+  });
+});
+
+describe('the canvas handle', () => {
+  it('widens the canvas only as far as the surface keeps 420 px, and narrows it from where it is drawn', async () => {
+    const page = await openWorkspace(rig, { clock: false });
+    await withProbe(page, (p) => p.viewer.openDocument('notes/welcome.md'));
+    await page.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+    const width = (sel: string) => page.$eval(sel, (e) => (e as HTMLElement).offsetWidth);
+    const handle = (await page.locator('.resizer-canvas').boundingBox())!;
+    const y = handle.y + 200;
+    await page.mouse.move(handle.x + 2, y);
+    await page.mouse.down();
+    await page.mouse.move(handle.x - 700, y, { steps: 4 });
+    await page.mouse.up();
+    // 1016 px of column at 1360: Home keeps 420, the handle 4.
+    await waitFor(async () => (await width('aside.viewer-canvas')) === 592, 5_000, 'the canvas at 592 px');
+    expect(await width('.hm-root')).toBe(420);
+    // Dragged back from there, it follows the pointer at once.
+    const again = (await page.locator('.resizer-canvas').boundingBox())!;
+    await page.mouse.move(again.x + 2, y);
+    await page.mouse.down();
+    await page.mouse.move(again.x + 102, y, { steps: 4 });
+    await page.mouse.up();
+    await waitFor(async () => (await width('aside.viewer-canvas')) === 492, 5_000, 'the canvas at 492 px');
+    await page.close();
+  });
+});
+
+describe('documents in the canvas', () => {
+  const docs = [
+    { name: 'a Word file', path: 'docs/room-report.docx', body: () => fx.wordDocument(), page: '.viewer-doc.docx-wrapper > section.docx', scroller: '.viewer-doc-scroll' },
+    { name: 'a PDF page', path: 'docs/room-report.pdf', body: async () => writePdf({ pages: [['Room report']] }), page: '.viewer-pdf-page', scroller: '.viewer-pdf' },
+  ];
+  it.each(docs)('$name scrolls from its left edge when wider than the canvas and is centred when narrower', async (d) => {
+    rig.svc.data.vault.org_northwind[d.path] = { content: await d.body(), modified: new Date().toISOString() };
+    const page = await openWorkspace(rig, { clock: false });
+    await withProbe(page, (p, path) => p.viewer.openDocument(path), d.path);
+    await page.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+    const place = () =>
+      page.evaluate(([sel, box]) => {
+        const root = document.querySelector('.viewer-roots > .viewer-canvas:not([hidden])')!;
+        const scroller = root.querySelector(box)!;
+        const shown = root.querySelector(sel)!.getBoundingClientRect();
+        const s = scroller.getBoundingClientRect();
+        return { wider: shown.width > s.width, left: Math.round(shown.left - s.left), right: Math.round(s.right - shown.right), scrollLeft: scroller.scrollLeft };
+      }, [d.page, d.scroller] as const);
+    await waitFor(async () => (await place()).wider, 10_000, 'the page wider than the canvas');
+    const wide = await place();
+    expect({ left: wide.left >= 0, scrollLeft: wide.scrollLeft }).toEqual({ left: true, scrollLeft: 0 });
+    // Zoomed out to a quarter, the page is narrower than the canvas and stands in its middle.
+    for (let i = 0; i < 8; i++) await page.click('aside.viewer-canvas button[title="Zoom out"]');
+    await waitFor(async () => !(await place()).wider, 10_000, 'the page narrower than the canvas');
+    const narrow = await place();
+    expect(Math.abs(narrow.left - narrow.right)).toBeLessThanOrEqual(12);
     await page.close();
   });
 });

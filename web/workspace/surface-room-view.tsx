@@ -67,7 +67,7 @@ export function RoomToggle({ room, label, side = 'start', class: extra = '' }: T
   return (
     <button
       type="button"
-      class={`room-toggle is-${side}${on ? ' is-on' : ''}${extra ? ` ${extra}` : ''}`}
+      class={`plx-iconbtn room-toggle is-${side}${on ? ' is-on' : ''}${extra ? ` ${extra}` : ''}`}
       title={label}
       aria-label={label}
       aria-expanded={on}

@@ -8,9 +8,9 @@
 //   2. the side panes narrow, down to their least widths (the surface's style
 //      lets them shrink: flex-shrink and the least width on the pane);
 //   3. the side panes fold, one after another in the order the surface lists
-//      them; a folded pane waits behind a toggle in the surface's header,
-//      which opens it over the main content (Escape or a click outside closes
-//      it again);
+//      them; a folded pane waits behind a toggle in the surface's header (one
+//      for each side), which opens it over the main content at its edge
+//      (Escape or a press outside closes it again);
 //   4. the viewer canvas opens over the surface, with its own close; the
 //      surface, still mounted behind it, is back as it was when it closes.
 // Widths are measured (the column by a ResizeObserver, in CSS pixels, so a
@@ -23,17 +23,26 @@
 //   const room = useSurfaceRoom([
 //     // In fold order; on one side, from the outer edge inwards. Widths in
 //     // CSS pixels with the pane's divider; only the panes that are shown.
-//     { id: 'tree', side: 'start', width: treeWidth + SPLIT_WIDTH, min: 170 + SPLIT_WIDTH },
-//     { id: 'list', side: 'start', width: listWidth + SPLIT_WIDTH },
+//     // A pane that may narrow first gives its least width (and its style
+//     // lets it shrink: flex-shrink, and that min-width on the pane).
+//     { id: 'rail', side: 'start', width: railWidth + SPLIT_WIDTH, min: 170 + SPLIT_WIDTH },
+//     { id: 'sources', side: 'end', width: 320 },
 //   ]);
-//   <div class="w3-root">                        // a positioned root
-//     <RoomPane room={room} id="tree">…pane and its divider…</RoomPane>
-//     <RoomPane room={room} id="list">…</RoomPane>
-//     <section {...room.main}>                   // the main content (it keeps MAIN_MIN)
-//       <header><RoomToggle room={room} label="Folders and notes" />…</header>
+//   <div class="rs-root">                        // a positioned root
+//     <RoomPane room={room} id="rail">…the pane and its divider…</RoomPane>
+//     <section {...room.main}>                   // the main content: it keeps MAIN_MIN
+//       <header>
+//         <RoomToggle room={room} label="Conversations" />
+//         …
+//         <RoomToggle room={room} side="end" label="Sources" />
+//       </header>
+//     </section>
+//     <RoomPane room={room} id="sources">…</RoomPane>
 //
-// A surface without side panes calls `useSurfaceRoom([])` and marks its main
-// content; the viewer canvas then gives way beside it by the same rule.
+// A folded pane stays mounted (its wrapper only leaves the row), so what it
+// shows is kept. A surface without side panes calls `useSurfaceRoom([])` and
+// marks its main content; the viewer canvas then gives way beside it by the
+// same rule.
 import { computed, signal } from '@preact/signals';
 import { useLayoutEffect, useMemo, useRef, type MutableRef } from 'preact/hooks';
 import { registerModuleReset } from '../foundation/module-reset';
@@ -280,11 +289,14 @@ export interface SurfaceRoom {
   readonly open: PaneSide | null;
   /** Opens one side's folded panes over the content (closing the other's), or closes them. */
   setOpen(side: PaneSide | null): void;
-  /** Spread on the main content's element: it keeps MAIN_MIN, or the whole row when the row is narrower. */
-  readonly main: { 'data-room-main': ''; style: { minWidth: string } };
+  /**
+   * Spread on the main content's element: it keeps MAIN_MIN (or the whole
+   * row when the row is narrower) and, in a row, takes what the panes leave.
+   */
+  readonly main: { 'data-room-main': ''; style: { minWidth: string; flex: string } };
 }
 
-const MAIN_PROPS = { 'data-room-main': '', style: { minWidth: `min(${MAIN_MIN}px, 100%)` } } as const;
+const MAIN_PROPS = { 'data-room-main': '', style: { minWidth: `min(${MAIN_MIN}px, 100%)`, flex: '1 1 0' } } as const;
 
 /**
  * A surface's part: its side panes (only those shown, in fold order) and the
