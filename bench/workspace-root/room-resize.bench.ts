@@ -31,7 +31,7 @@ async function floorPage(ref: string): Promise<string> {
   mkdirSync(join(REPO, 'bench/out'), { recursive: true });
   const tree = mkdtempSync(join(REPO, 'bench/out', 'tree-'));
   try {
-    const archive = execFileSync('git', ['-C', REPO, 'archive', '--format=tar', ref, 'web', 'vite.config.ts'], { maxBuffer: 256 * 1024 * 1024 });
+    const archive = execFileSync('git', ['-C', REPO, 'archive', '--format=tar', ref, 'web', 'assets', 'vite.config.ts'], { maxBuffer: 256 * 1024 * 1024 });
     execFileSync('tar', ['-x', '-C', tree], { input: archive });
     symlinkSync(join(REPO, 'node_modules'), join(tree, 'node_modules'));
     process.env.LYRVAN_LOOPBACK = '1';
