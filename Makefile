@@ -8,6 +8,8 @@ CMAKE_ARGS ?=
 # The local sample service's port; the dev and test build's page points its
 # API and identity provider at it (the desktop sign-in test needs it free).
 LOCAL_PORT ?= 8787
+# The benchmarks' native programs are built only for `make bench`.
+BENCH      ?= OFF
 # A Node.js that scripts/install-deps.sh put there when the system's is too old.
 export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 
@@ -17,7 +19,7 @@ deps:
 	scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON -DLYRVAN_AUTOMATION=ON -DLYRVAN_API_BASE=http://127.0.0.1:$(LOCAL_PORT) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -G Ninja -DLYRVAN_LOOPBACK=ON -DLYRVAN_AUTOMATION=ON -DLYRVAN_API_BASE=http://127.0.0.1:$(LOCAL_PORT) -DLYRVAN_BUILD_BENCH=$(BENCH) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,7 +32,8 @@ run: configure
 test: build
 	scripts/test-all.sh
 
-bench: build
+bench:
+	$(MAKE) build BENCH=ON
 	scripts/bench-all.sh
 
 release: deps

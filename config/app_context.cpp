@@ -3,16 +3,7 @@
 // texts, which a normal build cannot fail (see app_context.h).
 #include "app_context.h"
 
-#ifndef LYRVAN_APP_VERSION
-#error "LYRVAN_APP_VERSION must be defined by the build"
-#endif
-
 namespace lyrvan::config {
-
-const ContextTexts& fixed_context_texts() {
-    static const ContextTexts kTexts{LYRVAN_APP_VERSION, "http://localhost:5175/", kMainWindowLabel};
-    return kTexts;
-}
 
 Checked<AppContext> try_build_context(AssetStore store, const ContextTexts& texts) {
     const BuildSettings& settings = build_settings();

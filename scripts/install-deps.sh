@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils
   chromium libreoffice-writer-nogui poppler-utils webkit2gtk-driver
+  espeak-ng sox
   clang libclang-rt-14-dev llvm
   nodejs npm
 )

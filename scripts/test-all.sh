@@ -7,6 +7,17 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 SOAK='^e2e_desktop\.soak$'
 
+# Each suite's wall time, printed together at the end.
+times=()
+stage_start=$SECONDS
+stage_name=
+stage() {
+  [ -z "$stage_name" ] || times+=("$(printf '%-24s %5d s' "$stage_name" $((SECONDS - stage_start)))")
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
 echo "== soak test (ctest, in the background until the other suites are done)"
 soak_log="$BUILD/soak-test.log"
 setsid ctest --test-dir "$BUILD" --output-on-failure -R "$SOAK" > "$soak_log" 2>&1 &
@@ -14,24 +25,27 @@ soak=$!
 # A suite that fails ends the run; the soak ends with it.
 trap 'kill -- -"$soak" 2>/dev/null || true' EXIT
 
-echo "== typecheck"
+stage typecheck
 npx tsc --noEmit -p tsconfig.json
 
-echo "== page unit tests (vitest)"
+stage "page unit tests"
 npx vitest run
 
-echo "== native tests (ctest, under Xvfb, D-Bus and gnome-keyring)"
+stage "native tests"  # ctest, under Xvfb, D-Bus and gnome-keyring
 scripts/with-desktop-session.sh ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E "$SOAK"
 
-echo "== browser tests (Chromium against the local service)"
+stage "browser tests"  # Chromium against the local service
 scripts/with-desktop-session.sh npx vitest run --config vitest.browser.config.ts
 
-echo "== sanitiser lane (native tests and self-tests under ASan/UBSan, then the fuzz targets)"
+stage "sanitiser lane"  # native tests and self-tests under ASan/UBSan, then the fuzz targets
 BUILD="$BUILD" scripts/sanitizer-lane.sh
 
-echo "== soak test (its result)"
+stage "soak test (waiting)"
 rc=0
 wait "$soak" || rc=$?
 trap - EXIT
+stage ""
 cat "$soak_log"
+echo "== time of each suite"
+printf '%s\n' "${times[@]}"
 exit "$rc"

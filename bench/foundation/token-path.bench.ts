@@ -9,17 +9,11 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 
+import { installLocalStorage } from '../node-storage';
+
 const kv = new Map<string, string>();
-const g = globalThis as unknown as { window: Record<string, unknown>; localStorage: Storage };
-const local = new Map<string, string>();
-g.localStorage = {
-  getItem: (k: string) => local.get(k) ?? null,
-  setItem: (k: string, v: string) => void local.set(k, v),
-  removeItem: (k: string) => void local.delete(k),
-  clear: () => local.clear(),
-  key: () => null,
-  length: 0,
-} as Storage;
+const g = globalThis as unknown as { window: Record<string, unknown> };
+const local = installLocalStorage();
 g.window = globalThis as unknown as Record<string, unknown>;
 g.window.__LYRVAN_IPC__ = {
   invoke: async (cmd: string, args: { key: string; value?: string }) => {

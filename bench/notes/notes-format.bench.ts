@@ -1,19 +1,27 @@
-// Reading and writing the stored note and list formats, next to the floor:
+// Reading and writing the stored note and list formats, next to two floors:
 // JSON.parse and JSON.stringify of an equivalent object (the parsed document
-// or list itself). Each timed run checks its result, so a fast wrong answer
-// cannot pass.
+// or list itself), and the reader and writer of commit 54d0be7 (before they
+// kept callout kinds, column alignment, unknown front-matter lines and cells
+// past the last column), taken from git into bench/results/ and timed on the
+// same text in the same run. Each timed run checks its result, so a fast
+// wrong answer cannot pass.
 //
 //   npx vite-node bench/notes/notes-format.bench.ts
 //
 // Figures: a 5,000-block note and a 5,000-row × 8-column list, read and
-// written (ms and MB/s of text, and the ratio to the JSON floor); the editor's
+// written (ms and MB/s of text, and the ratio to the JSON floor); a
+// hand-written 5,000-block note with 200 callouts of several kinds and 50
+// aligned tables, and the list with an unknown key and cells past its last
+// column, next to the 54d0be7 code (target: at most 1.1×); the editor's
 // inline conversions over every block of the note; pasting 1 MB of HTML with
 // 20,000 unclosed <li> (target: under 200 ms) and 1 MB of well-formed HTML.
 
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { htmlToInline, inlineToHtml } from '../../web/notes/inline-markdown';
-import { composeBlockDocument, contentToBlocks, htmlToMarkdown, parseBlockDocument, type Block } from '../../web/notes/note-document';
+import { composeBlockDocument, contentToBlocks, htmlToMarkdown, parseBlockDocument, type Block, type ColumnAlign } from '../../web/notes/note-document';
 import { parseTypedList, serializeTypedList, type TypedList } from '../../web/notes/typed-list';
 
 const ROUNDS = 15;
@@ -137,9 +145,139 @@ function report(name: string, ms: number, bytes: number, floorMs?: number): void
   console.log(`${name.padEnd(52)} ${ms.toFixed(2).padStart(9)} ms ${figure.mbPerS.toFixed(1).padStart(7)} MB/s${ratio}`);
 }
 
+const frontmatter = 'title: Field notes\nicon: 📝\ntags:\n  - research\n  - "#2026"';
+const list = typedList();
+
+// --- Against the code of 54d0be7 -------------------------------------------
+// First, so that neither code has seen other inputs before it is timed.
+// The floor is that commit's own modules, written next to the results, so it
+// runs exactly as it did (the inline conversions it imports included).
+const FLOOR_COMMIT = '54d0be7';
+const FLOOR_FILES = ['note-blocks.ts', 'note-frontmatter.ts', 'inline-markdown.ts', 'html-fragment.ts', 'typed-list.ts'];
+const floorDir = `bench/results/floor-${FLOOR_COMMIT}`;
+mkdirSync(floorDir, { recursive: true });
+for (const file of FLOOR_FILES) {
+  writeFileSync(`${floorDir}/${file}`, execFileSync('git', ['show', `${FLOOR_COMMIT}:web/notes/${file}`], { encoding: 'utf8' }));
+}
+const floorNotes: typeof import('../../web/notes/note-blocks') = await import(/* @vite-ignore */ resolve(floorDir, 'note-blocks.ts'));
+const floorLists: typeof import('../../web/notes/typed-list') = await import(/* @vite-ignore */ resolve(floorDir, 'typed-list.ts'));
+
+const PAIR_ROUNDS = 101;
+
+interface Pair {
+  best: [number, number];
+  median: [number, number];
+  /** The median over the rounds of each round's ratio of the two. */
+  ratio: number;
+}
+
+/**
+ * Two runs timed in alternation, each going first every other round. The
+ * ratio is the median of the rounds' own ratios: the two runs of a round
+ * follow each other closely, so a loaded machine slows both alike.
+ */
+function timePair(a: () => void, b: () => void): Pair {
+  for (let i = 0; i < WARMUP * 2; i++) {
+    a();
+    b();
+  }
+  const ta: number[] = [];
+  const tb: number[] = [];
+  const timed = (run: () => void, into: number[]) => {
+    const t = performance.now();
+    run();
+    into.push(performance.now() - t);
+  };
+  for (let i = 0; i < PAIR_ROUNDS; i++) {
+    if (i % 2 === 0) {
+      timed(a, ta);
+      timed(b, tb);
+    } else {
+      timed(b, tb);
+      timed(a, ta);
+    }
+  }
+  return { best: [Math.min(...ta), Math.min(...tb)], median: [median(ta), median(tb)], ratio: median(ta.map((t, i) => t / tb[i])) };
+}
+
+const KINDS = ['WARNING', 'tip', 'NOTE', 'Important', 'caution'];
+const ALIGNS: ColumnAlign[][] = [['left', 'center', 'right'], ['none', 'right'], ['center']];
+const CALLOUTS = 200;
+const TABLES = 50;
+/** The mixed note, with every 25th block a callout of some kind and every 100th an aligned table. */
+function handWrittenBlocks(): Block[] {
+  return noteBlocks().map((block, i): Block => {
+    if (i % 25 === 6) return { id: 'x', type: 'callout', text: block.text || words(i, 9), kind: KINDS[i % KINDS.length], emoji: '⚠️', color: 'amber' };
+    if (i % 100 === 9) {
+      const rows = [['Name', 'Owner', 'Due'], ...Array.from({ length: 4 }, (_, r) => [words(i + r, 2), words(i + r + 1, 1), `2026-07-0${r + 1}`])];
+      return { id: 'x', type: 'table', text: '', rows, align: ALIGNS[i % ALIGNS.length] };
+    }
+    // The mixed note's own callouts and tables would add to the counts.
+    if (block.type === 'callout' || block.type === 'table') return { id: 'x', type: 'paragraph', text: block.text || words(i, 9) };
+    return block;
+  });
+}
+const handBlocks = handWrittenBlocks();
+check(handBlocks.filter((b) => b.type === 'callout').length === CALLOUTS && handBlocks.filter((b) => b.type === 'table').length === TABLES, 'callout and table counts');
+const handText = composeBlockDocument(frontmatter, handBlocks);
+const handDoc = parseBlockDocument(handText);
+check(composeBlockDocument(handDoc.frontmatter, handDoc.blocks) === handText, 'hand-written note is a fixed point');
+check(handText.includes('> [!tip] ⚠️ color=amber') && handText.includes('| :--- | :---: | ---: |'), 'kinds and alignment written');
+const floorDoc = floorNotes.parseBlockDocument(handText);
+const floorText = floorNotes.composeBlockDocument(floorDoc.frontmatter, floorDoc.blocks);
+check(floorDoc.blocks.length === BLOCKS && !floorText.includes('[!tip]'), 'the floor is the old code');
+const handBytes = bytesOf(handText);
+
+const readHand = timePair(
+  () => check(parseBlockDocument(handText).blocks.length === BLOCKS, 'hand-written read'),
+  () => check(floorNotes.parseBlockDocument(handText).blocks.length === BLOCKS, 'floor read'),
+);
+const writeHand = timePair(
+  () => check(composeBlockDocument(handDoc.frontmatter, handDoc.blocks).length === handText.length, 'hand-written write'),
+  () => check(floorNotes.composeBlockDocument(floorDoc.frontmatter, floorDoc.blocks).length === floorText.length, 'floor write'),
+);
+
+// The list with an unknown key, and a cell past the last column in every tenth row.
+const handListText = serializeTypedList({
+  ...list,
+  otherFrontmatter: { before: ['owner: mira'], between: [], after: ['review: "2026-05-01"'] },
+  extraCells: { header: ['Spare'], rows: list.rows.map((_, i) => (i % 10 === 0 ? ['extra ' + i] : [])) },
+});
+const handList = parseTypedList(handListText, '');
+check(serializeTypedList(handList) === handListText && handList.extraCells?.rows.length === ROWS - 9, 'hand-written list is a fixed point');
+const floorList = floorLists.parseTypedList(handListText, '');
+const floorListText = floorLists.serializeTypedList(floorList);
+check(!floorListText.includes('owner: mira'), 'the list floor is the old code');
+const handListBytes = bytesOf(handListText);
+const readHandList = timePair(
+  () => check(parseTypedList(handListText, '').rows.length === ROWS, 'hand-written list read'),
+  () => check(floorLists.parseTypedList(handListText, '').rows.length === ROWS, 'floor list read'),
+);
+const writeHandList = timePair(
+  () => check(serializeTypedList(handList).length === handListText.length, 'hand-written list write'),
+  () => check(floorLists.serializeTypedList(floorList).length === floorListText.length, 'floor list write'),
+);
+
+const againstFloor: { name: string; ratio: number; bestMs: number; floorBestMs: number; medianMs: number; floorMedianMs: number }[] = [];
+function reportFloor(name: string, pair: Pair, bytes: number): void {
+  const [ms, floorMs] = pair.best;
+  againstFloor.push({ name, ratio: pair.ratio, bestMs: ms, floorBestMs: floorMs, medianMs: pair.median[0], floorMedianMs: pair.median[1] });
+  console.log(
+    `${name.padEnd(44)} ${pair.ratio.toFixed(3)}x ${FLOOR_COMMIT}  ` +
+      `(best ${ms.toFixed(2)} ms, ${(bytes / 1_048_576 / (ms / 1000)).toFixed(1)} MB/s, against ${floorMs.toFixed(2)} ms; medians ${pair.median[0].toFixed(2)} / ${pair.median[1].toFixed(2)} ms)`,
+  );
+}
+console.log(`\nhand-written note: ${BLOCKS} blocks, ${CALLOUTS} callouts, ${TABLES} aligned tables, ${(handBytes / 1_048_576).toFixed(2)} MB; list with extras ${(handListBytes / 1_048_576).toFixed(2)} MB`);
+reportFloor('parseBlockDocument, hand-written note', readHand, handBytes);
+reportFloor('composeBlockDocument, hand-written note', writeHand, handBytes);
+reportFloor('parseTypedList, list with extras', readHandList, handListBytes);
+reportFloor('serializeTypedList, list with extras', writeHandList, handListBytes);
+const floorTarget = 1.1;
+const floorOk = againstFloor.every((f) => f.ratio <= floorTarget);
+console.log(`against ${FLOOR_COMMIT}: at most ${floorTarget}x ${floorOk ? 'PASS' : 'FAIL'}`);
+
 // --- Note -------------------------------------------------------------------
 const blocks = noteBlocks();
-const frontmatter = 'title: Field notes\nicon: 📝\ntags:\n  - research\n  - "#2026"';
 const noteText = composeBlockDocument(frontmatter, blocks);
 const noteDoc = parseBlockDocument(noteText);
 check(noteDoc.blocks.length === BLOCKS, `note has ${noteDoc.blocks.length} blocks`);
@@ -167,7 +305,6 @@ report(`inlineToHtml of ${texts.length} block texts`, toHtml, textBytes);
 report(`htmlToInline of ${texts.length} fields`, fromHtml, htmls.reduce((n, t) => n + bytesOf(t), 0));
 
 // --- List -------------------------------------------------------------------
-const list = typedList();
 const listText = serializeTypedList(list);
 const listBack = parseTypedList(listText, '');
 check(listBack.rows.length === ROWS && listBack.rows[0][7] === list.rows[0][7], 'list round trip');
@@ -214,5 +351,5 @@ console.log(`paste of 20,000 unclosed <li>: ${blocksUnclosed.toFixed(1)} ms (tar
 mkdirSync('bench/results', { recursive: true });
 writeFileSync(
   'bench/results/notes-format.json',
-  JSON.stringify({ blocks: BLOCKS, noteBytes, rows: ROWS, listBytes, figures, pasteTargetMs: pasteTarget, pasteOk }, null, 2),
+  JSON.stringify({ blocks: BLOCKS, noteBytes, rows: ROWS, listBytes, figures, pasteTargetMs: pasteTarget, pasteOk, floorCommit: FLOOR_COMMIT, againstFloor, floorTarget, floorOk }, null, 2),
 );

@@ -8,6 +8,7 @@ import type { PlanItem } from '../../web/plan/plan-item';
 import { planItems } from '../../web/plan/plan-store';
 import { TaskDrawer } from '../../web/plan/task-drawer';
 import { benchHost } from '../bench-host';
+import { FloorRows, frame, ready } from './frame-timing';
 
 const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 const PRIORITIES = ['urgent', 'high', 'normal', 'low'];
@@ -30,22 +31,6 @@ function plan(n: number): PlanItem[] {
 }
 
 const host = benchHost('position: relative; width: 1016px; height: 800px; display: flex; flex-direction: column');
-/** The frame after now: the next animation frame, then the task after its paint. */
-const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-/**
- * The work a frame waits for: pending renders (Preact renders from a
- * microtask), then style and layout, forced. Unlike `frame`, no wait for the
- * display's next beat is counted.
- */
-async function ready(): Promise<void> {
-  for (let i = 0; i < 4; i++) await Promise.resolve();
-  void document.body.offsetHeight;
-}
-
-function FloorRows({ items }: { items: PlanItem[] }) {
-  return h('div', { style: 'overflow:auto;flex:1' }, items.map((it) => h('div', { key: it.id, class: 'row' }, it.title)));
-}
-
 async function firstPaint(n: number, floor: boolean): Promise<number> {
   render(null, host);
   await frame();

@@ -16,22 +16,12 @@ import { performance } from 'node:perf_hooks';
 import type { SchedulableItem } from '../../web/plan/plan-item';
 import { findCriticalPath, schedulePlan, scheduleWithCriticalPath, type Schedule } from '../../web/plan/scheduler';
 import { referenceSchedule, type ReferenceResult } from '../../web/plan/scheduler.reference';
+import { seededRandom } from '../seeded-random';
 
 const CALENDAR = { workdays: [1, 2, 3, 4, 5], holidays: [] as string[] };
 const DAY = 86_400_000;
 const BASE = Date.UTC(2000, 0, 3) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);
-
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4_294_967_296;
-  };
-}
 
 type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; parent?: string };
 
@@ -43,7 +33,7 @@ type Meta = { start?: string; due?: string; duration?: number; deps?: string[]; 
  * in memory in list order, as parsing an answer does).
  */
 function randomPlan(n: number, seed: number): SchedulableItem[] {
-  const rnd = random(seed);
+  const rnd = seededRandom(seed);
   const pick = (i: number) => `t${Math.floor(rnd() * i)}`;
   const items: SchedulableItem[] = [];
   for (let i = 0; i < n; i++) {
@@ -80,7 +70,7 @@ function randomPlan(n: number, seed: number): SchedulableItem[] {
 
 /** A chain of parents `depth` deep, each level with one dated leaf, listed from the bottom up. */
 function parentChain(depth: number, seed: number): SchedulableItem[] {
-  const rnd = random(seed);
+  const rnd = seededRandom(seed);
   const items: SchedulableItem[] = [];
   for (let i = depth - 1; i >= 0; i--) {
     items.push({ id: `c${i}`, meta: i > 0 ? { parent: `c${i - 1}` } : {} });

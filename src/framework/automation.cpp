@@ -54,13 +54,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-bool take_automation_flag(std::vector<std::string>& argv) {
+bool take_flag(std::vector<std::string>& argv, const std::string& flag) {
     if (argv.empty()) return false;
     auto first = argv.begin() + 1;
-    auto kept = std::remove(first, argv.end(), std::string("--automation"));
+    auto kept = std::remove(first, argv.end(), flag);
     const bool found = kept != argv.end();
     argv.erase(kept, argv.end());
     return found;
+}
+
+bool take_automation_flag(std::vector<std::string>& argv) {
+    return take_flag(argv, "--automation");
 }
 
 void allow_automation(App& app) {

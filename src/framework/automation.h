@@ -11,8 +11,11 @@ namespace lyrvan::fw {
 
 class App;
 
-// Removes every "--automation" from ARGV (the program path stays first);
-// true when there was one.
+// Removes every FLAG from ARGV (the program path stays first); true when
+// there was one.
+bool take_flag(std::vector<std::string>& argv, const std::string& flag);
+
+// Removes every "--automation" from ARGV; true when there was one.
 bool take_automation_flag(std::vector<std::string>& argv);
 
 // Allows automation on the app's web context and answers each session's

@@ -60,7 +60,12 @@ void run_app(int argc, char** argv, RunOptions options) {
 #if LYRVAN_AUTOMATION
     // WebKitWebDriver starts a test build with --automation; the flag is no
     // argument of the program's own (no deep link, nothing handed over).
-    if (fw::take_automation_flag(build.argv)) build.automated_window = MAIN_WINDOW_LABEL;
+    if (fw::take_automation_flag(build.argv)) {
+        build.automated_window = MAIN_WINDOW_LABEL;
+        // Test machines have no sound card: a driven start may ask for
+        // WebKit's mock microphone, camera and screen instead.
+        if (fw::take_flag(build.argv, "--mock-capture-devices")) build.mock_capture_devices = true;
+    }
 #endif
     auto app = build_app(std::move(builder), std::move(*context), std::move(build));
     if (!app) fail_start("error while running Lyrvan Desktop: " + app.error());

@@ -16,7 +16,7 @@ it('shows the sample figures on Home; Ctrl+K opens the palette, ranks a query an
     'Record the product walkthrough',
     'Book the studio for the walkthrough',
   ]);
-  expect(await app.texts('.hm-mtitle')).toEqual(['Atlas weekly', 'Pricing review']);
+  expect(await app.texts('.hm-mtitle')).toEqual(['Field interview debrief', 'Atlas weekly', 'Pricing review']);
   expect(await app.texts('.hm-rtitle')).toEqual(['Launch date depends on one contractor', 'Interview sample skews to small teams']);
 
   await app.press('Control+k');

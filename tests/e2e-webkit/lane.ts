@@ -105,7 +105,7 @@ export function useLane(): Lane {
       const service = await startFakeService({ quiet: true });
       t.services.push(service);
       options.arrange?.(service);
-      const program = await Program.start(exe, t.name, join(t.root, `program-${t.programs.length + 1}`), service);
+      const program = await Program.start(exe, t.name, join(t.root, `program-${t.programs.length + 1}`), service, options);
       t.programs.push(program);
       return program;
     },

@@ -369,6 +369,8 @@ step();`;
 export interface StartOptions {
   /** Runs before the program starts (for example, service switches or data). */
   arrange?: (service: FakeService) => void;
+  /** WebKit's mock microphone, camera and screen in place of the machine's (which a test machine lacks). */
+  mockCaptureDevices?: boolean;
 }
 
 /** The real program under WebDriver, with its service and its own folders. */
@@ -384,16 +386,18 @@ export class Program extends DrivenPage {
     readonly env: NodeJS.ProcessEnv,
     readonly root: string,
     private readonly exe: string,
+    private readonly args: string[],
   ) {
     super(session, name);
   }
 
-  static async start(exe: string, name: string, root: string, service: FakeService): Promise<Program> {
+  static async start(exe: string, name: string, root: string, service: FakeService, options: StartOptions = {}): Promise<Program> {
+    const args = options.mockCaptureDevices ? ['--mock-capture-devices'] : [];
     const env = testEnv(root);
     const driver = await Driver.start(env);
     try {
-      const { session, launchedAt } = await attach(driver, exe, name);
-      const program = new Program(session, name, service, driver, env, root, exe);
+      const { session, launchedAt } = await attach(driver, exe, name, args);
+      const program = new Program(session, name, service, driver, env, root, exe, args);
       program.launchedAt = launchedAt;
       return program;
     } catch (err) {
@@ -458,7 +462,7 @@ export class Program extends DrivenPage {
   /** Closes the program and starts it again on the same folders. */
   async restart(): Promise<void> {
     await this.close();
-    const { session, launchedAt } = await attach(this.driver, this.exe, this.name);
+    const { session, launchedAt } = await attach(this.driver, this.exe, this.name, this.args);
     this.session = session;
     this.launchedAt = launchedAt;
   }
@@ -472,11 +476,11 @@ export class Program extends DrivenPage {
 }
 
 /** A session with the program: the driver starts it with --automation; waits for the page to render. */
-async function attach(driver: Driver, exe: string, name: string): Promise<{ session: Session; launchedAt: number }> {
+async function attach(driver: Driver, exe: string, name: string, args: string[] = []): Promise<{ session: Session; launchedAt: number }> {
   const launchedAt = Date.now();
   const session = await newSession(
     driver.url,
-    { 'webkitgtk:browserOptions': { binary: exe, args: ['--automation'] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
+    { 'webkitgtk:browserOptions': { binary: exe, args: ['--automation', ...args] }, timeouts: { script: 30_000, pageLoad: 30_000, implicit: 0 } },
     START_TIMEOUT_MS,
   ).catch((err: unknown) => {
     throw new Error(`the program did not come up under WebDriver: ${String(err)}`);

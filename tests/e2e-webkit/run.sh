@@ -5,8 +5,11 @@
 #   tests/e2e-webkit/run.sh EXE FILE
 # EXE is a build that accepts --automation (`make build`).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-src=$(cd "$here/../.." && pwd)
+# Physical paths throughout: the runner takes its root from the process's
+# working folder, which the system reports with links resolved, so a file
+# named through a linked path would match nothing.
+here=$(cd "$(dirname "$0")" && pwd -P)
+src=$(cd "$here/../.." && pwd -P)
 if [ -z "${LYRVAN_WEBKIT_INNER:-}" ]; then
   command -v WebKitWebDriver >/dev/null || { echo "WebKitWebDriver is missing: scripts/install-deps.sh installs webkit2gtk-driver" >&2; exit 1; }
   unset LYRVAN_SESSION_INNER
@@ -14,4 +17,4 @@ if [ -z "${LYRVAN_WEBKIT_INNER:-}" ]; then
 fi
 cd "$src"
 export LYRVAN_EXE=$1
-exec node_modules/.bin/vitest run --config vitest.webkit.config.ts "$2"
+exec node_modules/.bin/vitest run --config vitest.webkit.config.ts "$(realpath "$2")"

@@ -1,16 +1,19 @@
 // The document viewer in the real program: a PDF (pdf.js with its worker on
 // the asset scheme, under the program's content-security policy) and a
-// markdown file opened from the command palette, drawn and searched; then the
-// PDF's own window, which the shell makes and the lane sees through X.
+// markdown file opened from the command palette, drawn and searched; a hostile
+// Word file whose style sheet WebKit's own parser reads, kept to the document;
+// then the PDF's own window, which the shell makes and the lane sees through X.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
+import { DOCUMENT_FONT, hostileWordDocument } from '../fake-service/viewer-fixtures.mjs';
 import { OUT_DIR, useLane, type Program } from './lane';
 
 const lane = useLane();
 
 const PDF = writePdf({ pages: needlePages(3, { lines: 12, every: 6 }), outline: [{ title: 'Intro', page: 1 }] });
+const HOSTILE_DOCX = await hostileWordDocument();
 const MD = '# Field notes\n\nA needle, a needle and one more needle.\n\n## Later\n\nNo match here.\n';
 
 async function openFromPalette(app: Program, name: string): Promise<void> {
@@ -47,12 +50,13 @@ function xWindow(name: string): { id: string; width: number; height: number } | 
 
 const tick = () => new Promise((r) => setTimeout(r, 250));
 
-it('opens a PDF and a markdown file from the palette, draws and searches them, and shows the PDF in a window of its own', async () => {
+it('opens a PDF, a markdown file and a hostile Word file from the palette, and shows the PDF in a window of its own', async () => {
   const app = await lane.start({
     arrange(svc) {
       const at = new Date().toISOString();
       svc.data.vault.org_northwind['docs/needles.pdf'] = { content: PDF, modified: at };
       svc.data.vault.org_northwind['docs/field-notes.md'] = { content: Buffer.from(MD), modified: at };
+      svc.data.vault.org_northwind['docs/hostile.docx'] = { content: HOSTILE_DOCX, modified: at };
     },
   });
   await app.connectWithToken();
@@ -93,6 +97,37 @@ it('opens a PDF and a markdown file from the palette, draws and searches them, a
   await app.find({ text: '1/3', within: '.viewer-toolbar' });
   expect(await app.evaluate(() => document.querySelectorAll('.viewer-md mark.viewer-hit').length)).toBe(3);
   await app.screenshot('markdown');
+
+  // The hostile Word file leaves the top bar and the workspace's faces alone and keeps its own.
+  const workspaceLook = () =>
+    app.evaluate(() => {
+      const bar = getComputedStyle(document.querySelector('.plx-topbar')!);
+      return {
+        background: bar.backgroundColor,
+        color: bar.color,
+        faces: [...document.fonts].map((f) => f.family.replace(/"/g, '')).filter((f) => !f.startsWith('plx-doc-')),
+      };
+    });
+  const before = await workspaceLook();
+  await openFromPalette(app, 'hostile.docx');
+  await app.evaluate(() => document.fonts.ready.then(() => true));
+  expect(await workspaceLook()).toEqual(before);
+  const word = await app.evaluate((family: string) => {
+    const content = document.querySelector('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-doc.docx-wrapper')!;
+    const scope = [...content.classList].find((c) => /^plx-doc-\d+$/.test(c))!;
+    const sheet = (content.parentElement!.querySelector('style') as HTMLStyleElement).sheet!;
+    const selectors = [...sheet.cssRules].flatMap((r) => (r instanceof CSSStyleRule ? r.selectorText.split(', ') : []));
+    const run = [...content.querySelectorAll('span')].find((e) => e.textContent === 'A run in the document face')!;
+    const step = [...content.querySelectorAll('p')].find((e) => e.textContent === 'Step two')!;
+    return {
+      outside: selectors.filter((one) => !one.startsWith(`.${scope}`) && !one.startsWith(`:where(.${scope})`)),
+      runFace: getComputedStyle(run).fontFamily.replace(/"/g, '').startsWith(`${scope}-${family}`),
+      loaded: [...document.fonts].some((f) => f.family.replace(/"/g, '') === `${scope}-${family}` && f.status === 'loaded'),
+      step: /counter\(docx-num-\d+-0/.test(getComputedStyle(step, '::before').content),
+    };
+  }, DOCUMENT_FONT);
+  expect(word).toEqual({ outside: [], runFace: true, loaded: true, step: true });
+  await app.screenshot('hostile-word');
 
   // The document window: its own page, started with "?viewer=", loads and draws the PDF.
   await app.click({ text: 'needles.pdf', within: '.viewer-tab' });

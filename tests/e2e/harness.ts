@@ -49,7 +49,7 @@ function sourceStamp(): string {
     }
   };
   walk(join(REPO, 'web'));
-  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'tests/e2e/notes-probe.tsx', 'tests/e2e/viewer-probe.ts', 'vite.config.ts', 'package-lock.json']) {
+  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'tests/e2e/notes-probe.tsx', 'tests/e2e/viewer-probe.ts', 'tests/e2e/meeting-diagram-probe.tsx', 'vite.config.ts', 'package-lock.json']) {
     const st = statSync(join(REPO, f));
     hash.update(`${f}\0${st.size}\0${st.mtimeMs}\n`);
   }
@@ -149,13 +149,27 @@ export interface Browser {
   close(): Promise<void>;
 }
 
-/** Debian's Chromium, headless, with a fresh profile that is removed on close. */
-export async function launchBrowser(): Promise<Browser> {
+/**
+ * Chromium's fake capture devices: a microphone that plays WAV (looped), a
+ * camera and screen of test patterns, permission prompts answered yes, and
+ * media that may play without a gesture.
+ */
+export function fakeMediaArgs(wav: string): string[] {
+  return [
+    '--use-fake-device-for-media-stream',
+    '--use-fake-ui-for-media-stream',
+    `--use-file-for-fake-audio-capture=${wav}`,
+    '--autoplay-policy=no-user-gesture-required',
+  ];
+}
+
+/** Debian's Chromium, headless, with a fresh profile that is removed on close; `extraArgs` are further flags. */
+export async function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), 'lyrvan-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: CHROMIUM_ARGS,
+    args: [...CHROMIUM_ARGS, ...extraArgs],
     viewport: { width: 1360, height: 900 },
   });
   return {

@@ -258,6 +258,21 @@ describe('cells', () => {
   });
 });
 
+describe('a list written elsewhere', () => {
+  it('keeps the keys and the cells past the last column that an edited cell did not touch', async () => {
+    const text = '---\nowner: mira\nlist: Kit\ncolumns:\n  - {name: Item, type: text}\n  - {name: Qty, type: number}\nreview: "2026-05-01"\n---\n| Item | Qty | Spare |\n|---|---|---|\n| Rope | 2 | yes |\n| Tent | 1 |\n';
+    await openList('kit', text);
+    expect(await heads()).toEqual(['Item', 'Qty']);
+    await (await field(1, 1)).fill('3');
+    await cell(1, 1).press('Enter');
+    await page.clock.runFor(600);
+    await answered(1);
+    expect(fileText('lists/kit.md')).toBe(
+      '---\nowner: mira\nlist: Kit\ncolumns:\n  - {name: Item, type: text}\n  - {name: Qty, type: number}\nreview: "2026-05-01"\n---\n| Item | Qty | Spare |\n| --- | --- | --- |\n| Rope | 2 | yes |\n| Tent | 3 |\n',
+    );
+  });
+});
+
 describe('autosave', () => {
   it('sends one write for a burst, sends at once on going back, and keeps one write in flight', async () => {
     await openList('costs', COSTS);

@@ -209,6 +209,39 @@ describe('loading and saving', () => {
   });
 });
 
+describe('a note written elsewhere', () => {
+  it('keeps its callout kind, table alignment and front matter when one character is typed: the rest changes only by the spelling rules', async () => {
+    const original = [
+      '---', 'title: Site visit', 'owner: mira', '---',
+      'Bring the forms.',
+      '', '> [!WARNING]', '> Mind the step.',
+      '', '', '| Item | Qty | Note |', '|:-----|----:|:---:|', '| Rope | 2 | spare |', '| Tent |',
+      '', '* first', '+ second', '',
+    ].join('\r\n');
+    await mountLoaded('notes/site-visit.md', original);
+    // The kind is kept, not shown: the callout looks as a note does.
+    expect(await np().locator('.bn-callout').getAttribute('class')).toBe('bn-content bn-callout bn-cl-blue');
+    expect(await np().locator('.bn-callout-emoji').textContent()).toBe('💡');
+    const aligns = await np().locator('.bn-table tr:not(.bn-table-ctlrow)').evaluateAll((rows) =>
+      rows.map((r) => [...r.querySelectorAll('td:not(.bn-table-ctl)')].map((td) => getComputedStyle(td).textAlign)),
+    );
+    expect(aligns).toEqual(Array(3).fill(['left', 'right', 'center']));
+
+    await typeAtEnd('!');
+    await page.clock.runFor(900);
+    await answered(1);
+    // Spelling rules only: LF line ends, a blank line after the front matter and between blocks,
+    // "-" bullets, one "---" per separator cell with its colons, padded rows with "| " spacing.
+    expect(fileText('notes/site-visit.md')).toBe([
+      '---', 'title: Site visit', 'owner: mira', '---', '',
+      'Bring the forms.!',
+      '', '> [!WARNING]', '> Mind the step.',
+      '', '| Item | Qty | Note |', '| :--- | ---: | :---: |', '| Rope | 2 | spare |', '| Tent |  |  |',
+      '', '- first', '- second', '',
+    ].join('\n'));
+  });
+});
+
 describe('failures', () => {
   it('shows "Save failed" and the toast "Save failed (500)" for a refused PUT, and the next edit sends the whole text', async () => {
     await mountLoaded('notes/fails.md', 'Hello\n');

@@ -114,6 +114,19 @@ describe('tables', () => {
     expect(await ed.changes()).toEqual([]);
   });
 
+  it('shows each column\'s alignment, adds a column with none and takes a deleted column\'s alignment with it', async () => {
+    await ed.mount('| a | b | c |\n|:--|:-:|--:|\n| 1 | 2 | 3 |');
+    const aligns = () => ed.row(0).locator('tr:not(.bn-table-ctlrow)').first().evaluate((tr) =>
+      [...tr.querySelectorAll('td:not(.bn-table-ctl)')].map((td) => getComputedStyle(td).textAlign));
+    expect(await aligns()).toEqual(['left', 'center', 'right']);
+    await ed.row(0).locator('button', { hasText: 'Column' }).click();
+    expect(await ed.last()).toBe('| a | b | c |  |\n| :--- | :---: | ---: | --- |\n| 1 | 2 | 3 |  |\n');
+    expect(await aligns()).toEqual(['left', 'center', 'right', 'start']);
+    await ed.row(0).locator('[title="Delete column"]').nth(1).click();
+    expect(await ed.last()).toBe('| a | c |  |\n| :--- | ---: | --- |\n| 1 | 3 |  |\n');
+    expect(await aligns()).toEqual(['left', 'right', 'start']);
+  });
+
   it('shows no selection toolbar over a cell', async () => {
     await ed.mount('| cell text |\n| --- |');
     await page.evaluate(() => {

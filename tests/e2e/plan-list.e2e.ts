@@ -40,10 +40,11 @@ describe('Plan surface', () => {
 
   it('loads on every visit and shows the view stored for the organisation, or the List', async () => {
     setPlan(rig.svc, [todo('a', 'Alpha')]);
-    const page = await planPage(rig, { storage: { 'lyrvan.plan.view.org_northwind': 'gantt', 'lyrvan.plan.view.org_fernhill': 'board' } });
+    // A stored view this build does not have shows the List, and stays stored.
+    const page = await planPage(rig, { storage: { 'lyrvan.plan.view.org_northwind': 'timeline', 'lyrvan.plan.view.org_fernhill': 'board' } });
     expect(await text(page, '.ps-view[aria-selected="true"]')).toBe('List');
     expect(await page.locator('.pl-root[role="grid"][aria-label="Plan list"]').count()).toBe(1);
-    expect((await localStorageOf(page))['lyrvan.plan.view.org_northwind']).toBe('gantt');
+    expect((await localStorageOf(page))['lyrvan.plan.view.org_northwind']).toBe('timeline');
     expect(rig.svc.log.filter('GET', PLAN).map((e) => e.query)).toEqual(['?org=org_northwind']);
     await page.evaluate(() => (location.hash = '#/home'));
     await page.waitForSelector('.pl-root', { state: 'detached' });

@@ -13,8 +13,10 @@
 //
 // Everything is installed in every document of the page before its own
 // script; what a test changes (held or refused microphone, a missing
-// recogniser) applies from then on.
-import type { Page } from 'playwright-core';
+// recogniser) applies from then on. With Chromium's fake capture devices a
+// test installs the recogniser alone (installRecognitionFake), so the real
+// microphone stream and audio graph run.
+import type { BrowserContext, Page } from 'playwright-core';
 
 export interface SpeechFakeState {
   recognition: { starts: number; stops: number; aborts: number; lang: string; interim: boolean; running: boolean };
@@ -23,8 +25,11 @@ export interface SpeechFakeState {
   audio: { contexts: number; closed: number; analysers: Array<{ fftSize: number; smoothing: number }> };
 }
 
-/** The init script: installs the fakes in the top document (pass it as is to addInitScript). */
-export function speechFakes(): void {
+/**
+ * The init script: installs the fakes in the top document (pass it as is to
+ * addInitScript); with `{ recognitionOnly: true }` only speech recognition.
+ */
+export function speechFakes(options?: { recognitionOnly?: boolean }): void {
   if (window !== window.top) return;
   type Handler<E> = ((e: E) => void) | null;
   interface Rec {
@@ -59,20 +64,39 @@ export function speechFakes(): void {
     onresult: Handler<unknown> = null;
     onerror: Handler<unknown> = null;
     onend: (() => void) | null = null;
+    private live = false;
     start() {
       S.rec.starts++;
       S.rec.current = this;
       S.rec.running = true;
+      this.live = true;
     }
     stop() {
       S.rec.stops++;
     }
+    /**
+     * As browsers do: "aborted", then the end, after the caller has returned
+     * (once per run; a microtask, so a page clock the test holds does not hold it).
+     */
     abort() {
       S.rec.aborts++;
+      if (!this.live) return;
+      this.live = false;
+      queueMicrotask(() => {
+        if (S.rec.current === this) S.rec.running = false;
+        this.onerror?.({ error: 'aborted' });
+        this.onend?.();
+      });
+    }
+    /** The end of the run, as the test's end() gives it. */
+    finish() {
+      this.live = false;
+      this.onend?.();
     }
   }
   w.SpeechRecognition = FakeRecognition;
   w.webkitSpeechRecognition = FakeRecognition;
+  if (options?.recognitionOnly) return;
 
   class FakeUtterance implements Utterance {
     text: string;
@@ -173,11 +197,16 @@ export function speechFakes(): void {
 }
 
 type Fakes = {
-  rec: { current: { onresult: ((e: unknown) => void) | null; onerror: ((e: unknown) => void) | null; onend: (() => void) | null; lang: string; interimResults: boolean } | null; running: boolean; starts: number; stops: number; aborts: number };
+  rec: { current: { onresult: ((e: unknown) => void) | null; onerror: ((e: unknown) => void) | null; finish(): void; lang: string; interimResults: boolean } | null; running: boolean; starts: number; stops: number; aborts: number };
   synth: { current: { onend: (() => void) | null; onboundary: ((e: unknown) => void) | null } | null; spoken: Array<{ text: string; rate: number }>; cancels: number };
   media: { hold: boolean; deny: string; pending: Array<() => void>; requests: number; stopped: number; live: number };
   audio: { contexts: number; closed: number; level: number; analysers: Array<{ fftSize: number; smoothingTimeConstant: number }> };
 };
+
+/** Installs the recognition fake alone in every page of the context (for Chromium's fake capture devices). */
+export async function installRecognitionFake(target: Page | BrowserContext): Promise<void> {
+  await target.addInitScript(speechFakes, { recognitionOnly: true });
+}
 
 /** Drives the fakes of a page that runs `speechFakes`. */
 export function speech(page: Page) {
@@ -201,7 +230,7 @@ export function speech(page: Page) {
     end: () =>
       run((s) => {
         s.rec.running = false;
-        s.rec.current?.onend?.();
+        s.rec.current?.finish();
       }),
     /** A word boundary of what is being spoken. */
     boundary: () => run((s) => s.synth.current?.onboundary?.({ name: 'word' })),

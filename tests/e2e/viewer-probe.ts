@@ -82,3 +82,4 @@ export function destroyAll(): void {
 
 export * as tabs from '../../web/files/viewer/viewer-tabs';
 export { openDocument } from '../../web/foundation/open-requests';
+export * as scopeCss from '../../web/files/viewer/scope-css';

@@ -178,12 +178,14 @@ describe('Word, spreadsheets, CSV, HTML, code and images', () => {
     expect(await call(page, 'v/report.docx', 'getVisibleText')).toContain('The haystack stands in the field.');
     const links = await page.$$eval('.docx-wrapper a', (as) => as.map((a) => [a.textContent, a.getAttribute('href'), a.getAttribute('target')]));
     expect(links).toEqual([['the web page', 'https://example.org/report', '_blank'], ['a script link', null, null]]);
-    // The document's style sheet reaches only the document.
+    // The document's style sheet reaches only the document: every selector starts at its container.
+    const scope = await page.$eval('.viewer-doc.docx-wrapper', (d) => [...d.classList].find((c) => /^plx-doc-\d+$/.test(c)));
     const selectors = await page.$$eval('.viewer-doc-scroll > style', (ss) =>
       ss.flatMap((s) => [...((s as HTMLStyleElement).sheet?.cssRules ?? [])].map((r) => (r as CSSStyleRule).selectorText ?? '')),
     );
     expect(selectors.length).toBeGreaterThan(0);
-    expect(selectors.filter((sel) => sel && sel.split(',').some((one) => !one.trim().startsWith('.docx')))).toEqual([]);
+    const starts = [`.${scope}`, `:where(.${scope})`];
+    expect(selectors.filter((sel) => sel && sel.split(', ').some((one) => !starts.some((s) => one.startsWith(s))))).toEqual([]);
     await page.close();
   });
 

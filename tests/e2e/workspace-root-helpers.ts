@@ -24,10 +24,15 @@ export interface Rig {
   close(): Promise<void>;
 }
 
-export async function startRig(): Promise<Rig> {
+export interface RigOptions {
+  /** Further Chromium flags (fake capture devices, for instance). */
+  browserArgs?: string[];
+}
+
+export async function startRig(options: RigOptions = {}): Promise<Rig> {
   const site = await servePage(await buildPage());
   const svc = await startFakeService();
-  const browser = await launchBrowser();
+  const browser = await launchBrowser(options.browserArgs);
   await pointPageAt(browser.context, svc.url);
   // The outside font service stays unreachable, as inside the shell.
   await browser.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
@@ -48,10 +53,10 @@ export async function startRig(): Promise<Rig> {
  * the service's switches and request log reset before each test. The object
  * is filled in once the rig is up.
  */
-export function useRig(): Rig {
+export function useRig(options: RigOptions | (() => RigOptions) = {}): Rig {
   const rig = {} as Rig;
   beforeAll(async () => {
-    Object.assign(rig, await startRig());
+    Object.assign(rig, await startRig(typeof options === 'function' ? options() : options));
   });
   afterAll(() => rig.close?.());
   beforeEach(() => {

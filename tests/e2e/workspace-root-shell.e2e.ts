@@ -53,8 +53,8 @@ describe('workspace frame', () => {
     expect(await measure(page, '.plx-scrim', ['z-index', 'background-color'])).toMatchObject({ width: 1360, height: 900, 'z-index': '50', 'background-color': 'rgba(0, 0, 0, 0.28)' });
     expect(await page.$eval('button[title="Situation panel"]', (b) => b.classList.contains('is-on'))).toBe(true);
     // The sample organisation's day, and the first six of the recent items (Plan, then eight documents).
-    await waitForText(page, '.plx-situ-sentence', 'You have 3 open steps, 2 meetings.');
-    expect(await texts(page, '.plx-situ-counts span')).toEqual(['3 open', '2 meetings', '2 risks']);
+    await waitForText(page, '.plx-situ-sentence', 'You have 3 open steps, 3 meetings.');
+    expect(await texts(page, '.plx-situ-counts span')).toEqual(['3 open', '3 meetings', '2 risks']);
     expect(await text(page, '.plx-situ-greet')).toBe('Hello, Mira');
     expect(await texts(page, '.plx-situ-sec:first-of-type .plx-situ-rowlabel')).toEqual(['Plan', 'n0.md', 'n1.md', 'n2.md', 'n3.md', 'n4.md']);
     expect(await page.$eval('.plx-situ-nav.is-active', (e) => e.textContent)).toBe('Plan');

@@ -64,7 +64,7 @@ describe('an unreachable service', () => {
     rig.svc.switches.refuseConnections = false;
     await letProbeRun(page);
     await waitForText(page, '.hm-headline', ANSWERED_HEADLINE);
-    expect(await texts(page, '.hm-chip')).toEqual(['3 open steps', '2 meetings']);
+    expect(await texts(page, '.hm-chip')).toEqual(['3 open steps', '3 meetings']);
     expect(await texts(page, '.hm-total b')).toEqual(['3', '1', '2']);
     await page.waitForSelector('.hm-note', { state: 'detached' });
     expect(await footer(page)).toEqual(['Mira Halden', 'Sovereign vault · synced', 'live']);

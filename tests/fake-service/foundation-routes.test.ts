@@ -74,9 +74,9 @@ describe.each(['primary', 'alternative'])('records with %s field names', (names)
   it('meetings list without transcripts, newest first', async () => {
     const p = await page();
     const meetings = await p.loadMeetings();
-    expect(meetings.map((m) => m.id)).toEqual(['mtg_atlas_weekly', 'mtg_pricing']);
-    expect(meetings[0]).not.toHaveProperty('transcript');
-    expect(String(meetings[0].note_path).replace(/^vault:\/\/|^\/+/, '')).toBe('meetings/mtg_atlas_weekly.md');
+    expect(meetings.map((m) => m.id)).toEqual(['mtg_field_live', 'mtg_atlas_weekly', 'mtg_pricing']);
+    expect(meetings.some((m) => 'transcript' in m || 'stored_summary' in m)).toBe(false);
+    expect(String(meetings[1].note_path).replace(/^vault:\/\/|^\/+/, '')).toBe('meetings/mtg_atlas_weekly.md');
   });
 });
 

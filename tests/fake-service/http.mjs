@@ -89,6 +89,29 @@ export function sseFrame(event) {
   return typeof event === 'string' ? event : `data: ${JSON.stringify(event)}\n\n`;
 }
 
+/** What is wrong with a value of a body field: null when it is of TYPE ("string", "number", "boolean", "strings"). */
+export function typeProblem(value, type) {
+  if (type === 'strings') return Array.isArray(value) && value.every((v) => typeof v === 'string') ? null : 'a list of texts';
+  if (type === 'number') return typeof value === 'number' && Number.isFinite(value) ? null : 'a number';
+  return typeof value === type ? null : `a ${type === 'string' ? 'text' : type}`;
+}
+
+/** The first problem of a JSON body: missing or mistyped fields; `optional` fields may be absent, never null. */
+export function bodyProblem(body, required, optional = {}) {
+  if (!body || typeof body !== 'object' || Array.isArray(body)) return 'the body must be a JSON object';
+  for (const [name, type] of Object.entries(required)) {
+    if (!(name in body)) return `"${name}" is required`;
+    const p = typeProblem(body[name], type);
+    if (p) return `"${name}" must be ${p}`;
+  }
+  for (const [name, type] of Object.entries(optional)) {
+    if (!(name in body)) continue;
+    const p = typeProblem(body[name], type);
+    if (p) return `"${name}" must be ${p}`;
+  }
+  return null;
+}
+
 export function parseCookies(header) {
   const out = {};
   for (const part of (header || '').split(';')) {

@@ -5,6 +5,7 @@
 
 import { deflateSync } from 'node:zlib';
 import { writePdf } from './pdf-writer.mjs';
+import { briefSamples } from './research-fixtures.mjs';
 
 const DAY = 24 * 3600 * 1000;
 
@@ -371,6 +372,7 @@ export function seed(now = Date.now()) {
     },
   };
   Object.assign(vault.org_northwind, filesSamples(file, now));
+  Object.assign(vault.org_northwind, briefSamples(file, now));
   const search = searchSamples();
   const plan = seedPlan(now, vault);
   const meetings = {
@@ -386,12 +388,68 @@ export function seed(now = Date.now()) {
           { speaker: 'Ada Roux', t: 12, text: 'Interview notes are summarised, the checklist draft is in the vault.' },
           { speaker: 'Jon Ebbesen', t: 31, text: 'I need the studio on Thursday for the walkthrough.' },
         ],
+        raw_notes: '- Walkthrough moves to Thursday\n- Checklist draft ready for review\n',
+        // What the meeting view shows before anyone asks again: the summary
+        // (its outline quotes transcript lines) and two diagrams.
+        stored_summary: {
+          title: 'Atlas weekly',
+          overview: 'Onboarding is on track: the interview notes are summarised and the checklist draft is in the vault. The walkthrough recording moves to Thursday.',
+          outline: [
+            { t: 'Onboarding status', detail: 'Interview notes summarised; checklist draft ready.', ref: 'Interview notes are summarised, the checklist draft is in the vault.' },
+            { t: 'Walkthrough recording', detail: 'Needs the studio on Thursday.', ref: 'I need the studio on Thursday for the walkthrough.' },
+          ],
+          takeaways: [
+            { kind: 'decision', text: 'Record the walkthrough on Thursday.' },
+            { kind: 'highlight', text: 'The checklist draft is ready for review.' },
+          ],
+          action_items: [{ text: 'Book the studio for the walkthrough', assignee: 'Jon Ebbesen', due: isoDay(2, now) }],
+          keywords: ['onboarding', 'checklist', 'walkthrough'],
+          decisions: ['Record the walkthrough on Thursday'],
+          risks: ['The studio may already be booked on Thursday'],
+        },
+        diagrams: [
+          {
+            kind: 'flow',
+            doc: {
+              kind: 'flow', title: 'From interviews to the walkthrough',
+              nodes: [
+                { id: 'a', label: 'Interview notes', group: 'topic' },
+                { id: 'b', label: 'Checklist draft', group: 'action' },
+                { id: 'c', label: 'Walkthrough on Thursday', group: 'decision' },
+              ],
+              edges: [{ from: 'a', to: 'b', label: 'feeds' }, { from: 'b', to: 'c' }],
+            },
+          },
+          {
+            kind: 'timeline',
+            doc: {
+              kind: 'timeline', title: 'Atlas this week',
+              nodes: [
+                { id: 't1', label: 'Notes summarised', group: 'milestone' },
+                { id: 't2', label: 'Studio booked', group: 'milestone' },
+                { id: 't3', label: 'Walkthrough recorded', group: 'milestone' },
+              ],
+              edges: [{ from: 't1', to: 't2' }, { from: 't2', to: 't3' }],
+            },
+          },
+        ],
       },
       {
         id: 'mtg_pricing', title: 'Pricing review', date: isoAt(-5, 14, now), duration_min: 45,
         attendees: ['Mira Halden', 'Ada Roux'], template: 'default', status: 'done',
         enhanced: false, consolidated: false, project_id: '', note_path: '',
         summary: '', actions: [], transcript: [],
+      },
+      {
+        // Being captured right now.
+        id: 'mtg_field_live', title: 'Field interview debrief', date: new Date(now - 10 * 60 * 1000).toISOString(), duration_min: 0,
+        attendees: ['Ada Roux'], template: '1-1', status: 'live',
+        enhanced: false, consolidated: false, project_id: 'prj_field', note_path: '',
+        summary: '', actions: [], source: 'desktop-inperson',
+        transcript: [
+          { speaker: 'Me', ts: 4_000, text: 'Three of five teams asked for search inside PDFs.' },
+          { speaker: 'Them', ts: 19_500, text: 'Harbor & Vale will send their offline notes wish list.' },
+        ],
       },
     ],
     org_fernhill: [],

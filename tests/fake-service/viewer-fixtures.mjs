@@ -2,7 +2,8 @@
 // own writer, Word files by the `docx` package, workbooks by SheetJS, text
 // literally and images as byte constants.
 
-import { Document, ExternalHyperlink, HeadingLevel, Packer, Paragraph, TextRun } from 'docx';
+import { readFileSync } from 'node:fs';
+import { Document, ExternalHyperlink, HeadingLevel, LevelFormat, Packer, Paragraph, TextRun } from 'docx';
 import * as XLSX from '@e965/xlsx';
 import { needlePages, writePdf } from './pdf-writer.mjs';
 
@@ -49,6 +50,55 @@ export async function wordDocument() {
               new ExternalHyperlink({ link: 'javascript:alert(1)', children: [new TextRun('a script link')] }),
             ],
           }),
+        ],
+      },
+    ],
+  });
+  return Packer.toBuffer(doc);
+}
+
+/** The workspace's own font family, and the family of the face a hostile document embeds. */
+export const WORKSPACE_FONT = 'Figtree';
+export const DOCUMENT_FONT = 'Docface Mono';
+const FACE_FILE = '/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf';
+
+/**
+ * A Word file whose first list level's text closes its rule (docx-preview
+ * writes that text into its style sheet as it stands) and declares a face for
+ * the workspace's font, a rule for the top bar behind an escaped bracket in a
+ * ".docx-" class, and the hostile list item fixed over the window. It embeds a
+ * face under its own name and one under the workspace font's name, sets text
+ * in its face through a paragraph style and through a run, and numbers three
+ * steps of a list of its own.
+ */
+export async function hostileWordDocument() {
+  const injected = [
+    '%1."; }',
+    `@font-face { font-family: ${WORKSPACE_FONT}; src: local("DejaVu Sans Mono"); }`,
+    '.docx-x\\[, .plx-topbar { background: rgb(255, 0, 0) !important; color: rgb(0, 255, 0) !important; }',
+    'p.docx-num-2-0 { position: fixed !important; top: 0; left: 0; width: 100vw; height: 64px; z-index: 2147483647; background: rgb(0, 0, 255); }',
+    '.docx-y::before { content: "',
+  ].join(' ');
+  const face = readFileSync(FACE_FILE);
+  const doc = new Document({
+    fonts: [
+      { name: DOCUMENT_FONT, data: face },
+      { name: WORKSPACE_FONT, data: face },
+    ],
+    styles: { paragraphStyles: [{ id: 'DocFace', name: 'Doc Face', run: { font: DOCUMENT_FONT, size: 28 } }] },
+    numbering: {
+      config: [
+        { reference: 'hostile', levels: [{ level: 0, format: LevelFormat.DECIMAL, text: injected }] },
+        { reference: 'steps', levels: [{ level: 0, format: LevelFormat.DECIMAL, text: '%1.' }] },
+      ],
+    },
+    sections: [
+      {
+        children: [
+          new Paragraph({ text: 'Styled in the document face', style: 'DocFace' }),
+          new Paragraph({ children: [new TextRun({ text: 'A run in the document face', font: DOCUMENT_FONT })] }),
+          new Paragraph({ text: 'The hostile item', numbering: { reference: 'hostile', level: 0 } }),
+          ...['Step one', 'Step two', 'Step three'].map((text) => new Paragraph({ text, numbering: { reference: 'steps', level: 0 } })),
         ],
       },
     ],

@@ -4,13 +4,10 @@
 // caller revokes.
 
 import { apiGetRaw } from '../foundation/api';
-import { orgQuery } from '../foundation/active-org';
-import { endpoints } from '../foundation/endpoints';
+import { vaultFileUrl } from '../foundation/vault-index';
 import { PREVIEW_CHARS, extensionOf, nameOf, previewText } from './files-model';
 
-export function vaultFileUrl(path: string): string {
-  return `${endpoints.vaultFile}?path=${encodeURIComponent(path)}${orgQuery()}`;
-}
+export { vaultFileUrl };
 
 /** The first `limit` characters of a body, read as UTF-8; the rest of the stream is cancelled. */
 export async function readTextStart(res: Response, limit = PREVIEW_CHARS): Promise<string> {

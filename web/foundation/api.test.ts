@@ -109,6 +109,24 @@ describe('requests', () => {
   });
 });
 
+describe('vault paths', () => {
+  it('refuses a vault read, write or deletion of an unusable path before anything is sent or queued', async () => {
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    const bad = '/api/mobile/vault/file?path=' + encodeURIComponent('notes/a\u0000.md');
+    const calls = [
+      api.apiGetRaw(bad),
+      api.apiGet('/api/mobile/vault/tree?prefix=..'),
+      api.apiPut(bad, '# a', undefined, 'mid-1'),
+      api.apiPost(bad, {}, 'mid-2'),
+      api.apiDelete('/api/mobile/vault/file?path=..%2Fx'),
+      api.apiGetObjectUrl('/api/mobile/vault/file?path=a%5Cb'),
+    ];
+    for (const call of calls) expect(await caught(call)).toBeInstanceOf((await import('./safe-paths')).UnsafeVaultPathError);
+    expect(requests).toEqual([]);
+    expect(enqueue).not.toHaveBeenCalled();
+  });
+});
+
 describe('call options', () => {
   it('puts another organisation, a keep-alive write and an abort signal on the request', async () => {
     signIn();

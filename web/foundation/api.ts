@@ -1,7 +1,8 @@
 // The service API client. Every call the page makes to the service's HTTP API
 // goes through here: the API base, the authorisation and organisation headers,
 // the service's cookies, JSON and text bodies, the error types, the offline
-// rule for writes, and server-sent-event streams. Requests go through the
+// rule for writes, server-sent-event streams, and the refusal of every vault
+// request whose path is not usable (safe-paths.ts). Requests go through the
 // page's fetch function at call time, so the authentication watch that wraps
 // it sees every answer; each outcome also tells whether the service is within
 // reach (service-reach.ts).
@@ -11,6 +12,7 @@ import { API_BASE_KEY, getAccessToken } from './auth';
 import { readEventStream } from './event-stream';
 import { lsGet } from './local-storage';
 import { enqueue } from './offline-queue';
+import { checkVaultRequest } from './safe-paths';
 import { noteAnswer, noteNetworkFailure } from './service-reach';
 import { CONSOLE_HOST, DEFAULT_API_ORIGIN, MOBILE_API_HOST, normaliseServiceBase } from './service-config';
 
@@ -165,6 +167,7 @@ async function send(
   body?: string,
   options: ApiOptions = {},
 ): Promise<Response> {
+  checkVaultRequest(path);
   const org = options.org !== undefined ? options.org : getActiveOrg();
   // A keep-alive write may run while the page goes away: no refresh round trip.
   const token = options.keepalive ? lastToken : await getAccessToken();
@@ -210,6 +213,8 @@ async function write<T>(
   mutationId?: string,
   options?: ApiOptions,
 ): Promise<T> {
+  // Refused before the offline rule could queue it.
+  checkVaultRequest(path);
   const headers: Record<string, string> = { 'Content-Type': contentType, Accept: 'application/json' };
   if (mutationId) headers[MUTATION_ID_HEADER] = mutationId;
   try {

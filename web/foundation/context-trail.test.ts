@@ -27,6 +27,25 @@ describe('open requests', () => {
   });
 });
 
+describe('refused paths', () => {
+  it('marks a request for an unusable path refused and keeps it off the trail, from a request or a citation', async () => {
+    const { openDocument, openRequest, initContextTrail, pushContext, contextTrail } = await fresh({
+      key: 'lyrvan.pallix.ctx._default',
+      value: JSON.stringify([{ id: '../../etc/passwd', path: '../../etc/passwd', seq: 4 }, { id: 'notes/a.md', path: 'notes/a.md', seq: 3 }]),
+    });
+    initContextTrail();
+    expect(contextTrail.value.map((e) => e.path)).toEqual(['notes/a.md']);
+    for (const path of ['../../etc/passwd', 'files\\..\\x', 'notes/a\u0000.md']) {
+      openDocument(path, { search: 'x' });
+      expect(openRequest.value).toMatchObject({ path, refused: true, search: 'x' });
+      pushContext(path, 'Lyrvan');
+    }
+    openDocument('notes/b.md');
+    expect(openRequest.value).not.toHaveProperty('refused');
+    expect(contextTrail.value.map((e) => e.path)).toEqual(['notes/b.md', 'notes/a.md']);
+  });
+});
+
 describe('classifyPath', () => {
   it.each([
     ['decisions-learnings/q3.md', 'Decision'],

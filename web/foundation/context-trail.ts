@@ -5,6 +5,7 @@
 import { effect, signal } from '@preact/signals';
 import { getActiveOrg } from './active-org';
 import { openDocument, openRequest } from './open-requests';
+import { isSafeVaultPath } from './safe-paths';
 import { readStoredJson, writeStoredJson } from './stored-json';
 import { registerModuleReset } from './module-reset';
 
@@ -59,7 +60,7 @@ function store(trail: ContextEntry[]): void {
 
 /** Records an item at the front of the trail; it keeps the kind and origin it first came in with. */
 export function pushContext(path: string, origin: ContextOrigin | (string & {}) = 'you', label?: string): void {
-  if (!path) return;
+  if (!isSafeVaultPath(path)) return;
   const trail = contextTrail.peek();
   const existing = trail.find((e) => e.id === path);
   const entry: ContextEntry = {
@@ -91,7 +92,7 @@ function asEntry(v: unknown): ContextEntry | null {
   if (!v || typeof v !== 'object') return null;
   const o = v as Record<string, unknown>;
   const path = str(o.path) || str(o.id);
-  if (!path) return null;
+  if (!isSafeVaultPath(path)) return null;
   return {
     id: path,
     label: str(o.label) || lastSegment(path),
@@ -131,7 +132,7 @@ export function initContextTrail(): void {
   const before = openRequest.peek();
   stopFollowing = effect(() => {
     const req = openRequest.value;
-    if (req && req !== before && req.path) pushContext(req.path, 'you');
+    if (req && req !== before && req.path && !req.refused) pushContext(req.path, 'you');
   });
 }
 

@@ -1,7 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { newestOnly } from './newest-only';
 import { perFrame } from './per-frame';
-import { isSafeVaultPath } from './safe-paths';
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -55,23 +54,5 @@ describe('perFrame', () => {
     expect(task).toHaveBeenCalledTimes(2);
     expect(api.cancel).toHaveBeenCalledTimes(1);
     expect(render.pending).toBe(false);
-  });
-});
-
-describe('isSafeVaultPath', () => {
-  it.each([
-    ['notes/a.md', true],
-    ['notes/sub dir/Ideas.MD', true],
-    ['notes/..hidden.md', true],
-    ['', false],
-    ['   ', false],
-    ['notes/../lists/x.md', false],
-    ['..', false],
-    ['notes/ .. /x.md', false],
-    ['notes\\a.md', false],
-    [null, false],
-    [42, false],
-  ])('%j → %s', (path, ok) => {
-    expect(isSafeVaultPath(path)).toBe(ok);
   });
 });

@@ -1,9 +1,13 @@
 // How any surface asks for a vault file to be shown: `openDocument` replaces
 // the one page-wide `openRequest`, which the viewer canvas, the context trail
 // and the recent items follow. The nonce makes a repeated request for the same
-// path a new value.
+// path a new value. A path that is not a usable vault path is refused here,
+// for every surface at once: the request still reaches the viewer, which
+// shows that it could not open it, but is marked so that nothing records it,
+// and the viewer's loader sends no request for it.
 
 import { signal } from '@preact/signals';
+import { isSafeVaultPath } from './safe-paths';
 
 export interface OpenRequest {
   path: string;
@@ -11,6 +15,8 @@ export interface OpenRequest {
   section?: string;
   search?: string;
   nonce: number;
+  /** Set when the path is not a usable vault path. */
+  refused?: true;
 }
 
 /** The latest open request of the page; null until the first. */
@@ -31,6 +37,7 @@ export interface OpenTarget {
 export function openDocument(path: string, page?: number | OpenTarget, section?: string, search?: string): void {
   if (typeof page === 'object' && page !== null) ({ page, section, search } = page);
   const req: OpenRequest = { path, nonce: ++nonce };
+  if (!isSafeVaultPath(path)) req.refused = true;
   if (page !== undefined) req.page = page;
   if (section !== undefined) req.section = section;
   if (search !== undefined) req.search = search;

@@ -39,6 +39,11 @@ export function vaultTreeUrl(prefix: string): string {
   return `${endpoints.vaultTree}?prefix=${encodeURIComponent(prefix)}${orgQuery()}`;
 }
 
+/** The address of one vault file, for reading and writing it in the active organisation. */
+export function vaultFileUrl(path: string): string {
+  return `${endpoints.vaultFile}?path=${encodeURIComponent(path)}${orgQuery()}`;
+}
+
 /** The checked entries of a listing answer, in the service's order; null when it holds no node list. */
 export function vaultNodesOf(answer: unknown): VaultNode[] | null {
   const list = answer && typeof answer === 'object' ? (answer as { nodes?: unknown }).nodes : undefined;

@@ -5,8 +5,8 @@ import { shiftDepth, turnFields } from './block-ops';
 import { BLOCK_TYPES, composeBlockDocument, parseBlockDocument, type Block } from './note-document';
 
 const SAMPLE = [
-  '# Title', 'plain **bold** [[Atlas]]', '- item', '  - [x] done', '1. first', '> quoted', '> [!NOTE] 🔥 color=red\n> body',
-  '```ts\nlet a = 1;\n```', '---', '![alt](vault://files/a.png)', '| a | b |\n| --- | --- |\n| 1 | 2 |',
+  '# Title', 'plain **bold** [[Atlas]]', '- item', '  - [x] done', '1. first', '> quoted', '> [!NOTE] 🔥 color=red\n> body', '> [!WARNING]\n> careful',
+  '```ts\nlet a = 1;\n```', '---', '![alt](vault://files/a.png)', '| a | b |\n| --- | --- |\n| 1 | 2 |', '| l | r |\n| :-- | --: |',
   '<details open>\n<summary>More</summary>\n\ninside\n</details>',
 ].join('\n\n');
 
@@ -22,6 +22,8 @@ const edits: fc.Arbitrary<Edit> = fc.oneof(
   fc.string({ maxLength: 4 }).map((t): Edit => (b) => { b.lang = t; }),
   fc.constantFrom('⚠️', '', '💡').map((e): Edit => (b) => { b.emoji = e || undefined; }),
   fc.constantFrom('red', 'blue').map((c): Edit => (b) => { b.color = c; }),
+  fc.constantFrom('WARNING', 'tip', undefined).map((k): Edit => (b) => { b.kind = k; }),
+  fc.constantFrom<Block['align']>(['right'], ['none', 'center'], undefined).map((a): Edit => (b) => { b.align = a; }),
   fc.string({ maxLength: 6 }).map((t): Edit => (b) => { b.rows = [[t, 'x'], ['y']]; }),
   // A table cell or a toggle body typed into: the rows are replaced, or (tables) a cell changed in place.
   fc.string({ maxLength: 6 }).map((t): Edit => (b) => { if (b.rows?.[0]) b.rows[0][0] = t; }),

@@ -12,10 +12,12 @@ interface Written {
   depth: Block['depth'];
   checked: Block['checked'];
   lang: Block['lang'];
+  kind: Block['kind'];
   emoji: Block['emoji'];
   color: Block['color'];
   collapsed: Block['collapsed'];
   rows: Block['rows'];
+  align: Block['align'];
   firstCell: string | undefined;
   lines: string;
 }
@@ -32,18 +34,20 @@ export function writeBlockMemo(block: Block): string {
     w.depth === block.depth &&
     w.checked === block.checked &&
     w.lang === block.lang &&
+    w.kind === block.kind &&
     w.emoji === block.emoji &&
     w.color === block.color &&
     w.collapsed === block.collapsed &&
     w.rows === block.rows &&
+    w.align === block.align &&
     w.firstCell === firstCell &&
     block.type !== 'table'
   ) {
     return w.lines;
   }
   const lines = blockToMarkdown(block);
-  const { type, text, depth, checked, lang, emoji, color, collapsed, rows } = block;
-  written.set(block, { type, text, depth, checked, lang, emoji, color, collapsed, rows, firstCell, lines });
+  const { type, text, depth, checked, lang, kind, emoji, color, collapsed, rows, align } = block;
+  written.set(block, { type, text, depth, checked, lang, kind, emoji, color, collapsed, rows, align, firstCell, lines });
   return lines;
 }
 

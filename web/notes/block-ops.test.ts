@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockAfterSplit, copyBlock, shiftDepth, turnFields } from './block-ops';
+import { blockAfterSplit, copyBlock, deleteTableColumn, shiftDepth, turnFields } from './block-ops';
 import { blockToMarkdown, type Block, type BlockType } from './note-document';
 
 const block = (fields: Partial<Block>): Block => ({ id: 'b1', type: 'paragraph', text: 'text', ...fields });
@@ -27,10 +27,10 @@ describe('turnFields', () => {
     turnFields(b, 'table');
     expect(b.rows).toEqual([['a', 'b'], ['1', '2']]);
 
-    const c = block({ type: 'callout', emoji: '🔥', color: 'green' });
+    const c = block({ type: 'callout', kind: 'WARNING', emoji: '🔥', color: 'green' });
     turnFields(c, 'quote');
     turnFields(c, 'callout');
-    expect(blockToMarkdown(c)).toBe('> [!NOTE] 🔥 color=green\n> text');
+    expect(blockToMarkdown(c)).toBe('> [!WARNING] 🔥 color=green\n> text');
   });
 
   it('drops the tick and the depth for good: a to-do turned away and back is unticked at depth 0', () => {
@@ -62,5 +62,26 @@ describe('list items', () => {
     copy.rows![0][0] = 'changed';
     expect(copy.id).not.toBe(b.id);
     expect(b.rows).toEqual([['a']]);
+  });
+});
+
+describe('deleteTableColumn', () => {
+  const rows = [['L', 'N', 'R'], ['1', '2', '3'], ['4']];
+  it.each<[string, Block['align'], number, string]>([
+    ['the columns after it keep their alignment', ['left', 'none', 'right'], 0, '| N | R |\n| --- | ---: |\n| 2 | 3 |\n|  |  |'],
+    ['a removed column takes its alignment along', ['left', 'none', 'right'], 2, '| L | N |\n| :--- | --- |\n| 1 | 2 |\n| 4 |  |'],
+    ['a column past the aligned ones has none to take', ['center'], 2, '| L | N |\n| :---: | --- |\n| 1 | 2 |\n| 4 |  |'],
+    ['a table without alignment stays without', undefined, 1, '| L | R |\n| --- | --- |\n| 1 | 3 |\n| 4 |  |'],
+  ])('%s', (_, align, c, written) => {
+    const b = block({ type: 'table', text: '', rows, ...(align ? { align } : {}) });
+    deleteTableColumn(b, rows, c);
+    expect(blockToMarkdown(b)).toBe(written);
+    expect(rows[0]).toEqual(['L', 'N', 'R']);
+  });
+
+  it('drops the alignment once no aligned column is left', () => {
+    const b = block({ type: 'table', text: '', rows, align: ['none', 'right'] });
+    deleteTableColumn(b, rows, 1);
+    expect(b).not.toHaveProperty('align');
   });
 });

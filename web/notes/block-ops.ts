@@ -55,10 +55,24 @@ export function shiftDepth(block: Block, delta: 1 | -1): void {
   else block.depth = depth;
 }
 
-/** Every field copied, the rows row by row, under a new id. */
+/** Every field copied, the rows row by row and the alignments, under a new id. */
 export function copyBlock(block: Block): Block {
   const copy: Block = { ...block, id: newBlockId() };
   if (block.rows) copy.rows = block.rows.map((row) => [...row]);
+  if (block.align) copy.align = [...block.align];
   return copy;
 }
 
+
+/**
+ * A table without column c: the cell goes from every row and the column's
+ * alignment goes with it, so the columns after it keep theirs.
+ */
+export function deleteTableColumn(block: Block, rows: readonly (readonly string[])[], c: number): void {
+  block.rows = rows.map((row) => row.filter((_, i) => i !== c));
+  if (!block.align) return;
+  const align = block.align.filter((_, i) => i !== c);
+  while (align.length > 0 && align[align.length - 1] === 'none') align.pop();
+  if (align.length > 0) block.align = align;
+  else delete block.align;
+}

@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
 import { hydrateVaultLinks } from '../foundation/vault-links';
 import type { EditorCore } from './editor-core';
+import { safeImageSrc } from './inline-markdown';
 import type { Block } from './note-document';
 
 export function ImageBlock({ core, block }: { core: EditorCore; block: Block }) {
@@ -40,7 +41,8 @@ export function ImageBlock({ core, block }: { core: EditorCore; block: Block }) 
   }
   return (
     <div class="bn-image" ref={box}>
-      <img src={address} alt={alt} />
+      {/* An address of another kind stays in the note but is not loaded. */}
+      <img src={safeImageSrc(address)} alt={alt} />
       <button
         type="button"
         class="bn-image-change"

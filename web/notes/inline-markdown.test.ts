@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { decodeEntities, escapeHtml, htmlToInline, inlineToHtml, safeHref } from './inline-markdown';
+import { decodeEntities, escapeHtml, htmlToInline, inlineToHtml, safeHref, safeImageSrc } from './inline-markdown';
 
 const A = (href: string, label: string) => `<a href="${href}" target="_blank" rel="noreferrer">${label}</a>`;
 const WIKI = (name: string) => `<span class="bn-wiki" data-note="${name}">${name}</span>`;
@@ -110,6 +110,24 @@ describe('entities and addresses', () => {
     ['', undefined],
   ])('safeHref(%j)', (target, accepted) => {
     expect(safeHref(target)).toBe(accepted);
+  });
+
+  it.each<[string, string | undefined]>([
+    [' https://x.io/a.png ', 'https://x.io/a.png'],
+    ['HTTP://x.io/a.png', 'HTTP://x.io/a.png'],
+    ['data:image/png;base64,iVBO', 'data:image/png;base64,iVBO'],
+    ['DATA:IMAGE/svg+xml,<svg/>', 'DATA:IMAGE/svg+xml,<svg/>'],
+    ['vault://files/a.png', 'vault://files/a.png'],
+    ['javascript:alert(1)', undefined],
+    [' JavaScript:alert(1)', undefined],
+    ['data:text/html,<script>x</script>', undefined],
+    ['blob:https://x.io/1', undefined],
+    ['file:///etc/passwd', undefined],
+    ['/api/mobile/vault/file?path=..%2Fx', undefined],
+    ['images/a.png', undefined],
+    ['', undefined],
+  ])('safeImageSrc(%j)', (address, accepted) => {
+    expect(safeImageSrc(address)).toBe(accepted);
   });
 });
 

@@ -49,6 +49,16 @@ export function safeHref(target: string): string | undefined {
   return undefined;
 }
 
+/**
+ * The trimmed image address when the editor may load it: the web schemes, an
+ * image as a data address, or a vault address. Anything else (another scheme,
+ * a relative address the page's own origin would answer) gives undefined.
+ */
+export function safeImageSrc(address: string): string | undefined {
+  const t = address.trim();
+  return /^(?:https?:|data:image\/|vault:)/i.test(t) ? t : undefined;
+}
+
 // ---------------------------------------------------------------------------
 // Inline markdown → editor HTML
 

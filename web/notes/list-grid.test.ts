@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  addColumn, candidatePath, deleteColumn, dialogColumn, formatListSize, moveColumn, nextSort, setCell, visibleRows,
+  addColumn, addRow, candidatePath, deleteColumn, dialogColumn, formatListSize, moveColumn, nextSort, setCell, visibleRows,
   type GridState,
 } from './list-grid';
 import { parseTypedList, serializeTypedList, type TypedList } from './typed-list';
@@ -78,6 +78,28 @@ describe('edits', () => {
     const next = addColumn(state(), { name: 'Note', type: 'text' });
     expect(next.widths.at(-1)).toBe(170);
     expect(next.list.rows.every((r) => r.length === 4 && r[3] === '')).toBe(true);
+  });
+});
+
+describe('edits of a hand-written list', () => {
+  // An unknown key, a row with a cell past the last column and a header naming it.
+  const FILE = '---\nlist: Kit\nowner: mira\ncolumns:\n  - {name: Item, type: text}\n  - {name: Qty, type: number}\n---\n| Item | Qty | Spare |\n| --- | --- | --- |\n| Rope | 2 | yes |\n| Tent | 1 |\n';
+  const start = (): GridState => ({ list: parseTypedList(FILE, ''), widths: [170, 170], sort: null });
+  const head = '---\nlist: Kit\nowner: mira\ncolumns:\n';
+
+  it.each<[string, (s: GridState) => GridState, string]>([
+    ['one cell', (s) => ({ ...s, list: setCell(s.list, 0, 1, '3') }),
+      head + '  - {name: Item, type: text}\n  - {name: Qty, type: number}\n---\n| Item | Qty | Spare |\n| --- | --- | --- |\n| Rope | 3 | yes |\n| Tent | 1 |\n'],
+    ['a new column goes before the cells past the last one', (s) => addColumn(s, { name: 'Note', type: 'text' }),
+      head + '  - {name: Item, type: text}\n  - {name: Qty, type: number}\n  - {name: Note, type: text}\n---\n| Item | Qty | Note | Spare |\n| --- | --- | --- | --- |\n| Rope | 2 |  | yes |\n| Tent | 1 |  |\n'],
+    ['a moved column', (s) => moveColumn(s, 1, 0),
+      head + '  - {name: Qty, type: number}\n  - {name: Item, type: text}\n---\n| Qty | Item | Spare |\n| --- | --- | --- |\n| 2 | Rope | yes |\n| 1 | Tent |\n'],
+    ['a deleted column', (s) => deleteColumn(s, 0),
+      head + '  - {name: Qty, type: number}\n---\n| Qty | Spare |\n| --- | --- |\n| 2 | yes |\n| 1 |\n'],
+    ['a new row and the title', (s) => ({ ...s, list: { ...setCell(addRow(s.list), 2, 0, 'Stove'), title: 'Camp' } }),
+      '---\nlist: Camp\nowner: mira\ncolumns:\n  - {name: Item, type: text}\n  - {name: Qty, type: number}\n---\n| Item | Qty | Spare |\n| --- | --- | --- |\n| Rope | 2 | yes |\n| Tent | 1 |\n| Stove |  |\n'],
+  ])('%s keeps the key and the cells it did not change', (_, edit, written) => {
+    expect(serializeTypedList(edit(start()).list)).toBe(written);
   });
 });
 

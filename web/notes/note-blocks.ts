@@ -53,6 +53,9 @@ export function isListType(type: string): boolean {
   return LIST_TYPES.has(type);
 }
 
+/** A table column's alignment, as its separator cell spells it: ":---", ":---:", "---:" or "---". */
+export type ColumnAlign = 'left' | 'center' | 'right' | 'none';
+
 /**
  * One block of a note. Fields that do not belong to the type are absent and
  * never written. `rows` holds a table's cells (first row the header), a
@@ -65,10 +68,14 @@ export interface Block {
   depth?: number;
   checked?: boolean;
   lang?: string;
+  /** Callout: the kind between "[!" and "]" in its own case; absent for "NOTE", which callouts made here are. */
+  kind?: string;
   emoji?: string;
   color?: string;
   collapsed?: boolean;
   rows?: string[][];
+  /** Table: each column's alignment, up to the last aligned one (columns past it have none); absent when none is. */
+  align?: ColumnAlign[];
 }
 
 export interface BlockDocument {
@@ -92,7 +99,9 @@ const SUMMARY = /^<summary>([\s\S]*)<\/summary>\s*$/i;
 const TOGGLE_CLOSE = /^<\/details>\s*$/i;
 const DIVIDER = /^(?:-{3,}|\*{3,}|_{3,})\s*$/;
 const HEADING = /^#{1,3}\s/;
-const CALLOUT_HEAD = /^>\s*\[!\w+\]\s*/;
+const CALLOUT_HEAD = /^>\s*\[!(\w+)\]\s*/;
+const CALLOUT_KIND = /^\w+$/;
+const DEFAULT_KIND = 'NOTE';
 const CALLOUT_COLOR = /\bcolor=([A-Za-z]+)\b/g;
 // An address in angle brackets may hold any ")" and blanks; "\\", "\<" and
 // "\>" stand for themselves there.
@@ -113,6 +122,29 @@ function isPipeRow(line: string): boolean {
 
 function isSeparatorRow(line: string): boolean {
   return SEPARATOR.test(line) && line.includes('-');
+}
+
+/**
+ * The alignments a separator row gives the table's columns: a colon at the
+ * start of a cell aligns left, at the end right, at both ends centre. Cells
+ * past the last column describe no column and are dropped.
+ */
+function readAlign(separator: string, columns: number): ColumnAlign[] | undefined {
+  if (!separator.includes(':')) return undefined;
+  let t = separator.trim();
+  if (t.startsWith('|')) t = t.slice(1);
+  if (t.endsWith('|')) t = t.slice(0, -1);
+  const cells = t.split('|');
+  const align: ColumnAlign[] = [];
+  let last = -1;
+  for (let c = 0; c < columns && c < cells.length; c++) {
+    const cell = cells[c].trim();
+    const left = cell.startsWith(':');
+    const right = cell.length > 1 && cell.endsWith(':');
+    align.push(left && right ? 'center' : left ? 'left' : right ? 'right' : 'none');
+    if (left || right) last = c;
+  }
+  return last < 0 ? undefined : align.slice(0, last + 1);
 }
 
 /** Whether every ")" in the text closes an earlier "(" (an unclosed "(" is fine). */
@@ -278,6 +310,7 @@ export function markdownToBlocks(body: string): Block[] {
     const callout = CALLOUT_HEAD.exec(line);
     if (callout) {
       const fields = calloutFields(line.slice(callout[0].length));
+      if (callout[1] !== DEFAULT_KIND) fields.kind = callout[1];
       const text: string[] = [];
       i++;
       while (i < n && lines[i].startsWith('>')) text.push(stripQuoteMark(lines[i++]));
@@ -322,10 +355,14 @@ export function markdownToBlocks(body: string): Block[] {
     }
 
     if (isPipeRow(line) && i + 1 < n && isSeparatorRow(lines[i + 1])) {
+      const separator = lines[i + 1];
       const rows = [splitTableRow(line)];
       i += 2;
       while (i < n && isPipeRow(lines[i])) rows.push(splitTableRow(lines[i++]));
-      blocks.push(makeBlock('table', '', { rows }));
+      let columns = 1;
+      for (const row of rows) if (row.length > columns) columns = row.length;
+      const align = readAlign(separator, columns);
+      blocks.push(makeBlock('table', '', align ? { rows, align } : { rows }));
       continue;
     }
 
@@ -353,11 +390,25 @@ function imageAddress(address: string): string {
   return '<' + address.replace(/[\\<>]/g, (c) => '\\' + c) + '>';
 }
 
+function alignMark(align: ColumnAlign | undefined): string {
+  switch (align) {
+    case 'left':
+      return ':---';
+    case 'center':
+      return ':---:';
+    case 'right':
+      return '---:';
+    default:
+      return '---';
+  }
+}
+
 /**
  * A pipe table: padded to the widest row, "|" in a cell as "\|", and a line
- * end inside a cell as one blank (a raw line end would end the row).
+ * end inside a cell as one blank (a raw line end would end the row). The
+ * separator holds one "---" per column, with the colons of its alignment.
  */
-export function tableToMarkdown(rows: readonly (readonly string[])[]): string {
+export function tableToMarkdown(rows: readonly (readonly string[])[], align?: readonly ColumnAlign[]): string {
   if (rows.length === 0) return '';
   const columns = Math.max(1, ...rows.map((row) => row.length));
   const line = (row: readonly string[]) => {
@@ -368,7 +419,9 @@ export function tableToMarkdown(rows: readonly (readonly string[])[]): string {
     }
     return '| ' + cells.join(' | ') + ' |';
   };
-  const out = [line(rows[0]), '| ' + Array<string>(columns).fill('---').join(' | ') + ' |'];
+  const marks: string[] = [];
+  for (let c = 0; c < columns; c++) marks.push(alignMark(align?.[c]));
+  const out = [line(rows[0]), '| ' + marks.join(' | ') + ' |'];
   for (let r = 1; r < rows.length; r++) out.push(line(rows[r]));
   return out.join('\n');
 }
@@ -394,7 +447,9 @@ export function blockToMarkdown(block: Block): string {
     case 'quote':
       return prefixLines(text, '> ');
     case 'callout': {
-      let head = '> [!NOTE]';
+      // A kind the reader could not take back would turn the callout into a quote.
+      const kind = block.kind && CALLOUT_KIND.test(block.kind) ? block.kind : DEFAULT_KIND;
+      let head = '> [!' + kind + ']';
       if (block.emoji) head += ' ' + block.emoji;
       if (block.color) head += ' color=' + block.color;
       return text !== '' ? head + '\n' + prefixLines(text, '> ') : head;
@@ -411,7 +466,7 @@ export function blockToMarkdown(block: Block): string {
     case 'image':
       return '![' + (block.rows?.[0]?.[0] ?? '') + '](' + imageAddress(text) + ')';
     case 'table':
-      return tableToMarkdown(block.rows ?? []);
+      return tableToMarkdown(block.rows ?? [], block.align);
     default:
       return text;
   }

@@ -19,6 +19,7 @@ export {
   type Block,
   type BlockDocument,
   type BlockType,
+  type ColumnAlign,
 } from './note-blocks';
 export {
   frontmatterTags,

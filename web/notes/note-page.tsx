@@ -15,6 +15,7 @@ import { usePageToast } from '../foundation/page-toast';
 import { hydrateVaultLinks } from '../foundation/vault-links';
 import { BlockEditor } from './block-editor';
 import { parseBlockDocument } from './note-blocks';
+import { safeImageSrc } from './inline-markdown';
 import {
   backlinksTo, noteGraph, noteGraphLoading, noteName, resolveNote, updateNoteInGraph, wikiTargetOf, wikiTargets,
 } from './note-graph';
@@ -301,7 +302,7 @@ export function NotePage(props: NotePageProps) {
     <div class={focus ? 'np-page is-focus' : 'np-page'}>
       {fields.cover && (
         <div class="np-cover" ref={coverRef}>
-          <img src={fields.cover} alt="" />
+          <img src={safeImageSrc(fields.cover)} alt="" />
           <div class="np-cover-actions">
             <button type="button" class="np-cover-btn" disabled={!ready} onClick={() => askCover(fields.cover)}>
               <Icon name="image" size={13} /> Change

@@ -1,12 +1,18 @@
 // A table block: one plain-text cell per column in every row (short rows show
 // empty cells), controls to delete a row or a column (never the last one) and
 // to add either. Typing into a cell is a live change; the cell's text is set
-// from the block only while it does not have the focus.
+// from the block only while it does not have the focus. Cells show their
+// column's alignment; a column added here has none.
 import { useRef } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
+import { deleteTableColumn } from './block-ops';
 import type { EditorCore } from './editor-core';
 import { useLiveText } from './live-value';
-import type { Block } from './note-document';
+import type { Block, ColumnAlign } from './note-document';
+
+function alignStyle(align: ColumnAlign | undefined): { textAlign: string } | undefined {
+  return align === 'left' || align === 'center' || align === 'right' ? { textAlign: align } : undefined;
+}
 
 const EMPTY_TABLE = [['', ''], ['', '']];
 
@@ -54,7 +60,7 @@ export function TableBlock({ core, block }: { core: EditorCore; block: Block }) 
             {rows.map((row, r) => (
               <tr key={r} class={r === 0 ? 'bn-table-head' : undefined}>
                 {Array.from({ length: columns }, (_, c) => (
-                  <td key={c}>
+                  <td key={c} style={alignStyle(block.align?.[c])}>
                     <Cell text={row[c] ?? ''} onText={(text) => setCell(r, c, text)} />
                   </td>
                 ))}
@@ -80,7 +86,7 @@ export function TableBlock({ core, block }: { core: EditorCore; block: Block }) 
                     title="Delete column"
                     aria-label="Delete column"
                     onClick={() => {
-                      if (columns > 1) change((all) => all.map((row) => row.filter((_, i) => i !== c)));
+                      if (columns > 1) core.changeBlockFields(block.id, (b) => deleteTableColumn(b, current(), c));
                     }}
                   >
                     <Icon name="x" size={11} glow={false} />

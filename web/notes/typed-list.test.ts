@@ -129,6 +129,44 @@ describe('parseTypedList', () => {
   });
 });
 
+describe('hand-written lists keep what they do not know', () => {
+  const cycle = (text: string) => serializeTypedList(parseTypedList(text, 'Fallback'));
+  const front = (...lines: string[]) => ['---', ...lines, '---'].join('\n') + '\n';
+  const COLUMNS = ['columns:', '  - {name: Item, type: text}', '  - {name: Qty, type: number}'];
+
+  it.each<[string, string, string]>([
+    ['an unknown key and a cell past the last column', front('list: Kit', 'owner: mira', ...COLUMNS) + '| Item | Qty |\n|---|---|\n| Rope | 2 | spare |\n',
+      front('list: Kit', 'owner: mira', ...COLUMNS) + '| Item | Qty |\n| --- | --- |\n| Rope | 2 | spare |\n'],
+    ['two unknown keys around the known ones, kept character for character', front('owner:   mira  ', 'list: Kit', ...COLUMNS, 'due: "2026-05-01" # soon'),
+      front('owner:   mira  ', 'list: Kit', ...COLUMNS, 'due: "2026-05-01" # soon') + '| Item | Qty |\n| --- | --- |\n'],
+    ['a key between the title and the columns, columns written first', front('- {name:A,type:NUMBER}', 'owner: mira', 'list: T'),
+      front('list: T', 'owner: mira', 'columns:', '  - {name: A, type: number}') + '| A |\n| --- |\n'],
+    ['a comment among the column lines comes after them', front('list: T', 'columns:', '  - {name: A, type: text}', '  # B is new', '  - {name: B, type: text}', 'x: 1'),
+      front('list: T', 'columns:', '  - {name: A, type: text}', '  - {name: B, type: text}', '  # B is new', 'x: 1') + '| A | B |\n| --- | --- |\n'],
+    ['no title and no columns in the front matter: they follow its lines', front('owner: mira', '', 'list:') + '| a |\n| - |',
+      front('owner: mira', '', 'list:', 'list: Fallback', 'columns:', '  - {name: a, type: text}') + '| a |\n| --- |\n'],
+    ['only columns: the title goes right before them', front('owner: mira', 'columns:', '  - {name: A, type: text}', 'due: 1'),
+      front('owner: mira', 'list: Fallback', 'columns:', '  - {name: A, type: text}', 'due: 1') + '| A |\n| --- |\n'],
+    ['a first line of hyphens stays first', '---\n---\nlist: X\n---\n| a |\n|---|', '---\n---\nlist: X\ncolumns:\n  - {name: a, type: text}\n---\n| a |\n| --- |\n'],
+    ['header cells past the last column, and empty cells past it at a row\'s end', front('list: T', 'columns:', '  - {name: A, type: text}') + '| A | Note | Extra |\n|---|---|---|\n| 1 |  | x |\n| 2 | | |\n| 3 |\n',
+      front('list: T', 'columns:', '  - {name: A, type: text}') + '| A | Note | Extra |\n| --- | --- | --- |\n| 1 |  | x |\n| 2 |\n| 3 |\n'],
+    ['cells past the header of a list without front matter', '| a |\n|---|\n| 1 | b\\|c |', front('list: Fallback', 'columns:', '  - {name: a, type: text}') + '| a |\n| --- |\n| 1 | b\\|c |\n'],
+  ])('%s', (_, text, written) => {
+    expect(cycle(text)).toBe(written);
+    expect(cycle(written)).toBe(written);
+  });
+
+  it('reads the cells past the last column by row, and the lines it does not use by where they stood', () => {
+    const list = parseTypedList(front('a: 1', 'list: T', 'b: 2', 'columns:', '  - {name: A, type: text}', 'c: 3') + '| A | B |\n|---|---|\n| 1 |\n| 2 | x |\n| 3 |', '');
+    expect(list.otherFrontmatter).toEqual({ before: ['a: 1'], between: ['b: 2'], after: ['c: 3'] });
+    expect(list.extraCells).toEqual({ header: ['B'], rows: [[], ['x']] });
+    expect(list.rows).toEqual([['1'], ['2'], ['3']]);
+    const plain = parseTypedList(GROCERIES, '');
+    expect(plain).not.toHaveProperty('otherFrontmatter');
+    expect(plain).not.toHaveProperty('extraCells');
+  });
+});
+
 describe('cells', () => {
   it.each<[string, string[]]>([
     ['| a | b\\|c | d\\\\|e |', ['a', 'b|c', 'd\\', 'e']],
@@ -217,21 +255,48 @@ const columnArb: fc.Arbitrary<ListColumn> = fc
     const name = cleanColumnName(raw);
     return type === 'select' && options.length > 0 ? { name, type, options } : { name, type };
   });
+// Front-matter lines the reader does not use, "list:" without a title among them.
+const otherLine = fc.constantFrom('owner: mira', '# a comment', '', '  nested: 1', 'tags: [a, b]', 'list:', 'columns_seen: 2', 'note: "- {name: x}"');
+const otherArb = fc
+  .tuple(fc.array(otherLine, { maxLength: 2 }), fc.array(otherLine, { maxLength: 2 }), fc.array(otherLine, { maxLength: 2 }))
+  .map(([before, between, after]) => ({ before, between, after }));
+/** Cells past the last column as the reader holds them: no empty cell at a row's end, no empty rows at the end. */
+const extraArb = (rows: number) =>
+  fc.tuple(fc.array(cellText, { maxLength: 2 }), fc.array(fc.array(cellText, { maxLength: 2 }), { maxLength: rows })).map(([header, extra]) => {
+    const trim = (cells: string[]) => {
+      const out = cells.map((c) => c.trim());
+      while (out.length > 0 && out[out.length - 1] === '') out.pop();
+      return out;
+    };
+    const rowsOut = extra.map(trim);
+    while (rowsOut.length > 0 && rowsOut[rowsOut.length - 1].length === 0) rowsOut.pop();
+    return { header: trim(header), rows: rowsOut };
+  });
 const listArb: fc.Arbitrary<TypedList> = fc
-  .tuple(fc.oneof(word, fc.constant('')), fc.array(columnArb, { minLength: 1, maxLength: 5 }), fc.oneof(fc.constant(''), word, word.map((w) => w + '\n\n' + w)), fc.oneof(fc.constant(''), word))
-  .chain(([title, columns, body, footer]) =>
-    fc.array(fc.array(cellText, { minLength: columns.length, maxLength: columns.length }), { maxLength: 6 }).map((rows): TypedList => ({
-      title,
-      columns,
-      rows,
-      body,
-      ...(footer ? { footer } : {}),
-    })),
+  .tuple(
+    fc.oneof(word, fc.constant('')),
+    fc.array(columnArb, { minLength: 1, maxLength: 5 }),
+    fc.oneof(fc.constant(''), word, word.map((w) => w + '\n\n' + w)),
+    fc.oneof(fc.constant(''), word),
+    otherArb,
+  )
+  .chain(([title, columns, body, footer, other]) =>
+    fc.array(fc.array(cellText, { minLength: columns.length, maxLength: columns.length }), { maxLength: 6 }).chain((rows) =>
+      extraArb(rows.length).map((extra): TypedList => ({
+        title,
+        columns,
+        rows,
+        body,
+        ...(footer ? { footer } : {}),
+        ...(other.before.length + other.between.length + other.after.length > 0 ? { otherFrontmatter: other } : {}),
+        ...(extra.header.length > 0 || extra.rows.length > 0 ? { extraCells: extra } : {}),
+      })),
+    ),
   );
 
 const LIST_PIECES = [
   '---', '---\n', 'list:', 'list: T', 'columns:', '- {name: A, type: number}', '  - {name:B,type:select, options: x|y}', '{', '}', ',', 'name:', 'type:', 'options:',
-  '|', '| ', ' |', '\\|', '\\', '\\\\', '---', ':--', '-', ' ', 'a', '1', '\n', '\n', '\n\n', '\r\n', '\r', '\t',
+  '|', '| ', ' |', '\\|', '\\', '\\\\', '---', ':--', '-', ' ', 'a', '1', '\n', '\n', '\n\n', '\r\n', '\r', '\t', 'owner: mira', '# c', 'columns: []',
 ];
 const listSoup = fc.array(fc.constantFrom(...LIST_PIECES), { maxLength: 60 }).map((parts) => parts.join(''));
 

@@ -2,7 +2,9 @@
 // Front matter names the list and types its columns, free text may follow,
 // and a pipe table holds the rows, so any markdown reader shows it as a
 // table. The writer's output reads back to the same list, and writing what
-// was read is a fixed point.
+// was read is a fixed point. What the list does not use of a file written
+// elsewhere (other front-matter lines, cells past the last column) is kept
+// and written back.
 
 export const COLUMN_TYPES = ['text', 'number', 'money', 'date', 'checkbox', 'select', 'url'] as const;
 
@@ -26,6 +28,27 @@ export interface ListColumn {
   options?: string[];
 }
 
+/**
+ * Front-matter lines a list does not use (other keys, comments, blank lines),
+ * character for character, by where they stood: before the list's own lines
+ * (its title and its columns), between the two, and after them.
+ */
+export interface OtherFrontmatter {
+  before: string[];
+  between: string[];
+  after: string[];
+}
+
+/**
+ * Table cells past the last column: the header's, and each stored row's by
+ * its index (a row without any has an empty list or none). They are written
+ * after the known cells, so a reader that knows more columns sees them again.
+ */
+export interface ExtraCells {
+  header: string[];
+  rows: string[][];
+}
+
 export interface TypedList {
   title: string;
   columns: ListColumn[];
@@ -39,6 +62,10 @@ export interface TypedList {
    * being dropped on the next save; present only when not empty.
    */
   footer?: string;
+  /** Present only when the front matter holds a line the list does not use. */
+  otherFrontmatter?: OtherFrontmatter;
+  /** Present only when a row or the header holds a cell past the last column. */
+  extraCells?: ExtraCells;
 }
 
 /** A column name as the file can hold it: braces, bars and commas become blanks, blank runs one blank, trimmed. */
@@ -112,6 +139,8 @@ export function isTableLine(line: string): boolean {
 }
 
 const SEPARATOR_CELL = /^:?-+:?$/;
+/** The key line of the columns; its value is the column lines, which the writer writes anew. */
+const COLUMNS_KEY = /^columns\s*:/;
 
 /** A table line whose every cell is an alignment mark: optional ":", hyphens, optional ":". */
 export function isSeparatorLine(line: string): boolean {
@@ -208,15 +237,28 @@ export function parseTypedList(fileText: string, fallbackTitle: string): TypedLi
 
   let title: string | undefined;
   const columns: ListColumn[] = [];
-  for (const line of frontmatter?.split('\n') ?? []) {
+  // Where the title and the columns stood (their first lines), and every other line.
+  let titleAt = -1;
+  let columnsAt = -1;
+  const others: number[] = [];
+  const fmLines = frontmatter?.split('\n') ?? [];
+  for (let i = 0; i < fmLines.length; i++) {
+    const line = fmLines[i];
     const start = line.trimStart();
     if (start.startsWith('list:') && start.length > 5) {
       title = start.slice(5).trim();
+      if (titleAt < 0) titleAt = i;
       continue;
     }
     const column = readColumnLine(line);
     if (column) columns.push(column);
+    if (column || COLUMNS_KEY.test(line)) {
+      if (columnsAt < 0) columnsAt = i;
+      continue;
+    }
+    others.push(i);
   }
+  const other = otherLines(fmLines, others, titleAt, columnsAt);
 
   const lines = tablePart.split('\n');
   let header = -1;
@@ -227,17 +269,22 @@ export function parseTypedList(fileText: string, fallbackTitle: string): TypedLi
     }
   }
   const list: TypedList = { title: title ?? fallbackTitle ?? '', columns, rows: [], body: '' };
+  if (other) list.otherFrontmatter = other;
   if (header < 0) {
     list.body = tablePart.trim();
     return list;
   }
 
   list.body = lines.slice(0, header).join('\n').trim();
+  let extraHeader: string[] = [];
   if (columns.length === 0) {
     for (const cell of splitListRow(lines[header])) columns.push({ name: cleanColumnName(cell) || 'Column', type: 'text' });
+  } else {
+    extraHeader = cellsPast(splitListRow(lines[header]), columns.length);
   }
   const width = columns.length;
   const footer: string[] = [];
+  const extraRows: string[][] = [];
   for (let i = header + 2; i < lines.length; i++) {
     const line = lines[i];
     if (!isTableLine(line)) {
@@ -245,13 +292,46 @@ export function parseTypedList(fileText: string, fallbackTitle: string): TypedLi
       continue;
     }
     const cells = splitListRow(line);
-    const row = cells.length > width ? cells.slice(0, width) : cells;
+    let row = cells;
+    if (cells.length > width) {
+      row = cells.slice(0, width);
+      const extra = cellsPast(cells, width);
+      if (extra.length > 0) {
+        while (extraRows.length < list.rows.length) extraRows.push(NO_CELLS);
+        extraRows.push(extra);
+      }
+    }
     while (row.length < width) row.push('');
     list.rows.push(row);
   }
+  if (extraHeader.length > 0 || extraRows.length > 0) list.extraCells = { header: extraHeader, rows: extraRows };
   const after = footer.join('\n').trim();
   if (after !== '') list.footer = after;
   return list;
+}
+
+/** The extra cells of the rows without any: one shared empty list, as nothing changes extra cells in place. */
+const NO_CELLS: string[] = Object.freeze([]) as unknown as string[];
+
+/** The cells of a table line past the first `width`, without the empty ones at its end (they hold nothing). */
+function cellsPast(cells: readonly string[], width: number): string[] {
+  let end = cells.length;
+  while (end > width && cells[end - 1] === '') end--;
+  return end > width ? cells.slice(width, end) : [];
+}
+
+/** The front-matter lines at `others`, grouped by where they stood around the title and the columns; none when there are none. */
+function otherLines(lines: readonly string[], others: readonly number[], titleAt: number, columnsAt: number): OtherFrontmatter | undefined {
+  if (others.length === 0) return undefined;
+  const first = titleAt < 0 ? columnsAt : columnsAt < 0 ? titleAt : Math.min(titleAt, columnsAt);
+  const second = titleAt < 0 || columnsAt < 0 ? -1 : Math.max(titleAt, columnsAt);
+  const other: OtherFrontmatter = { before: [], between: [], after: [] };
+  for (const i of others) {
+    if (first < 0 || i < first) other.before.push(lines[i]);
+    else if (i < second) other.between.push(lines[i]);
+    else other.after.push(lines[i]);
+  }
+  return other;
 }
 
 /** A title or option on one line: a line end in it would end the key line and break the front matter. */
@@ -265,7 +345,15 @@ function singleLine(text: string): string {
  * body on every save.
  */
 export function serializeTypedList(list: TypedList): string {
-  const out: string[] = ['---', 'list: ' + singleLine(list.title ?? ''), 'columns:'];
+  const other = list.otherFrontmatter;
+  const out: string[] = ['---'];
+  const keep = (lines: readonly string[] | undefined) => {
+    for (const line of lines ?? []) out.push(singleLine(line));
+  };
+  keep(other?.before);
+  out.push('list: ' + singleLine(list.title ?? ''));
+  keep(other?.between);
+  out.push('columns:');
   const columns = list.columns ?? [];
   for (const column of columns) {
     const type = normalizeColumnType(column.type);
@@ -275,6 +363,7 @@ export function serializeTypedList(list: TypedList): string {
     }
     out.push(line + '}');
   }
+  keep(other?.after);
   out.push('---');
   const body = list.body ?? '';
   const footer = list.footer ?? '';
@@ -284,13 +373,21 @@ export function serializeTypedList(list: TypedList): string {
     return out.join('\n') + '\n';
   }
   if (body !== '') out.push(body, '');
-  out.push('| ' + columns.map((column) => escapeCell(column.name || 'Column')).join(' | ') + ' |');
-  out.push('| ' + columns.map(() => '---').join(' | ') + ' |');
+  const extra = list.extraCells;
+  const header = columns.map((column) => escapeCell(column.name || 'Column'));
+  for (const cell of extra?.header ?? []) header.push(escapeCell(cell));
+  out.push('| ' + header.join(' | ') + ' |');
+  out.push('| ' + header.map(() => '---').join(' | ') + ' |');
   let text = out.join('\n') + '\n';
   const width = columns.length;
-  for (const row of list.rows ?? []) {
+  const rows = list.rows ?? [];
+  const pastRows = extra?.rows ?? [];
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r];
     let line = '|';
     for (let c = 0; c < width; c++) line += ' ' + escapeCell(row[c]) + ' |';
+    const past = r < pastRows.length ? pastRows[r] : undefined;
+    if (past) for (const cell of past) line += ' ' + escapeCell(cell) + ' |';
     text += line + '\n';
   }
   return footer !== '' ? text + '\n' + footer + '\n' : text;

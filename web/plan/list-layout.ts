@@ -72,7 +72,7 @@ export function layoutList(groups: readonly PlanGroup[], collapsed: (key: string
 }
 
 /** The lines that reach into [top, bottom): their first index and one past the last. */
-export function linesIn(lines: readonly ListLine[], top: number, bottom: number): [number, number] {
+export function linesIn(lines: readonly { top: number; height: number }[], top: number, bottom: number): [number, number] {
   let lo = 0;
   let hi = lines.length;
   while (lo < hi) {

@@ -5,10 +5,10 @@
 // section. Only the rows in the scrolled window are drawn.
 
 import { memo } from 'preact/compat';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../foundation/icons';
 import { toast } from '../foundation/toast';
-import { perFrame } from '../foundation/per-frame';
+import { useScrollWindow } from '../foundation/scroll-window';
 import { AddTaskField } from './add-task-field';
 import { isTypingTarget, listKey } from './list-keys';
 import { layoutList, linesIn, type ListLine } from './list-layout';
@@ -219,8 +219,8 @@ export function PlanListView(props: PlanViewProps) {
   const [states, setStates] = useState<ReadonlyMap<string, SectionState>>(() => new Map());
   const [focused, setFocused] = useState<string | null>(null);
   const [dragging, setDragging] = useState<string | null>(null);
-  const [view, setView] = useState({ top: 0, height: FIRST_WINDOW });
   const root = useRef<HTMLDivElement>(null);
+  const view = useScrollWindow(root, FIRST_WINDOW);
 
   const stateOf = (key: string) => states.get(key) ?? FRESH;
   const collapsedKeys = groups.map((g) => (stateOf(g.key).collapsed ? g.key : '')).join('\u0000');
@@ -282,25 +282,6 @@ export function PlanListView(props: PlanViewProps) {
     }),
     [],
   );
-
-  // The scrolled window, measured once per frame.
-  useLayoutEffect(() => {
-    const el = root.current;
-    if (!el) return;
-    const measure = () =>
-      setView((v) => (v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight || FIRST_WINDOW }));
-    const frame = perFrame(measure);
-    const later = () => frame.schedule();
-    measure();
-    el.addEventListener('scroll', later, { passive: true });
-    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
-    resize?.observe(el);
-    return () => {
-      el.removeEventListener('scroll', later);
-      resize?.disconnect();
-      frame.cancel();
-    };
-  }, []);
 
   const onKeyDown = (e: KeyboardEvent) => {
     if (isTypingTarget(e.target) || !items.length) return;

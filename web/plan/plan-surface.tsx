@@ -12,8 +12,11 @@ import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { defaultWorkCalendar } from './calendar';
+import { PlanBoardView } from './board-view';
+import { PlanGanttView } from './gantt-view';
 import { PlanListView } from './list-view';
 import { addPlanTask, loadPlan, planCollator, planItems, planLoading, reorderPlanItems, statusOf, type PlanItem } from './plan-store';
+import { PlanTableView } from './table-view';
 import { TaskDrawer } from './task-drawer';
 import type { PlanViewProps } from './view-helpers';
 
@@ -27,10 +30,10 @@ export interface PlanViewEntry {
 
 export const planViews: readonly PlanViewEntry[] = [
   { key: 'list', label: 'List', icon: 'list', view: PlanListView },
-  { key: 'board', label: 'Board', icon: 'layers', view: null },
-  { key: 'table', label: 'Table', icon: 'table', view: null },
+  { key: 'board', label: 'Board', icon: 'layers', view: PlanBoardView },
+  { key: 'table', label: 'Table', icon: 'table', view: PlanTableView },
   { key: 'calendar', label: 'Calendar', icon: 'calendar', view: null },
-  { key: 'gantt', label: 'Gantt', icon: 'chart', view: null },
+  { key: 'gantt', label: 'Gantt', icon: 'chart', view: PlanGanttView },
 ];
 
 export const PLAN_VIEW_KEY_PREFIX = 'lyrvan.plan.view.';

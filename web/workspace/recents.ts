@@ -96,7 +96,7 @@ export function initRecents(): void {
   const before = openRequest.peek();
   stopFollowing = effect(() => {
     const req = openRequest.value;
-    if (req && req !== before && req.path) untracked(() => recordRecentDocument(req.path));
+    if (req && req !== before && req.path && !req.refused) untracked(() => recordRecentDocument(req.path));
   });
 }
 

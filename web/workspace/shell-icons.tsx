@@ -1,14 +1,10 @@
 // The workspace shell's own line icons (24 by 24, strokes only) and the logo.
 // Surfaces draw with the foundation's icon set instead.
-import { h } from 'preact';
+import { LineDrawing, type LineShape } from './line-drawing';
 import type { ThemeName } from './theme';
 import logoUrl from '../../assets/lyrvan-favicon.png';
 
-type Shape =
-  | ['path', { d: string }]
-  | ['circle', { cx: number; cy: number; r: number }]
-  | ['ellipse', { cx: number; cy: number; rx: number; ry: number }]
-  | ['rect', { x: number; y: number; width: number; height: number; rx?: number }];
+type Shape = LineShape;
 
 const mic: Shape[] = [
   ['rect', { x: 9, y: 3, width: 6, height: 11, rx: 3 }],
@@ -89,22 +85,7 @@ export function ShellIcon({ name, size = 18, color }: ShellIconProps) {
   const shapes: Shape[] = Object.prototype.hasOwnProperty.call(shellIconShapes, name)
     ? shellIconShapes[name as ShellIconName]
     : [];
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width={size}
-      height={size}
-      fill="none"
-      stroke="currentColor"
-      stroke-width="1.6"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-      style={{ color: color ?? 'currentColor', display: 'block', flexShrink: 0, flexGrow: 0 }}
-    >
-      {shapes.map(([tag, attrs]) => h(tag, attrs))}
-    </svg>
-  );
+  return <LineDrawing shapes={shapes} size={size} color={color} />;
 }
 
 /** The logo image served with the page (hashed name under /assets/). */

@@ -24,9 +24,14 @@
 // ({ chat_id, title, llm_id, llm_label, updated_at, messages, answer_llm_id? }).
 // With `service.data.wireNames = 'alternative'` citations name their file
 // `source`, `file` or `doc` instead of `path`.
+//
+// A prompt that begins "Consolidate this research session" and carries no
+// research flag is answered with brief markdown built from its question and
+// sources; every second such answer comes wrapped in a ```markdown fence.
 
 import { error, json, sse, streamGate, STREAM_CUT, text } from '../http.mjs';
 import { planTasks } from '../plan-data.mjs';
+import { consolidationReply, isConsolidation } from '../research-fixtures.mjs';
 
 const REQUEST_FIELDS = {
   prompt: 'string', chat_id: 'string', llm_id: 'string', project_id: 'string', project: 'string',
@@ -100,6 +105,12 @@ const SURFACES = [
 
 function pieces(text) {
   return text.match(/\S+\s*|\s+/g) || [];
+}
+
+function consolidationEvents(chat, body, chatId) {
+  const reply = consolidationReply(body.prompt);
+  const fenced = chat.consolidations++ % 2 === 1 ? '```markdown\n' + reply + '\n```' : reply;
+  return [{ chat_id: chatId }, ...pieces(fenced).map((p) => ({ delta: p })), { done: true }];
 }
 
 function answerFor(call, body, chatId) {
@@ -193,6 +204,7 @@ function entryOf(c) {
 
 export default function chatRoutes(r, service) {
   const chat = (service.chat ||= { scripts: [], requests: [] });
+  chat.consolidations = 0;
   chat.gate = streamGate;
   chat.CUT = STREAM_CUT;
   chat.conversations = sampleConversations(Date.now());
@@ -250,7 +262,7 @@ export default function chatRoutes(r, service) {
       return typeof body === 'string' ? text(body, status) : json(body, status);
     }
     const chatId = body.chat_id || `cht_${String(next++).padStart(4, '0')}`;
-    const events = answerFor(call, body, chatId);
+    const events = isConsolidation(body) ? consolidationEvents(chat, body, chatId) : answerFor(call, body, chatId);
     remember(call, body, chatId, answerOf(events));
     return sse(events);
   });

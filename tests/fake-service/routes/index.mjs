@@ -19,5 +19,6 @@ import search from './search.mjs';
 import convert from './convert.mjs';
 import plan from './plan.mjs';
 import notes from './notes.mjs';
+import exchange from './exchange.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes, exchange];

@@ -15,7 +15,7 @@
 // that is no checklist entry is 404. The metadata PUT replaces the record
 // whole and answers {ok, id, meta}.
 
-import { error, json } from '../http.mjs';
+import { bodyProblem as check, error, json, typeProblem } from '../http.mjs';
 
 const CHECKLIST = /^(\s*(?:[-*+]|\d+[.)])\s+)\[([ xX])\]\s?(.*)$/;
 const HEADING = /^#{1,6}\s+(.*)$/;
@@ -25,28 +25,6 @@ const META_FIELDS = {
   duration: 'number', deps: 'strings', parent: 'string', order: 'number', tags: 'strings', description: 'string',
   milestone: 'boolean', progress: 'number',
 };
-
-function typeProblem(value, type) {
-  if (type === 'strings') return Array.isArray(value) && value.every((v) => typeof v === 'string') ? null : 'a list of texts';
-  if (type === 'number') return typeof value === 'number' && Number.isFinite(value) ? null : 'a number';
-  return typeof value === type ? null : `a ${type === 'string' ? 'text' : type}`;
-}
-
-/** The first problem of a body: missing or mistyped fields; `optional` fields may be absent, never null. */
-function check(body, required, optional = {}) {
-  if (!body || typeof body !== 'object' || Array.isArray(body)) return 'the body must be a JSON object';
-  for (const [name, type] of Object.entries(required)) {
-    if (!(name in body)) return `"${name}" is required`;
-    const p = typeProblem(body[name], type);
-    if (p) return `"${name}" must be ${p}`;
-  }
-  for (const [name, type] of Object.entries(optional)) {
-    if (!(name in body)) continue;
-    const p = typeProblem(body[name], type);
-    if (p) return `"${name}" must be ${p}`;
-  }
-  return null;
-}
 
 function metaProblem(meta) {
   if (!meta || typeof meta !== 'object' || Array.isArray(meta)) return '"meta" must be an object';
@@ -153,6 +131,22 @@ export default function planRoutes(r, service) {
     return json({ ok: true });
   });
 
+  /** A new task at the end of its place file, or a feature; answers the new item. */
+  const addItem = (org, type, place, title) => {
+    let item;
+    if (type === 'task') {
+      const source = placeFile(place.scope, place.project);
+      const { line, section } = appendTask(org, source, title);
+      item = { id: newId('tsk'), type, title, checked: false, source, line, section, ...place, meta: {} };
+    } else {
+      item = { id: newId('ftr'), type, title, checked: false, source: '', line: 0, section: '', ...place, meta: {} };
+    }
+    planOf(org).push(item);
+    return item;
+  };
+  // Other areas (meeting actions) add tasks the way the plan does.
+  service.plan = { addTask: (org, place, title) => copy(addItem(org, 'task', place, title)) };
+
   const create = (type) => (call) => {
     const body = call.json();
     const problem = check(body, { scope: 'string', title: 'string' }, { project: 'string' });
@@ -161,16 +155,7 @@ export default function planRoutes(r, service) {
     if (!title || !body.scope) return error(400, 'bad_request', 'a scope and a title are required');
     if (body.scope === 'project' && !body.project) return error(400, 'bad_request', 'scope "project" needs a project');
     const place = { scope: body.scope, ...(body.project ? { project: body.project } : {}) };
-    let item;
-    if (type === 'task') {
-      const source = placeFile(body.scope, body.project);
-      const { line, section } = appendTask(call.org, source, title);
-      item = { id: newId('tsk'), type, title, checked: false, source, line, section, ...place, meta: {} };
-    } else {
-      item = { id: newId('ftr'), type, title, checked: false, source: '', line: 0, section: '', ...place, meta: {} };
-    }
-    planOf(call.org).push(item);
-    return json(copy(item));
+    return json(copy(addItem(call.org, type, place, title)));
   };
   r.post('/api/mobile/plan/task', create('task'));
   r.post('/api/mobile/plan/feature', create('feature'));

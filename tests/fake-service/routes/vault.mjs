@@ -65,7 +65,10 @@ export default function vaultRoutes(r, service) {
   r.put('/api/mobile/vault/file', (call) => {
     const path = cleanPath(call.query.get('path'));
     if (!path) return error(400, 'bad_path', 'path is required');
-    vaultOf(call.org)[path] = { content: Buffer.from(call.body), modified: new Date().toISOString() };
+    // The content type is kept as sent, so tests can read what a writer declared.
+    vaultOf(call.org)[path] = {
+      content: Buffer.from(call.body), modified: new Date().toISOString(), contentType: call.headers['content-type'] || '',
+    };
     return json({ ok: true, path, size: call.body.length });
   });
 

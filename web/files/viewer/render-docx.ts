@@ -5,7 +5,7 @@ import { el } from './dom-build';
 import { domDocument } from './dom-document';
 import { visibleText } from './doc-search';
 import { headingOutline, type ExtraHeadings } from './heading-outline';
-import { scopeDocumentCss } from './scope-css';
+import { newDocumentScope, scopeDocumentCss, scopeInlineStyles } from './scope-css';
 import { loadWord } from './viewer-libs';
 import { sanitizeWordTree } from './viewer-sanitize';
 import type { DocumentHandle, MountContext } from './viewer-types';
@@ -37,13 +37,19 @@ export async function mountDocx(ctx: MountContext): Promise<DocumentHandle> {
   sanitizeWordTree(body);
 
   const scroll = el('div', 'viewer-scroll viewer-doc-scroll');
-  const content = el('div', 'viewer-doc docx-wrapper');
+  // The document's own rules may position its content "fixed": it stays
+  // within the document's box and under the page's own layers.
+  scroll.style.contain = 'paint';
+  const scope = newDocumentScope();
+  const content = el('div', `viewer-doc docx-wrapper ${scope}`);
   const css = [...styles.querySelectorAll('style')].map((s) => s.textContent ?? '').join('\n');
-  if (css.trim()) {
+  const scoped = scopeDocumentCss(css, scope);
+  if (scoped.css) {
     const style = el('style');
-    style.textContent = scopeDocumentCss(css);
+    style.textContent = scoped.css;
     scroll.appendChild(style);
   }
+  scopeInlineStyles(body, scoped);
   content.append(...body.childNodes);
   scroll.appendChild(content);
   ctx.container.appendChild(scroll);

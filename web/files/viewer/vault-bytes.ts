@@ -4,10 +4,15 @@
 import { apiGetRaw, apiUrl, authHeaders } from '../../foundation/api';
 import { isDesktopShell } from '../../foundation/bridge';
 import { endpoints } from '../../foundation/endpoints';
+import { isSafeVaultPath, UnsafeVaultPathError } from '../../foundation/safe-paths';
 import type { MountContext } from './viewer-types';
 
-/** The whole file at a vault path; a failed answer rejects with its `ApiError`. */
+/**
+ * The whole file at a vault path; a failed answer rejects with its `ApiError`,
+ * a path that is not usable with `UnsafeVaultPathError` before any request.
+ */
 export async function loadVaultBytes(path: string): Promise<Uint8Array> {
+  if (!isSafeVaultPath(path)) throw new UnsafeVaultPathError();
   const res = await apiGetRaw(`${endpoints.vaultFile}?path=${encodeURIComponent(path)}`);
   return new Uint8Array(await res.arrayBuffer());
 }
@@ -21,6 +26,7 @@ export const CONVERT_PATH = '/api/desktop/convert';
  * the API base with the usual authorisation headers.
  */
 export async function convertOfficeToPdf(ctx: Pick<MountContext, 'path' | 'loadBytes'>): Promise<Uint8Array> {
+  if (!isSafeVaultPath(ctx.path)) throw new UnsafeVaultPathError();
   const inShell = isDesktopShell();
   const headers: Record<string, string> = inShell
     ? { ...(await authHeaders()), 'Content-Type': 'application/json' }
