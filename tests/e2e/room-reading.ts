@@ -68,6 +68,13 @@ export function readRoom(q: RoomQuery): Reading {
     }
     return scrolls.get(el)!;
   };
+  const stuckOver = (el: Element, hit: Element) => {
+    let scroller: Element | null = el.parentElement;
+    while (scroller && !scrollBox(scroller)) scroller = scroller.parentElement;
+    if (!scroller || !scroller.contains(hit)) return false;
+    for (let a: Element | null = hit; a && a !== scroller; a = a.parentElement) if (getComputedStyle(a).position === 'sticky') return true;
+    return false;
+  };
   const missed: Reading['missed'] = [];
   const controls = document.querySelectorAll<HTMLElement>(
     '.plx-shell :is(button, input:not([type="hidden"]), textarea, select, a[href], [role="tab"], [role="button"])',
@@ -97,6 +104,8 @@ export function readRoom(q: RoomQuery): Reading {
     const hit = document.elementFromPoint(x, y);
     if (hit && (hit === el || el.contains(hit))) continue;
     if (covered(hit) && !over.some((sel) => el.closest(sel))) continue;
+    // Under a sticky header or footer of the box it scrolls in: one scroll away.
+    if (hit && stuckOver(el, hit)) continue;
     missed.push({ el: name(el), hit: hit ? name(hit) : 'nothing' });
   }
 

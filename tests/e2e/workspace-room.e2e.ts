@@ -6,7 +6,7 @@
 // close again; a document that cannot sit beside the surface lies over it and
 // gives the surface back as it was; text-size steps keep their button under
 // the pointer; tabs keep their names readable and the active one in view.
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { groundedAnswer } from '../fake-service/fixtures/ask-streams.mjs';
 import { writePdf } from '../fake-service/pdf-writer.mjs';
@@ -59,18 +59,23 @@ interface Case extends RoomQuery {
   arrange?: (page: Page) => Promise<void>;
 }
 
+const planView = (label: string, main: string): Case => ({
+  name: `Plan's ${label}`,
+  route: '/plan',
+  main: '.ps-root',
+  arrange: async (p) => {
+    // The drawer of the case before lies over the view switch.
+    if (await p.$('.pd-root')) await p.keyboard.press('Escape');
+    await p.waitForSelector('.pd-root', { state: 'detached' });
+    await p.click(`.ps-view[title="${label}"]`);
+    await p.waitForSelector(main);
+  },
+});
+
+// The cases share one page, each reached through the address; the ones that
+// open a document come last, and the document is closed before the next.
 const cases: Case[] = [
   { name: 'Home', route: '/home', main: '.hm-root', arrange: (p) => waitForText(p, '.hm-headline', /^Good /) },
-  {
-    name: 'Ask with a cited answer and its document',
-    route: '/ask',
-    main: '.ask-center',
-    arrange: async (p) => {
-      await waitForText(p, '.ask-model-name', 'Pallix Large');
-      await ask(p);
-    },
-    typed: { field: '.ask-input', value: QUESTION },
-  },
   {
     name: 'Files with a preview',
     route: '/files',
@@ -79,15 +84,6 @@ const cases: Case[] = [
       await p.click('[data-folder="files"] .fl3-nodebtn');
       await p.click('tr[data-fpath="files/config.yaml"]');
       await p.waitForSelector('.fl3-previewpane .fl3-preview-text');
-    },
-  },
-  {
-    name: 'Files with a preview and a document',
-    route: '/files?path=files/budget.csv',
-    main: '.fl3-main',
-    arrange: async (p) => {
-      await p.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
-      await p.waitForSelector('.fl3-previewpane .fl3-preview-text', { state: 'attached' });
     },
   },
   {
@@ -113,7 +109,29 @@ const cases: Case[] = [
     },
     covers: ['.pd-root', '.pd-shade'],
   },
+  planView('Board', '.pb-board'),
+  planView('Table', '.pt-root'),
+  planView('Gantt', '.pg-ruler'),
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
+  {
+    name: 'Ask with a cited answer and its document',
+    route: '/ask',
+    main: '.ask-center',
+    arrange: async (p) => {
+      await waitForText(p, '.ask-model-name', 'Pallix Large');
+      await ask(p);
+    },
+    typed: { field: '.ask-input', value: QUESTION },
+  },
+  {
+    name: 'Files with a preview and a document',
+    route: '/files?path=files/budget.csv',
+    main: '.fl3-main',
+    arrange: async (p) => {
+      await p.waitForSelector('aside.viewer-canvas .viewer-host.is-ready');
+      await p.waitForSelector('.fl3-previewpane .fl3-preview-text', { state: 'attached' });
+    },
+  },
 ];
 
 const windows = [
@@ -150,11 +168,22 @@ function readCase(page: Page, zoom: number, c: Case): Promise<Reading> {
 }
 
 describe('room at every window and text size', () => {
+  let page: Page;
+  beforeAll(async () => {
+    page = await openWorkspace(rig, { clock: false });
+    await page.evaluate(`window.readRoom = ${readRoom.toString()}`);
+  });
+  afterAll(() => page?.close());
+
   it.each(cases)('$name', async (c) => {
-    const page = await openWorkspace(rig, { route: c.route, clock: false });
+    const close = page.locator('button[title="Close canvas"]');
+    if (await close.count()) await close.click();
+    await page.waitForSelector('aside.viewer-canvas', { state: 'detached' });
+    await page.setViewportSize({ width: 1360, height: 900 });
+    await withProbe(page, (p) => p.workspace.setTextSize(1));
+    await page.evaluate((r) => (location.hash = '#' + r), c.route);
     await page.waitForSelector(c.main);
     await c.arrange?.(page);
-    await page.evaluate(`window.readRoom = ${readRoom.toString()}`);
     const faults: string[] = [];
     for (const [width, height] of windows) {
       for (const zoom of zooms) {
@@ -164,11 +193,9 @@ describe('room at every window and text size', () => {
         if (SHOTS) await page.screenshot({ path: `${SHOTS}/${c.name.replace(/\W+/g, '-')}-${width}-${zoom * 100}.png` });
       }
     }
-    await page.close();
     expect(faults, `${c.name}:\n${faults.join('\n')}`).toEqual([]);
   });
 });
-
 
 /** The boxes of two elements overlap. */
 const overlapping = (page: Page, a: string, b: string) =>
