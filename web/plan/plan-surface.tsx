@@ -17,6 +17,7 @@ import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { useReloadWhenBack } from '../foundation/use-service-back';
 import { isPersonScoped, personScope, projectKey, projectList, projectScope, scopeLabel, setPersonScope } from '../foundation/work-scope';
+import { useSurfaceRoom } from '../workspace/surface-room';
 import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
 import { PlanBoardView } from './board-view';
@@ -232,6 +233,8 @@ function Choices(props: {
 }
 
 export function PlanSurface() {
+  // The task drawer lies over the view; the view is the main content, with no side panes.
+  const room = useSurfaceRoom([]);
   const org = activeOrgId.value;
   const all = planItems.value;
   const loading = planLoading.value;
@@ -532,7 +535,7 @@ export function PlanSurface() {
   const selected = selection.value;
 
   return (
-    <div class="ps-root" data-surface="Plan" onClickCapture={onSurfaceClick}>
+    <div class="ps-root" data-surface="Plan" onClickCapture={onSurfaceClick} {...room.main}>
       <header class="ps-head">
         <h1 class="ps-title">Plan</h1>
         {all.length > 0 && (
@@ -558,7 +561,7 @@ export function PlanSurface() {
               onClick={() => setViewKey(v.key)}
             >
               <Icon name={v.icon} size={14} glow={false} />
-              {v.label}
+              <span class="ps-view-label">{v.label}</span>
             </button>
           ))}
         </div>
