@@ -12,6 +12,12 @@ import type { DocumentHandle, MountContext } from './viewer-types';
  * unknown type is shown as plain text.
  */
 export const AUTO_DETECT_LIMIT = 256 * 1024;
+/**
+ * Highlighting a known language makes a span per token: a generated file of a
+ * few megabytes became millions of nodes and held the page for minutes, so past
+ * this size the source is shown as plain text.
+ */
+export const HIGHLIGHT_LIMIT = 512 * 1024;
 
 export function reindentJson(text: string): string {
   try {
@@ -24,7 +30,7 @@ export function reindentJson(text: string): string {
 /** Highlighted HTML of `source`, or null where it is to be shown as plain text. */
 export async function highlightSource(source: string, ext: string): Promise<string | null> {
   const language = codeLanguageOf(ext);
-  if (language === 'plaintext') return null;
+  if (language === 'plaintext' || source.length > HIGHLIGHT_LIMIT) return null;
   if (!language && (source.length > AUTO_DETECT_LIMIT || source.includes('\u0000'))) return null;
   try {
     const { hljs } = await loadHighlighter();
