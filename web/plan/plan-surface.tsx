@@ -11,6 +11,7 @@ import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { askText } from './ask-text';
+import { useSurfaceRoom } from '../workspace/surface-room';
 import { defaultWorkCalendar } from './calendar';
 import { PlanBoardView } from './board-view';
 import { PlanCalendarView } from './calendar-view';
@@ -77,6 +78,8 @@ function readView(orgId: string): string {
 const SKELETON_ROWS = 7;
 
 export function PlanSurface() {
+  // The task drawer lies over the view; the view is the main content, with no side panes.
+  const room = useSurfaceRoom([]);
   const org = activeOrgId.value;
   const all = planItems.value;
   const loading = planLoading.value;
@@ -181,7 +184,7 @@ export function PlanSurface() {
   }
 
   return (
-    <div class="ps-root" data-surface="Plan">
+    <div class="ps-root" data-surface="Plan" {...room.main}>
       <header class="ps-head">
         <h1 class="ps-title">Plan</h1>
         {all.length > 0 && (
@@ -207,7 +210,7 @@ export function PlanSurface() {
               onClick={() => setViewKey(v.key)}
             >
               <Icon name={v.icon} size={14} glow={false} />
-              {v.label}
+              <span class="ps-view-label">{v.label}</span>
             </button>
           ))}
         </div>
