@@ -12,6 +12,7 @@ import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
 import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
+import { ResearchSurface } from './research/research-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
 import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
@@ -28,6 +29,7 @@ registerSurfaces({
   plan: PlanSurface,
   notes: NotesSurface,
   lists: ListsSurface,
+  research: ResearchSurface,
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
