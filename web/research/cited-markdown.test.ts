@@ -7,6 +7,7 @@ import { openRequest } from '../foundation/open-requests';
 import { toastText } from '../foundation/toast';
 import { briefFileName, downloadBrief, openCitation, renderCitedMarkdown } from './cited-markdown';
 import type { BriefSource } from './briefs';
+import { installFakeIpc } from '../foundation/testing/fake-ipc';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -65,6 +66,21 @@ describe('openCitation', () => {
     openCitation(sources, 9);
     expect(toastText.value).toBe('[3] Loose note');
     expect(open).toHaveBeenCalledTimes(1);
+  });
+
+  it('inside the desktop shell, opens a web ref through the shell open command', async () => {
+    const shell = installFakeIpc();
+    try {
+      vi.resetModules();
+      const fresh = await import('./cited-markdown');
+      const open = vi.spyOn(window, 'open');
+      fresh.openCitation(sources, 1);
+      await vi.waitFor(() => expect(shell.opened).toEqual(['HTTPS://bench.example/a']));
+      expect(shell.calls.map((c) => c.cmd)).toContain('plugin:shell|open');
+      expect(open).not.toHaveBeenCalled();
+    } finally {
+      shell.uninstall();
+    }
   });
 
   it('never opens a ref of another scheme as a web address', () => {
