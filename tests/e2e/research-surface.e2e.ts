@@ -114,6 +114,9 @@ describe('a session', () => {
     await page.click('.rs-answer button.rs-cite[data-cite="2"]');
     const req = await withProbe(page, (p) => p.openRequests.openRequest.value);
     expect(req).toMatchObject({ path: 'notes/research/interview-notes.md', search: 'Customer interviews — round 2, with many' });
+    // The document beside the surface leaves no room for the rail; closed again.
+    await page.click('button[title="Close canvas"]');
+    await page.waitForSelector('aside.viewer-canvas', { state: 'detached' });
     await page.click('.rs-answer button.rs-cite[data-cite="3"]');
     await toastReads(page, '[3] Loose note');
     await page.keyboard.press('Escape');
