@@ -28,6 +28,7 @@ const later = {
   plan: lazySurface('plan', () => import('./plan/plan-surface').then((m) => m.PlanSurface)),
   notes: lazySurface('notes', () => import('./notes/notes-surface').then((m) => m.NotesSurface)),
   lists: lazySurface('lists', () => import('./notes/lists-surface').then((m) => m.ListsSurface)),
+  research: lazySurface('research', () => import('./research/research-surface').then((m) => m.ResearchSurface)),
 };
 registerSurfaces({
   home: HomeSurface,

@@ -33,3 +33,5 @@ export * as captureEngine from '../../web/meetings/capture-engine';
 export * as transcriptUploads from '../../web/meetings/transcript-uploads';
 export * as gantt from '../../web/plan/gantt-view';
 export * as meetingView from './meeting-view-probe';
+export * as citedMarkdown from '../../web/research/cited-markdown';
+export * as workScope from '../../web/foundation/work-scope';

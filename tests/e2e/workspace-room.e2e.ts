@@ -20,6 +20,7 @@ const SHOTS = process.env.LYRVAN_ROOM_SHOTS ?? '';
 
 const QUESTION = 'And who signs off the desktop date?';
 const NOTE_WORDS = ' before Friday';
+const RESEARCH_WORDS = 'Compare that with last quarter';
 
 /**
  * Waits until the watched boxes stay the same over two frames after a change
@@ -112,6 +113,20 @@ const cases: Case[] = [
   planView('Board', '.pb-board'),
   planView('Table', '.pt-root'),
   planView('Gantt', '.pg-ruler'),
+  {
+    name: 'Research with a cited session',
+    route: '/research?new=1',
+    main: '.rs-main',
+    arrange: async (p) => {
+      rig.svc.chat.scripts.push(groundedAnswer());
+      await p.fill('.rs-ask-input', 'What did we decide about the launch?');
+      await p.press('.rs-ask-input', 'Enter');
+      await p.waitForSelector('.rs-src');
+      await p.waitForSelector('.rs-followup');
+      await p.fill('.rs-composer-input', RESEARCH_WORDS);
+    },
+    typed: { field: '.rs-composer-input', value: RESEARCH_WORDS },
+  },
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
   {
     name: 'Ask with a cited answer and its document',

@@ -1,6 +1,6 @@
 // A meeting as a markdown file: the text, its file name, and the download.
 
-import { registerModuleReset } from '../foundation/module-reset';
+import { downloadText as saveText } from '../foundation/download-text';
 import type { MeetingRecord } from './client';
 import { durationOf, meetingDateTime, type SummaryView } from './meeting-summary';
 
@@ -44,44 +44,8 @@ export function exportFileName(title: string): string {
 }
 
 const RELEASE_AFTER_MS = 1500;
-const pending = new Map<ReturnType<typeof setTimeout>, string>();
-registerModuleReset(() => {
-  for (const [timer, url] of pending) {
-    clearTimeout(timer);
-    URL.revokeObjectURL(url);
-  }
-  pending.clear();
-});
 
-/**
- * Hands TEXT to the browser as a downloaded markdown file named NAME. True
- * when the browser was given the file; false when making the file, its
- * address or the link failed (nothing is left behind then).
- */
+/** Hands TEXT to the browser as a downloaded markdown file named NAME; false when that failed. */
 export function downloadText(name: string, text: string): boolean {
-  let url: string | null = null;
-  try {
-    url = URL.createObjectURL(new Blob([text], { type: 'text/markdown;charset=utf-8' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    link.style.display = 'none';
-    document.body.append(link);
-    try {
-      link.click();
-    } finally {
-      link.remove();
-    }
-  } catch {
-    if (url) URL.revokeObjectURL(url);
-    return false;
-  }
-  const made = url;
-  // The browser reads the address after the click returns; it is released a little later.
-  const timer = setTimeout(() => {
-    pending.delete(timer);
-    URL.revokeObjectURL(made);
-  }, RELEASE_AFTER_MS);
-  pending.set(timer, made);
-  return true;
+  return saveText(name, text, RELEASE_AFTER_MS);
 }
