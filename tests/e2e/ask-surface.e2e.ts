@@ -337,8 +337,10 @@ describe('panes, selection, copy and print', () => {
     expect((await measure(page, '.ask-left')).width).toBe(268);
     await page.close();
     page = await openAskWithModels({ storage: { 'lyrvan.desk.ask.leftW': '1000' } });
+    // A window wide enough for the conversation's 420 px beside it.
+    await page.setViewportSize({ width: 1920, height: 900 });
     await page.click('button[title="Show context"]');
-    expect((await measure(page, '.ask-left')).width).toBe(1000);
+    await waitFor(async () => (await measure(page, '.ask-left')).width === 1000, 5_000, 'the pane at 1000 px');
     const r = await measure(page, '.ask-resizer');
     await page.mouse.move(r.left + 2, r.top + 100);
     await page.mouse.down();

@@ -96,12 +96,14 @@ describe('Files', () => {
     await waitForText(page, '.fl3-preview-text', '# A\n\nFirst note.');
     expect(await text(page, '.fl3-preview-path')).toBe('notes/a.md');
     // With the document canvas open beside it the surface still fits: the
-    // preview gives way (the viewer shows the file), the tree and the table stay whole.
+    // canvas narrows and the preview gives way (the viewer shows the file),
+    // the tree and the table stay whole.
     await page.waitForSelector('aside.viewer-canvas .viewer-tab');
-    const [root, tree, main] = await Promise.all(['.fl3-root', '.fl3-treepane', '.fl3-main'].map((s) => measure(page, s)));
-    expect(root.width).toBeLessThan(620);
+    await waitFor(() => page.isHidden('.fl3-previewpane'), 5_000, 'the preview to give way');
+    const [root, tree, main, canvas] = await Promise.all(['.fl3-root', '.fl3-treepane', '.fl3-main', 'aside.viewer-canvas'].map((s) => measure(page, s)));
+    expect(canvas.width).toBeGreaterThanOrEqual(380);
     expect(tree.left).toBeGreaterThanOrEqual(root.left);
-    expect(main.width).toBeGreaterThanOrEqual(200);
+    expect(main.width).toBeGreaterThanOrEqual(420);
     expect(main.right).toBeLessThanOrEqual(root.right);
     expect(await page.$eval('.fl3-root', (e) => e.scrollWidth <= e.clientWidth)).toBe(true);
     expect(await page.isVisible('.fl3-previewpane')).toBe(false);
@@ -468,6 +470,8 @@ describe('Files', () => {
 
   it('keeps pane widths within their ranges, ignores a stored width outside them and stores each change', async () => {
     const page = await openFiles('/files', { storage: { 'lyrvan.d.files.left': '1000', 'lyrvan.d.files.prev': '300' } });
+    // Room for both panes at their widths beside the table.
+    await page.setViewportSize({ width: 1920, height: 900 });
     await page.waitForSelector('tr[data-fpath]');
     expect((await measure(page, '.fl3-treepane')).width).toBe(250);
     const split = await measure(page, '.w3-split');

@@ -308,6 +308,8 @@ describe('new notes and panes', () => {
       await page.close();
     }
     const page = await openNotes('/notes?path=notes/a.md');
+    // Room for both panes at their widest beside the note.
+    await page.setViewportSize({ width: 1920, height: 900 });
     const split = (await page.locator('.w3-split').first().boundingBox())!;
     await page.mouse.move(split.x + 2, split.y + 100);
     await page.mouse.down();

@@ -162,6 +162,8 @@ describe('Search', () => {
     await waitFor(async () => (await withProbe(page, (p) => p.openRequests.openRequest.value?.path)) === 'files/atlas-brief.pdf', 5_000, 'the open request');
     const trail = await page.evaluate(() => JSON.parse(localStorage.getItem('lyrvan.pallix.ctx.org_northwind') || '[]'));
     expect(trail[0]).toMatchObject({ id: 'files/atlas-brief.pdf', via: 'search', label: 'atlas-brief.pdf', kind: 'File' });
+    // The document closed, the results have their side column back.
+    await page.click('button[title="Close canvas"]');
     await open('Mira Halden');
     await waitForText(page, '.sr-panel-title', 'Mira Halden');
     expect(await hash(page)).toBe('#/search?q=atlas');
@@ -209,7 +211,7 @@ describe('Search', () => {
     await page.close();
   });
 
-  it('inserts operator examples without searching, and lays the body out on both sides of 980 px', async () => {
+  it('inserts operator examples without searching, and lays the body out in two columns or, with too little room for the results, in one', async () => {
     const page = await openSearch('/search?q=atlas');
     await page.waitForSelector('.sr-panel');
     expect(await page.getAttribute('.sr-advanced', 'aria-expanded')).toBe('false');
@@ -238,13 +240,23 @@ describe('Search', () => {
     expect([help.position, help.top > main.top - 1, help.left > main.right]).toEqual(['sticky', true, true]);
     expect((await measure(page, '.sr-form')).width).toBeLessThanOrEqual(720);
 
+    // 960 px leave the results less than 420 px beside the side column: one column.
     await page.setViewportSize({ width: 960, height: 900 });
+    await waitFor(async () => (await measure(page, '.sr-help', ['position'])).position === 'static', 5_000, 'one column');
     const narrowHelp = await measure(page, '.sr-help', ['position']);
     const narrowMain = await measure(page, '.sr-main');
     expect([narrowHelp.position, narrowHelp.bottom <= narrowMain.top]).toEqual(['static', true]);
     await page.click('button[aria-label="Close advanced features"]');
     await page.waitForSelector('.sr-panel', { state: 'attached' });
-    expect(await page.$eval('.sr-panel', (p) => getComputedStyle(p).display)).toBe('none');
+    expect(await page.isVisible('.sr-panel')).toBe(false);
+    // The knowledge panel waits behind its toggle and opens over the results.
+    await page.click('button[aria-label="Knowledge panel"]');
+    await page.waitForSelector('.sr-panel');
+    expect(await text(page, '.sr-panel-title')).toBe('Jon Ebbesen');
+    const panel = await measure(page, '.sr-panel');
+    expect(panel.left).toBeLessThan(narrowMain.right);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.sr-panel', { state: 'hidden' });
     await page.close();
   });
 });

@@ -241,6 +241,9 @@ describe('document viewer', () => {
     expect([await tabTitles(page), await activeTitle(page)]).toEqual([['b.md', 'a.md'], 'b.md']);
     expect(await page.$eval('.viewer-tab.is-active', (t) => [t.getAttribute('role'), t.getAttribute('aria-selected'), t.getAttribute('title')])).toEqual(['tab', 'true', 'docs/b.md']);
 
+    // A window wide enough that Home keeps its room beside a canvas at its widest.
+    await page.setViewportSize({ width: 1920, height: 900 });
+    await waitFor(async () => (await measure(page, '.plx-center')).width === 1576, 5_000, 'the wide window');
     const handle = await measure(page, '.resizer-canvas');
     expect(await page.$eval('.resizer-canvas', (h) => [h.getAttribute('role'), h.getAttribute('aria-orientation')])).toEqual(['separator', 'vertical']);
     expect((await measure(page, 'aside.viewer-canvas')).width).toBe(560);

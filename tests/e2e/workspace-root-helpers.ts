@@ -74,6 +74,8 @@ export interface TabOptions {
   storage?: Record<string, string>;
   /** Runs in every document before the page script (fakes of browser services). */
   init?: () => void;
+  /** False: the page keeps the real clock (and real animation frames). */
+  clock?: boolean;
 }
 
 /** A signed-in tab showing the workspace. */
@@ -81,7 +83,7 @@ export async function openWorkspace(rig: Rig, opts: TabOptions = {}): Promise<Pa
   const page = await rig.browser.context.newPage();
   await page.setViewportSize({ width: 1360, height: 900 });
   await page.emulateMedia({ reducedMotion: 'reduce' });
-  await page.clock.install({ time: new Date(opts.time ?? '2026-03-02T09:30:00') });
+  if (opts.clock !== false) await page.clock.install({ time: new Date(opts.time ?? '2026-03-02T09:30:00') });
   await page.addInitScript(
     ([theme, token, storage]) => {
       if (window !== window.top) return;

@@ -6,6 +6,8 @@
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { signal } from '@preact/signals';
 import { followPointer } from '../foundation/follow-pointer';
+import { useSurfaceRoom, type SidePane, type SurfaceRoom } from '../workspace/surface-room';
+import { RoomPane } from '../workspace/surface-room-view';
 import { asText } from './ask-stream';
 import {
   answerRunning,
@@ -50,6 +52,21 @@ let composerEl: HTMLTextAreaElement | null = null;
 
 function focusComposer(): void {
   composerEl?.focus();
+}
+
+/** Shows the context pane: in the row, or over the conversation while the room rule has it folded. */
+function showContext(room: SurfaceRoom): void {
+  contextShown.value = true;
+  room.setOpen('start');
+}
+
+/** The resizers' width in the row (the style sheet's ask-resizer). */
+const RESIZER_WIDTH = 5;
+
+/** A side pane for the room rule: its width with its resizer, narrowing down to the least its range allows. */
+function paneOf(id: string, side: 'start' | 'end', width: number, range: PaneRange, overlay: boolean): SidePane {
+  const w = Math.max(0, width);
+  return { id, side, width: w + RESIZER_WIDTH, min: Math.min(w, range.min) + RESIZER_WIDTH, overlay };
 }
 
 const modelName = (m: LlmEntry | null) => (m ? asText(m.name) || asText(m.id) : '');
@@ -113,7 +130,7 @@ function ApprovalCard({ entry }: { entry: PendingApproval }) {
   );
 }
 
-function ContextPane() {
+function ContextPane({ room }: { room: SurfaceRoom }) {
   const model = currentModel.value;
   const caps = currentCaps.value;
   const scope = askProjectScope.value;
@@ -122,10 +139,19 @@ function ContextPane() {
   const pending = pendingApprovals.value;
   const sources = conversationSources(turns.value);
   return (
-    <aside class="ask-left" style={{ width: `${contextWidth.value}px` }} aria-label="Context">
+    <aside class="ask-left" style={{ width: `${contextWidth.value}px`, minWidth: `${Math.min(contextWidth.value, CONTEXT_PANE.min)}px` }} aria-label="Context">
       <div class="ask-left-head">
         <span class="ask-left-title">Context</span>
-        <button type="button" class="ask-icon-btn" title="Hide context" aria-label="Hide context" onClick={() => (contextShown.value = false)}>
+        <button
+          type="button"
+          class="ask-icon-btn"
+          title="Hide context"
+          aria-label="Hide context"
+          onClick={() => {
+            contextShown.value = false;
+            room.setOpen(null);
+          }}
+        >
           ‹
         </button>
       </div>
@@ -239,11 +265,22 @@ function ModelPicker() {
   );
 }
 
-function TopBar() {
+function TopBar({ room }: { room: SurfaceRoom }) {
+  // Folded, the pane waits behind this button whether or not it was asked for.
+  const folded = room.folded('context');
+  const open = room.open === 'start';
   return (
     <div class="ask-topbar">
-      {!contextShown.value && (
-        <button type="button" class="ask-icon-btn" title="Show context" aria-label="Show context" onClick={() => (contextShown.value = true)}>
+      {(!contextShown.value || folded) && (
+        <button
+          type="button"
+          class={`ask-icon-btn${open ? ' is-on' : ''}`}
+          title="Show context"
+          aria-label="Show context"
+          aria-expanded={folded ? open : undefined}
+          data-room-toggle=""
+          onClick={() => (open ? room.setOpen(null) : showContext(room))}
+        >
           ☰
         </button>
       )}
@@ -299,7 +336,7 @@ function UserTurn({ text }: { text: string }) {
   );
 }
 
-function Transcript() {
+function Transcript({ room }: { room: SurfaceRoom }) {
   const box = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
   const list = turns.value;
@@ -362,7 +399,7 @@ function Transcript() {
             type="button"
             onMouseDown={(e) => e.preventDefault()}
             onClick={() => {
-              contextShown.value = true;
+              showContext(room);
               selectionBar.value = null;
             }}
           >
@@ -444,7 +481,7 @@ function Notice() {
 
 function DocumentPane() {
   return (
-    <aside class="ask-canvas" style={{ width: `${documentWidth.value}px` }} aria-label="Document">
+    <aside class="ask-canvas" style={{ width: `${documentWidth.value}px`, minWidth: `${Math.min(documentWidth.value, DOCUMENT_PANE.min)}px` }} aria-label="Document">
       <div class="ask-canvas-head">
         <span class="ask-canvas-title">Document</span>
         <button type="button" class="ask-icon-btn" title="Close" aria-label="Close" onClick={() => (documentShown.value = false)}>
@@ -466,17 +503,23 @@ export function AskSurface() {
       leave();
     };
   }, []);
+  // The empty document pane goes first (the viewer canvas shows the document),
+  // then the context pane folds behind the top bar's "☰".
+  const room = useSurfaceRoom([
+    ...(documentShown.value ? [paneOf('document', 'end', documentWidth.value, DOCUMENT_PANE, false)] : []),
+    ...(contextShown.value ? [paneOf('context', 'start', contextWidth.value, CONTEXT_PANE, true)] : []),
+  ]);
   return (
     <div class="ask-root">
       {contextShown.value && (
-        <>
-          <ContextPane />
+        <RoomPane room={room} id="context">
+          <ContextPane room={room} />
           <Resizer pane={CONTEXT_PANE} width={contextWidth} side="left" />
-        </>
+        </RoomPane>
       )}
-      <div class="ask-center">
-        <TopBar />
-        <Transcript />
+      <div class="ask-center" {...room.main}>
+        <TopBar room={room} />
+        <Transcript room={room} />
         <Notice />
         {voiceOn.value ? <AskVoicePanel /> : <Composer />}
         <div class="ask-live" role="status" aria-live="polite">
@@ -484,10 +527,10 @@ export function AskSurface() {
         </div>
       </div>
       {documentShown.value && (
-        <>
+        <RoomPane room={room} id="document">
           <Resizer pane={DOCUMENT_PANE} width={documentWidth} side="right" />
           <DocumentPane />
-        </>
+        </RoomPane>
       )}
       <HistoryDrawer />
     </div>

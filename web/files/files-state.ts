@@ -91,6 +91,9 @@ export const previewPath = computed<string | null>(() => {
   return row?.is_dir ? null : only;
 });
 
+/** Whether the preview pane shows: the surface lays out its panes by this alone. */
+export const previewShown = computed(() => previewPath.value !== null);
+
 function noteFolders(rows: readonly FileRow[]): void {
   const dirs = rows.filter((r) => r.is_dir && !knownFolders.peek().has(r.path));
   if (dirs.length === 0) return;

@@ -7,8 +7,10 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { ContextMenu, type ContextMenuItem } from '../foundation/context-menu';
 import { ClearButton } from '../foundation/clear-button';
 import { Icon } from '../foundation/icons';
-import { PaneSplitter, useStoredWidth } from '../foundation/pane-splitter';
+import { PaneSplitter, SPLIT_WIDTH, useStoredWidth } from '../foundation/pane-splitter';
 import { indexVault, vaultIndexing } from '../foundation/vault-index';
+import { useSurfaceRoom, type SurfaceRoom } from '../workspace/surface-room';
+import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
 import { FilePreview } from './file-preview';
 import { FileTable, revealRow } from './file-table';
 import { FolderTree } from './folder-tree';
@@ -34,6 +36,7 @@ import {
   mountFiles,
   openRow,
   previewPath,
+  previewShown,
   previewSettleMs,
   recentMode,
   reload,
@@ -71,13 +74,14 @@ function copyPath(path: string): void {
   }
 }
 
-function Toolbar() {
+function Toolbar({ room }: { room: SurfaceRoom }) {
   const mode = listMode.value;
   const text = searchText.value;
   const input = useRef<HTMLInputElement>(null);
   const crumbs = breadcrumbs(folder.value);
   return (
     <div class="w3-panehead fl3-toolbar">
+      <RoomToggle room={room} label="Folder tree" />
       {mode === 'folder' ? (
         <nav class="fl3-crumbs" aria-label="Folder">
           {crumbs.map((c, i) => {
@@ -120,6 +124,7 @@ function Toolbar() {
         />
         <ClearButton text={text} label="Clear search" onClear={() => (searchText.value = '')} field={input} size={13} />
       </label>
+      <RoomToggle room={room} side="end" label="Preview" />
     </div>
   );
 }
@@ -176,7 +181,7 @@ function ListState() {
 function TreePane({ width }: { width: number }) {
   const recent = recentMode.value;
   return (
-    <aside class="w3-pane fl3-treepane" style={{ width: `${width}px` }}>
+    <aside class="w3-pane fl3-treepane" style={{ width: `${width}px`, minWidth: `${TREE_WIDTH.min}px` }}>
       <div class="w3-panehead"><h2>Files</h2></div>
       <div class="w3-scroll">
         <button type="button" class={`w3-node fl3-recent${recent ? ' is-sel' : ''}`} aria-pressed={recent} onClick={showRecent}>
@@ -236,13 +241,19 @@ function FileList({ list, onRowMenu }: ListProps) {
   );
 }
 
-function PreviewPane({ width, onResize, onDelete }: { width: number; onResize: (w: number) => void; onDelete: (paths: readonly string[]) => void }) {
+interface PreviewProps {
+  width: number;
+  onResize: (w: number) => void;
+  onDelete: (paths: readonly string[]) => void;
+}
+
+function PreviewPane({ width, onResize, onDelete }: PreviewProps) {
   const path = previewPath.value;
   if (path === null) return null;
   return (
     <>
       <PaneSplitter width={width} grows="left" min={PREVIEW_WIDTH.min} max={PREVIEW_WIDTH.max} label="Resize preview" onResize={onResize} />
-      <aside class="w3-pane fl3-previewpane" style={{ width: `${width}px` }}>
+      <aside class="w3-pane fl3-previewpane" style={{ width: `${width}px`, minWidth: `${PREVIEW_WIDTH.min}px` }}>
         <FilePreview
           path={path}
           settleMs={previewSettleMs.peek()}
@@ -359,16 +370,26 @@ export function FilesSurface() {
     setMenu({ x, y, path });
   }, []);
 
+  // The preview folds first (the viewer shows the file too), then the tree; the table keeps its room.
+  const room = useSurfaceRoom([
+    ...(!previewShown.value ? [] : [{ id: 'preview', side: 'end' as const, width: previewWidth + SPLIT_WIDTH, min: PREVIEW_WIDTH.min + SPLIT_WIDTH }]),
+    { id: 'tree', side: 'start', width: treeWidth + SPLIT_WIDTH, min: TREE_WIDTH.min + SPLIT_WIDTH },
+  ]);
+
   return (
     <div class="w3-root fl3-root" data-surface="Files" ref={root}>
-      <TreePane width={treeWidth} />
-      <PaneSplitter width={treeWidth} grows="right" min={TREE_WIDTH.min} max={TREE_WIDTH.max} label="Resize folder tree" onResize={setTreeWidth} />
-      <section class="w3-pane fl3-main">
-        <Toolbar />
+      <RoomPane room={room} id="tree">
+        <TreePane width={treeWidth} />
+        <PaneSplitter width={treeWidth} grows="right" min={TREE_WIDTH.min} max={TREE_WIDTH.max} label="Resize folder tree" onResize={setTreeWidth} />
+      </RoomPane>
+      <section class="w3-pane fl3-main" {...room.main}>
+        <Toolbar room={room} />
         <SelectionBar onDelete={remove} />
         <FileList list={list} onRowMenu={onRowMenu} />
       </section>
-      <PreviewPane width={previewWidth} onResize={setPreviewWidth} onDelete={remove} />
+      <RoomPane room={room} id="preview">
+        <PreviewPane width={previewWidth} onResize={setPreviewWidth} onDelete={remove} />
+      </RoomPane>
       {menu && <RowMenu menu={menu} onClose={closeMenu} onDelete={remove} />}
       <Toast />
     </div>

@@ -11,6 +11,8 @@ import { Icon } from '../foundation/icons';
 import { openDocument } from '../foundation/open-requests';
 import { currentRoute, navigate, pathOf, queryOf } from '../foundation/routing';
 import { isPersonScoped, personScope, projectScope, scopeLabel } from '../foundation/work-scope';
+import { useSurfaceRoom } from '../workspace/surface-room';
+import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
 import {
   COMBINED_EXAMPLE,
   EXAMPLE_QUERIES,
@@ -247,6 +249,10 @@ function MainColumn({ view }: { view: SearchView }) {
   );
 }
 
+/** The side column and the gap before it, and the page's padding either side. */
+const SIDE_COLUMN = 320 + 32;
+const PAGE_PADDING = 2 * 32;
+
 export function SearchSurface() {
   const loading = useSignal(false);
   const error = useSignal('');
@@ -271,6 +277,12 @@ export function SearchSurface() {
   const tabs = answer ? tabsOf(answer.results) : [];
   const entity = panelEntity.value;
   const scoped = isPersonScoped() || projectScope.value !== '';
+  const panelShown = !!entity && !helpOpen.value;
+  // The side column (320 px and its 32 px gap) folds when the results would keep
+  // too little room: the help then flows in the column, the knowledge panel
+  // waits behind a toggle. The page's own padding counts as the surface's.
+  const room = useSurfaceRoom([{ id: 'side', side: 'end', width: SIDE_COLUMN, overlay: panelShown }], { chrome: PAGE_PADDING });
+  const sideFolded = room.folded('side');
 
   return (
     <div class="sr-root" data-surface="Search">
@@ -316,6 +328,7 @@ export function SearchSurface() {
               {isPersonScoped() ? 'Just me' : scopeLabel()}
             </span>
           )}
+          <RoomToggle room={room} side="end" label="Knowledge panel" class="sr-paneltoggle" />
         </div>
       )}
       {searched && tabs.length > 2 && (
@@ -335,7 +348,7 @@ export function SearchSurface() {
           ))}
         </div>
       )}
-      <div class={`sr-body${helpOpen.value ? ' has-help' : ''}${entity && !helpOpen.value ? ' has-panel' : ''}`}>
+      <div class={`sr-body${helpOpen.value ? ' has-help' : ''}${panelShown ? ' has-panel' : ''}${sideFolded ? ' is-folded' : ''}`}>
         {helpOpen.value && (
           <HelpCard
             onClose={() => (helpOpen.value = false)}
@@ -345,10 +358,14 @@ export function SearchSurface() {
             }}
           />
         )}
-        <div class="sr-main">
+        <div class="sr-main" {...room.main}>
           <MainColumn view={view} />
         </div>
-        {entity && !helpOpen.value && <KnowledgePanel entity={entity} />}
+        {entity && panelShown && (
+          <RoomPane room={room} id="side">
+            <KnowledgePanel entity={entity} />
+          </RoomPane>
+        )}
       </div>
     </div>
   );

@@ -57,6 +57,9 @@ export interface PaneSplitterProps {
 
 const KEY_STEP = 16;
 
+/** The divider's width in the row (the style sheet's w3-split). */
+export const SPLIT_WIDTH = 5;
+
 /**
  * A vertical divider. Pressing it and moving the pointer changes the width by
  * the pointer's whole horizontal movement since the press; it is marked as

@@ -9,6 +9,7 @@ import { endpoints } from '../foundation/endpoints';
 import { Icon } from '../foundation/icons';
 import { newestOnly } from '../foundation/newest-only';
 import { currentRoute, queryOf } from '../foundation/routing';
+import { useSurfaceRoom } from '../workspace/surface-room';
 import { ListEditor } from './list-editor';
 import { candidatePath, formatListSize } from './list-grid';
 import { listPath, listSlug, newLibraryList, serializeTypedList } from './typed-list';
@@ -164,6 +165,8 @@ interface Opened {
 }
 
 export function ListsSurface() {
+  // No side panes: the library or the list is the main content.
+  const room = useSurfaceRoom([]);
   const id = (queryOf(currentRoute.value).get('id') ?? '').trim();
   const lastId = useRef('');
   const [opened, setOpened] = useState<Opened>({ path: '', title: '', key: 0 });
@@ -174,7 +177,7 @@ export function ListsSurface() {
     setOpened(shown);
   }
   return (
-    <div class="surface ls3-surface" data-surface="Lists">
+    <div class="surface ls3-surface" data-surface="Lists" {...room.main}>
       {shown.path ? (
         <ListEditor
           key={shown.key}

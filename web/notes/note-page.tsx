@@ -4,6 +4,7 @@
 // the one file text, which is saved whole 900 ms after the last change through
 // the save queue, so closing the page, opening another note or switching the
 // organisation never drops an edit: the queue sends it at once.
+import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ApiError, apiGetRaw } from '../foundation/api';
 import { getActiveOrg } from '../foundation/active-org';
@@ -41,6 +42,8 @@ export interface NotePageProps {
   /** The user asks to open another note. */
   onOpenNote: (path: string) => void;
   onFocusMode?: (on: boolean) => void;
+  /** Drawn first in the page's toolbar (the surface's toggle of its folded panes). */
+  lead?: ComponentChildren;
 }
 
 type Load = 'loading' | 'ready' | 'failed';
@@ -312,6 +315,7 @@ export function NotePage(props: NotePageProps) {
       )}
 
       <div class="np-toolbar">
+        {props.lead}
         <div class="np-icon-wrap">
           <button
             type="button"
@@ -360,6 +364,7 @@ export function NotePage(props: NotePageProps) {
           class="np-title"
           placeholder={UNTITLED_NOTE}
           aria-label="Title"
+          title={title}
           value={title}
           readOnly={!ready}
           onInput={(e) => onTitle((e.currentTarget as HTMLInputElement).value)}

@@ -8,8 +8,10 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { apiDelete } from '../foundation/api';
 import { endpoints } from '../foundation/endpoints';
 import { Icon } from '../foundation/icons';
-import { PaneSplitter, useStoredWidth, type WidthSpec } from '../foundation/pane-splitter';
+import { PaneSplitter, SPLIT_WIDTH, useStoredWidth, type WidthSpec } from '../foundation/pane-splitter';
 import { currentRoute } from '../foundation/routing';
+import { useSurfaceRoom } from '../workspace/surface-room';
+import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
 import { buildNoteGraph, NOTES_FOLDER } from './note-graph';
 import { NoteList } from './note-list';
 import { NotePage } from './note-page';
@@ -93,47 +95,63 @@ export function NotesSurface() {
     });
   }, []);
 
+  // The folders fold first, then the list; the open note keeps its room.
+  const room = useSurfaceRoom(
+    focus
+      ? []
+      : [
+          { id: 'tree', side: 'start', width: left + SPLIT_WIDTH, min: LEFT_WIDTH.min + SPLIT_WIDTH },
+          { id: 'list', side: 'start', width: middle + SPLIT_WIDTH, min: MIDDLE_WIDTH.min + SPLIT_WIDTH },
+        ],
+  );
+  const toggle = <RoomToggle room={room} label="Folders and notes" />;
+
   const page = opened.path || opened.isNew;
   return (
     <div class="surface w3-root nt3-root" data-surface="Notes">
       {!focus && (
         <>
-          <div class="w3-pane nt3-left" style={{ width: `${left}px` }}>
-            <div class="w3-panehead">
-              <h2>Notes</h2>
-              <span class="w3-spacer" />
-              <button type="button" class="w3-iconbtn" title="New note" aria-label="New note" onClick={startNew}>
-                <Icon name="plus" size={16} />
-              </button>
+          <RoomPane room={room} id="tree">
+            <div class="w3-pane nt3-left" style={{ width: `${left}px`, minWidth: `${LEFT_WIDTH.min}px` }}>
+              <div class="w3-panehead">
+                <h2>Notes</h2>
+                <span class="w3-spacer" />
+                <button type="button" class="w3-iconbtn" title="New note" aria-label="New note" onClick={startNew}>
+                  <Icon name="plus" size={16} />
+                </button>
+              </div>
+              <div class="w3-scroll">
+                <NotesTree
+                  selection={selection}
+                  onSelectFolder={(prefix) => select({ kind: 'folder', prefix })}
+                  onSelectTag={(tag) => select({ kind: 'tag', tag })}
+                />
+              </div>
             </div>
-            <div class="w3-scroll">
-              <NotesTree
+            <PaneSplitter width={left} grows="right" onResize={setLeft} min={LEFT_WIDTH.min} max={LEFT_WIDTH.max} label="Resize folders" />
+          </RoomPane>
+          <RoomPane room={room} id="list">
+            <div class="w3-pane nt3-mid" style={{ width: `${middle}px`, minWidth: `${MIDDLE_WIDTH.min}px` }}>
+              <NoteList
                 selection={selection}
-                onSelectFolder={(prefix) => select({ kind: 'folder', prefix })}
-                onSelectTag={(tag) => select({ kind: 'tag', tag })}
+                openPath={opened.path}
+                reloadCount={reloadCount}
+                onOpen={open}
+                onNew={startNew}
+                onDelete={deleteNote}
               />
             </div>
-          </div>
-          <PaneSplitter width={left} grows="right" onResize={setLeft} min={LEFT_WIDTH.min} max={LEFT_WIDTH.max} label="Resize folders" />
-          <div class="w3-pane nt3-mid" style={{ width: `${middle}px` }}>
-            <NoteList
-              selection={selection}
-              openPath={opened.path}
-              reloadCount={reloadCount}
-              onOpen={open}
-              onNew={startNew}
-              onDelete={deleteNote}
-            />
-          </div>
-          <PaneSplitter width={middle} grows="right" onResize={setMiddle} min={MIDDLE_WIDTH.min} max={MIDDLE_WIDTH.max} label="Resize notes" />
+            <PaneSplitter width={middle} grows="right" onResize={setMiddle} min={MIDDLE_WIDTH.min} max={MIDDLE_WIDTH.max} label="Resize notes" />
+          </RoomPane>
         </>
       )}
-      <div class="w3-pane nt3-right">
+      <div class="w3-pane nt3-right" {...room.main}>
         {page ? (
           <NotePage
             key={opened.key}
             initialPath={opened.path}
             isNew={opened.isNew}
+            lead={toggle}
             onPathResolved={(path) => {
               setOpened((o) => ({ ...o, path, isNew: false }));
               setReloadCount((n) => n + 1);
@@ -142,14 +160,17 @@ export function NotesSurface() {
             onFocusMode={setFocus}
           />
         ) : (
-          <div class="w3-empty nt3-empty">
-            <Icon name="edit" size={36} />
-            <h2>No note open</h2>
-            <p>Pick a note from the list, or create one to start writing in markdown.</p>
-            <button type="button" class="w3-btn w3-btn--primary" onClick={startNew}>
-              <Icon name="plus" size={14} /> New note
-            </button>
-          </div>
+          <>
+            {room.canOpen('start') && <div class="nt3-foldbar">{toggle}</div>}
+            <div class="w3-empty nt3-empty">
+              <Icon name="edit" size={36} />
+              <h2>No note open</h2>
+              <p>Pick a note from the list, or create one to start writing in markdown.</p>
+              <button type="button" class="w3-btn w3-btn--primary" onClick={startNew}>
+                <Icon name="plus" size={14} /> New note
+              </button>
+            </div>
+          </>
         )}
       </div>
     </div>

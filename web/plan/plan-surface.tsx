@@ -16,6 +16,7 @@ import { Icon } from '../foundation/icons';
 import { lsGet, lsSet } from '../foundation/local-storage';
 import { toast } from '../foundation/toast';
 import { isPersonScoped, personScope, projectKey, projectList, projectScope, scopeLabel, setPersonScope } from '../foundation/work-scope';
+import { useSurfaceRoom } from '../workspace/surface-room';
 import { askText } from './ask-text';
 import { defaultWorkCalendar } from './calendar';
 import { PlanBoardView } from './board-view';
@@ -230,6 +231,8 @@ function Choices(props: {
 }
 
 export function PlanSurface() {
+  // The task drawer lies over the view; the view is the main content, with no side panes.
+  const room = useSurfaceRoom([]);
   const org = activeOrgId.value;
   const all = planItems.value;
   const loading = planLoading.value;
@@ -519,7 +522,7 @@ export function PlanSurface() {
   const selected = selection.value;
 
   return (
-    <div class="ps-root" data-surface="Plan" onClickCapture={onSurfaceClick}>
+    <div class="ps-root" data-surface="Plan" onClickCapture={onSurfaceClick} {...room.main}>
       <header class="ps-head">
         <h1 class="ps-title">Plan</h1>
         {all.length > 0 && (
@@ -545,7 +548,7 @@ export function PlanSurface() {
               onClick={() => setViewKey(v.key)}
             >
               <Icon name={v.icon} size={14} glow={false} />
-              {v.label}
+              <span class="ps-view-label">{v.label}</span>
             </button>
           ))}
         </div>

@@ -18,6 +18,7 @@ import {
   type HomeList,
   type HomeLists,
 } from './home-brief';
+import { useSurfaceRoom } from './surface-room';
 import { Runs } from './text-runs-view';
 import type { ComponentChildren } from 'preact';
 
@@ -87,12 +88,13 @@ const Unreachable = ({ what }: { what: string }) => (
 );
 
 export function HomeSurface() {
+  const room = useSurfaceRoom([]);
   const lists = useHomeLists();
   const counts = homeCounts(lists);
   const now = new Date();
   const user = currentUser.value;
   return (
-    <div class="hm-root" data-surface="Home">
+    <div class="hm-root" data-surface="Home" {...room.main}>
       <section class="hm-brief">
         <div class="hm-label">Morning brief · {shortDate(now)}</div>
         <h1 class="hm-headline">

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { navigate } from '../foundation/routing';
 import { couldNotLoad, MISSING_FIGURE, onServiceBack } from '../foundation/service-reach';
 import { projectKey, projectList, projectScope, projectsUnreachable, refreshProjects } from '../foundation/work-scope';
+import { useSurfaceRoom } from './surface-room';
 import { anyUnknown, newestCounts, projectTitle, type ProjectCounts } from './project-counts';
 
 export const JUMP_IN: ReadonlyArray<readonly [label: string, route: string]> = [
@@ -30,6 +31,7 @@ function Chip(props: { label: string; selected: boolean; project: boolean; onCho
 }
 
 export function ProjectsSurface() {
+  const room = useSurfaceRoom([]);
   const focus = projectScope.value;
   const projects = projectList.value;
   const loader = useMemo(() => newestCounts(), []);
@@ -59,7 +61,7 @@ export function ProjectsSurface() {
     counts === null || n === undefined ? '…' : n === null ? MISSING_FIGURE : String(n);
 
   return (
-    <div class="pj-root" data-surface="Projects">
+    <div class="pj-root" data-surface="Projects" {...room.main}>
       <div class="pj-chips">
         <Chip label="All work" selected={focus === ''} project={false} onChoose={() => (projectScope.value = '')} />
         {projects.map((p, i) => {

@@ -6,6 +6,7 @@
 // goes when that keeps the bar on one row, or when its row cannot hold it
 // whole; then the organisation and project labels are cut.
 import { useLayoutEffect, type MutableRef } from 'preact/hooks';
+import { holdAnchor } from './control-anchor';
 
 export interface BarSizes {
   /** Width of the bar's row (inside its padding). */
@@ -74,7 +75,11 @@ export function fitTopBar(bar: HTMLElement): void {
   // Widths are whole pixels: a pixel of slack keeps a bar that just fits from flipping.
   sizes.row += 1;
   const show = showBrand(sizes);
-  if (bar.classList.contains('is-brandless') === show) bar.classList.toggle('is-brandless', !show);
+  if (bar.classList.contains('is-brandless') === show) {
+    bar.classList.toggle('is-brandless', !show);
+    // A text-size button just clicked stays under the pointer through the refit.
+    holdAnchor();
+  }
 }
 
 /**

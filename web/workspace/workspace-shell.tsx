@@ -20,6 +20,7 @@ import {
   setPersonScope,
 } from '../foundation/work-scope';
 import { BreathingGlow } from './breathing-glow';
+import { holdAnchor, keepInPlace } from './control-anchor';
 import { CommandPalette } from './command-palette';
 import { extensionNavItems, loadGrantedScopes, navItemByKey, navItems } from './navigation';
 import { installPaletteShortcut, openPalette, registerCommands, type PaletteCommand } from './palette';
@@ -34,6 +35,8 @@ import { ShellIcon, ShellLogo, themeIcons } from './shell-icons';
 import { openSituation, resetSituation, situationOpen } from './situation';
 import { SituationPanel } from './situation-panel';
 import { closingTab, surfaceTabs, withTab } from './surface-tabs';
+import { useTabRow } from './tab-row';
+import { useRoomColumn } from './surface-room';
 import { useTopBarFit } from './top-bar-fit';
 import {
   ZOOM_MAX,
@@ -281,15 +284,19 @@ function NewMenu() {
 function TextSize() {
   const v = textSize.value;
   const pct = zoomPercent(v);
+  const group = useRef<HTMLDivElement | null>(null);
+  // A step changes every size on the page; the clicked button stays under the pointer.
+  const step = (change: () => void) => (e: MouseEvent) => keepInPlace(e, group.current, change);
+  useLayoutEffect(holdAnchor, [v]);
   return (
-    <div class="plx-seg plx-textsize" role="group" title="Text size">
-      <button type="button" class="plx-seg-btn" title="Smaller text" disabled={v <= ZOOM_MIN} onClick={smallerText}>
+    <div class="plx-seg plx-textsize" role="group" title="Text size" ref={group}>
+      <button type="button" class="plx-seg-btn" title="Smaller text" disabled={v <= ZOOM_MIN} onClick={step(smallerText)}>
         A−
       </button>
-      <button type="button" class={`plx-seg-btn plx-zoom${v === 1 ? '' : ' is-changed'}`} title={`Text size ${Math.round(v * 100)}% · reset`} onClick={resetTextSize}>
+      <button type="button" class={`plx-seg-btn plx-zoom${v === 1 ? '' : ' is-changed'}`} title={`Text size ${Math.round(v * 100)}% · reset`} onClick={step(resetTextSize)}>
         {pct}
       </button>
-      <button type="button" class="plx-seg-btn" title="Larger text" disabled={v >= ZOOM_MAX} onClick={largerText}>
+      <button type="button" class="plx-seg-btn" title="Larger text" disabled={v >= ZOOM_MAX} onClick={step(largerText)}>
         A+
       </button>
     </div>
@@ -374,20 +381,25 @@ function TopBar() {
 }
 
 function TabStrip({ active }: { active: string }) {
+  return surfaceTabs.value.length === 0 ? null : <TabRow active={active} />;
+}
+
+function TabRow({ active }: { active: string }) {
   const tabs = surfaceTabs.value;
-  if (tabs.length === 0) return null;
+  const row = useRef<HTMLDivElement | null>(null);
+  useTabRow(row, '.plx-tab.is-active', `${active}:${tabs.length}`);
   return (
     <nav class="plx-tabs" aria-label="Surface tabs">
-      <div class="plx-tabs-row plx-noscroll">
+      <div class="plx-tabs-row plx-noscroll" ref={row}>
         {tabs.map((key) => {
           const item = navItemByKey(key);
           if (!item) return null;
           const isActive = key === active;
           return (
             <div key={key} class={`plx-tab${isActive ? ' is-active' : ''}`} data-key={key}>
-              <button type="button" class="plx-tab-main" aria-current={isActive ? 'page' : undefined} onClick={() => navigate(item.route)}>
+              <button type="button" class="plx-tab-main" aria-current={isActive ? 'page' : undefined} title={item.label} onClick={() => navigate(item.route)}>
                 <ShellIcon name={item.icon} size={15} />
-                <span>{item.label}</span>
+                <span class="plx-tab-label">{item.label}</span>
               </button>
               <button
                 type="button"
@@ -431,6 +443,8 @@ export function WorkspaceShell() {
   const Canvas = parts.viewerCanvas;
   const SelectionBar = parts.selectionBar;
   const visited = useRef<string | null>(null);
+  const center = useRef<HTMLDivElement | null>(null);
+  useRoomColumn(center);
 
   useLayoutEffect(() => {
     applyTextSize();
@@ -494,7 +508,7 @@ export function WorkspaceShell() {
         <div class="plx-left">
           <TopBar />
           <TabStrip active={key} />
-          <div class="plx-center">
+          <div class="plx-center" ref={center}>
             <main key={key} class="plx-surface-area plx-noscroll" data-nav-key={key}>
               <Surface />
             </main>

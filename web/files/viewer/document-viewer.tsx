@@ -4,6 +4,7 @@
 // was drawn and where it was scrolled.
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useTabRow } from '../../workspace/tab-row';
 import { ViewerSidePanel } from './viewer-side-panel';
 import { activateTab, activeViewerTab, closeViewerTab, viewerTabs, type ViewerTab } from './viewer-tabs';
 import { ViewerToolbar } from './viewer-toolbar';
@@ -13,8 +14,10 @@ import { titleOf } from './viewer-core';
 export const LOADING_GRACE_MS = 300;
 
 function TabStrip({ tabs, active }: { tabs: ViewerTab[]; active: string | null }) {
+  const row = useRef<HTMLDivElement | null>(null);
+  useTabRow(row, '.viewer-tab.is-active', `${active}:${tabs.length}`);
   return (
-    <div class="viewer-tabs plx-noscroll" role="tablist">
+    <div class="viewer-tabs plx-noscroll" role="tablist" ref={row}>
       {tabs.map((tab) => {
         const s = tab.state.value;
         return (

@@ -1,9 +1,12 @@
 // The viewer canvas: the resizable panel beside the surface that holds the
-// document viewer and follows every open request of the page.
+// document viewer and follows every open request of the page. The workspace's
+// room rule says how wide it is beside the surface, or that it lies over the
+// surface when the surface would be left too little room.
 
 import { effect } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { openDocument, openRequest } from '../../foundation/open-requests';
+import { useCanvasRoom } from '../../workspace/surface-room';
 import { DocumentViewer } from './document-viewer';
 import { applyOpenRequest, canvasOpen, canvasWidth, clampCanvasWidth } from './viewer-tabs';
 
@@ -35,6 +38,9 @@ function followOpenRequests(): () => void {
   });
 }
 
+/** The handle's width beside the canvas (the style sheet's resizer). */
+const HANDLE_WIDTH = 4;
+
 function ResizeHandle() {
   const drag = useRef<{ x: number; width: number; id: number } | null>(null);
   const el = useRef<HTMLDivElement>(null);
@@ -55,7 +61,9 @@ function ResizeHandle() {
       aria-orientation="vertical"
       aria-label="Resize the document canvas"
       onPointerDown={(e) => {
-        drag.current = { x: e.clientX, width: canvasWidth.value, id: e.pointerId };
+        // From the width as drawn: the room rule may hold the canvas narrower than its chosen width.
+        const shown = (e.currentTarget as HTMLElement).nextElementSibling as HTMLElement | null;
+        drag.current = { x: e.clientX, width: shown?.offsetWidth || canvasWidth.value, id: e.pointerId };
         el.current?.classList.add('is-drag');
         try {
           (e.currentTarget as HTMLElement).setPointerCapture(e.pointerId);
@@ -77,11 +85,13 @@ export function ViewerCanvas() {
     openWindowDocument();
     return stop;
   }, []);
-  if (!canvasOpen.value) return null;
+  const room = useCanvasRoom(canvasOpen.value, canvasWidth.value, HANDLE_WIDTH);
+  if (room.place === 'closed') return null;
+  const over = room.place === 'over';
   return (
     <>
-      <ResizeHandle />
-      <aside class="viewer-canvas" style={{ width: `${canvasWidth.value}px` }} aria-label="Document">
+      {!over && <ResizeHandle />}
+      <aside class={`viewer-canvas${over ? ' is-over' : ''}`} style={over ? undefined : { width: room.width }} aria-label="Document">
         <div class="viewer-canvas-head">
           <span class="viewer-canvas-title">Document</span>
           <button class="icon-btn" title="Close canvas" onClick={() => (canvasOpen.value = false)}>✕</button>
