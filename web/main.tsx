@@ -12,11 +12,14 @@ import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
+import { ExtensionFrame } from './memory/extension-frame';
+import { loadInstalledExtensions } from './memory/extensions';
+import { MarketplaceSurface } from './memory/marketplace-surface';
 import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
 import { SelectionToPlanBar } from './plan/selection-bar';
 import { ProjectsSurface } from './workspace/projects-surface';
-import { registerSurfaces } from './workspace/routes';
+import { registerExtensionFrame, registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
@@ -34,6 +37,9 @@ registerSurfaces({
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 registerShellParts({ selectionBar: SelectionToPlanBar });
+registerSurfaces({ marketplace: MarketplaceSurface });
+registerExtensionFrame(ExtensionFrame);
+registerShellParts({ loadInstalledExtensions });
 // Before a window of the shell closes, everything typed is written.
 onShellFlush(() => flushEverything());
 
