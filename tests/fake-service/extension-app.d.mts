@@ -7,6 +7,7 @@ export interface ExtensionApp {
   url: string;
   reports: AppReport[];
   requests: string[];
+  answerStalled(): void;
   close(): Promise<void>;
 }
 export function startExtensionApp(options?: { port?: number; host?: string }): Promise<ExtensionApp>;

@@ -9,6 +9,7 @@
 //   const app = await startExtensionApp();     // http://127.0.0.1:<port>
 //   app.reports        [{page, kind, ...}] in the order they arrived
 //   app.requests       every path asked for
+//   app.answerStalled() answers what "/stall" holds
 //   await app.close()
 
 import http from 'node:http';
@@ -107,6 +108,11 @@ export async function startExtensionApp({ port = 0, host = '127.0.0.1' } = {}) {
     url: `http://${host}:${address.port}`,
     reports,
     requests,
+    /** Answers the requests "/stall" holds with the first page, as a bundle that loads at last. */
+    answerStalled() {
+      for (const res of stalled) res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(PAGE('page one', '/app/two'));
+      stalled.clear();
+    },
     async close() {
       for (const res of stalled) res.destroy();
       server.closeAllConnections?.();
