@@ -15,7 +15,8 @@ std::string policy_text(const PolicySettings& s) {
     const std::string service = "https://*." + s.service_domain;
     const std::string loopback = s.loopback ? " http://127.0.0.1:*" : "";
     // frame-src admits the service's subdomains so that marketplace apps,
-    // which the service hosts, can run in their sandboxed frames.
+    // which the service hosts, can run in their sandboxed frames (and, in a
+    // loopback build, apps served on loopback).
     return "default-src 'self'; "
            "img-src 'self' asset: " + std::string(kAssetOrigin) + " blob: data: " + service + loopback + "; "
            "media-src 'self' blob: " + service + loopback + "; "
@@ -23,7 +24,7 @@ std::string policy_text(const PolicySettings& s) {
            "script-src 'self' 'wasm-unsafe-eval'; "
            "connect-src 'self' ipc: " + std::string(kIpcOrigin) + " " + service + " https://" + s.webapp_host + loopback + "; "
            "font-src 'self' data:; "
-           "frame-src 'self' blob: data: " + service;
+           "frame-src 'self' blob: data: " + service + loopback;
 }
 
 namespace {

@@ -14,7 +14,9 @@ import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
 import { SelectionToPlanBar } from './plan/selection-bar';
-import { registerSurfaces } from './workspace/routes';
+import { ExtensionFrame } from './memory/extension-frame';
+import { loadInstalledExtensions } from './memory/extensions';
+import { registerExtensionFrame, registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
@@ -29,6 +31,7 @@ const later = {
   notes: lazySurface('notes', () => import('./notes/notes-surface').then((m) => m.NotesSurface)),
   lists: lazySurface('lists', () => import('./notes/lists-surface').then((m) => m.ListsSurface)),
   research: lazySurface('research', () => import('./research/research-surface').then((m) => m.ResearchSurface)),
+  marketplace: lazySurface('marketplace', () => import('./memory/marketplace-surface').then((m) => m.MarketplaceSurface)),
 };
 registerSurfaces({
   home: HomeSurface,
@@ -36,6 +39,8 @@ registerSurfaces({
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 registerShellParts({ selectionBar: SelectionToPlanBar });
+registerExtensionFrame(ExtensionFrame);
+registerShellParts({ loadInstalledExtensions });
 // Before a window of the shell closes, everything typed is written.
 onShellFlush(() => flushEverything());
 

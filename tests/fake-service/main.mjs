@@ -6,6 +6,8 @@
 
 import { SAMPLE_PERSONAL_TOKEN } from './identity.mjs';
 import { startFakeService } from './server.mjs';
+import { startExtensionApp } from './extension-app.mjs';
+import { extensionSamples } from './extension-fixtures.mjs';
 
 function arg(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
@@ -22,7 +24,16 @@ if (!Number.isInteger(port) || port < 0 || port > 65535) {
 const service = await startFakeService({ port, host, control: true, quiet: false });
 console.log(`local service at ${service.url}`);
 console.log(`sample access token: ${SAMPLE_PERSONAL_TOKEN}`);
+// The sample organisation's installed marketplace app, on the next port.
+const app = await startExtensionApp({ port: port === 0 ? 0 : port + 1, host }).catch((err) => {
+  console.error(`the sample marketplace app did not start: ${err.message}`);
+  return null;
+});
+if (app) {
+  service.data.extensions = extensionSamples(app.url);
+  console.log(`sample marketplace app at ${app.url}`);
+}
 
-const stop = () => service.close().then(() => process.exit(0));
+const stop = () => Promise.all([service.close(), app?.close()]).then(() => process.exit(0));
 process.on('SIGINT', stop);
 process.on('SIGTERM', stop);

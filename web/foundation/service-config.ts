@@ -9,6 +9,9 @@ const build: typeof __LYRVAN_BUILD__ =
 
 export const APP_VERSION = '2.20.3';
 
+/** A build for the local sample service, which also admits plain http on loopback. */
+export const LOOPBACK_BUILD = build.loopback;
+
 export const SERVICE_DOMAIN = build.serviceDomain;
 export const WEBAPP_HOST = build.webAppHost;
 /** Host of the service's mobile API; a page served from it talks to its own origin. */
@@ -22,7 +25,8 @@ export const PERSONAL_TOKEN_PREFIX = 'plx_';
 /** Path of the console's sign-in page below the console origin. */
 export const CONSOLE_PATH = '/console';
 
-function isLoopbackHost(hostname: string): boolean {
+/** localhost, [::1] or an address of 127.0.0.0/8. */
+export function isLoopbackHost(hostname: string): boolean {
   const h = hostname.toLowerCase();
   return h === 'localhost' || h === '[::1]' || /^127(\.\d{1,3}){3}$/.test(h);
 }

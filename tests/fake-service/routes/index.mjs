@@ -20,5 +20,6 @@ import convert from './convert.mjs';
 import plan from './plan.mjs';
 import notes from './notes.mjs';
 import exchange from './exchange.mjs';
+import extensions from './extensions.mjs';
 
-export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes, exchange];
+export const routeModules = [identity, consolePage, account, vault, work, ingest, scopes, chat, projects, meetings, models, workRecords, search, convert, plan, notes, exchange, extensions];

@@ -37,7 +37,7 @@ TEST(Csp, PolicyTextForReleaseAndLoopbackBuilds) {
          "script-src 'self' 'wasm-unsafe-eval'; "
          "connect-src 'self' ipc: ipc://localhost https://*.example.org https://web.example.org http://127.0.0.1:*; "
          "font-src 'self' data:; "
-         "frame-src 'self' blob: data: https://*.example.org"},
+         "frame-src 'self' blob: data: https://*.example.org http://127.0.0.1:*"},
     };
     for (const auto& c : cases) EXPECT_EQ(config::policy_text(c.settings), c.text);
 }
@@ -156,7 +156,7 @@ TEST(Csp, SourcesAdmitHttpAddresses) {
         {"http://apps.lyrvan.io/", false, false},
         {"https://evil.example/", false, false},
         {"https://evil-lyrvan.io/", false, false},
-        {"http://127.0.0.1:8802/leak", false, true},
+        {"http://127.0.0.1:8802/leak", true, true},
         {"https://app.lyrvan.io/", true, true},
         {"data:text/html,x", false, false},
     };
