@@ -1,7 +1,7 @@
+// @vitest-environment jsdom
 // The three office writers, read back as a consumer would: the zipped XML
 // parts walked with a DOM parser, Word through mammoth, Excel through SheetJS.
 import JSZip from 'jszip';
-import { JSDOM } from 'jsdom';
 import mammoth from 'mammoth';
 import * as XLSX from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
@@ -13,7 +13,6 @@ import { buildXlsx } from './xlsx-writer';
 
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
 const A = 'http://schemas.openxmlformats.org/drawingml/2006/main';
-const { DOMParser } = new JSDOM('').window;
 
 async function part(bytes: Uint8Array, path: string): Promise<Document> {
   const zip = await JSZip.loadAsync(bytes);
@@ -55,7 +54,8 @@ function paragraphs(doc: Document) {
   });
 }
 
-describe('the Word writer', () => {
+// The first use loads and transforms the writer's library, which takes seconds on a busy machine.
+describe('the Word writer', { timeout: 60_000 }, () => {
   it('writes kicker, title, byline and the sections with their styles on an A4 page', async () => {
     const bytes = await buildDocx(readExportDoc(acmePlan));
     const doc = await part(bytes, 'word/document.xml');
@@ -134,7 +134,7 @@ async function slides(bytes: Uint8Array) {
   return out;
 }
 
-describe('the PowerPoint writer', () => {
+describe('the PowerPoint writer', { timeout: 60_000 }, () => {
   it('writes a title slide and a slide per section on the wide layout', async () => {
     const bytes = await buildPptx(readExportDoc(acmePlan));
     const size = (await part(bytes, 'ppt/presentation.xml')).getElementsByTagName('p:sldSz')[0];
@@ -159,7 +159,7 @@ describe('the PowerPoint writer', () => {
   });
 });
 
-describe('the Excel writer', () => {
+describe('the Excel writer', { timeout: 60_000 }, () => {
   it('writes the sample table as twenty text cells on the one sheet "Outputs"', async () => {
     const bytes = await buildXlsx();
     const book = XLSX.read(bytes, { type: 'array' });
