@@ -31,3 +31,4 @@ export * as meetingsClient from '../../web/meetings/client';
 export * as captureEngine from '../../web/meetings/capture-engine';
 export * as transcriptUploads from '../../web/meetings/transcript-uploads';
 export * as gantt from '../../web/plan/gantt-view';
+export * as documents from './documents-probe';

@@ -5,7 +5,7 @@
 import { lazyModule } from './lazy-module';
 import { bylineText, sectionHeading, wordKicker, type ExportDoc } from './export-text';
 
-export const loadDocx = lazyModule(() => import('docx'));
+export const loadDocx = lazyModule(() => import('./lib-docx'));
 
 export const DOCX_TYPE = 'application/vnd.openxmlformats-officedocument.wordprocessingml.document';
 

@@ -89,7 +89,7 @@ describe('exporting', () => {
 
   it('leaves no download and no address behind when a writer cannot be loaded', async () => {
     vi.resetModules();
-    vi.doMock('docx', () => {
+    vi.doMock('./lib-docx', () => {
       throw new Error('chunk refused');
     });
     try {
@@ -98,7 +98,7 @@ describe('exporting', () => {
       expect(made.size).toBe(0);
       expect(saved).toEqual([]);
     } finally {
-      vi.doUnmock('docx');
+      vi.doUnmock('./lib-docx');
     }
   });
 

@@ -5,7 +5,7 @@
 import { lazyModule } from './lazy-module';
 import type { ExportDoc } from './export-text';
 
-export const loadPptx = lazyModule(() => import('pptxgenjs'));
+export const loadPptx = lazyModule(() => import('./lib-pptx'));
 
 const BACKGROUND = '0A111E';
 const ACCENT = '22D3EE';
@@ -14,7 +14,7 @@ const KICKER = { color: ACCENT, fontSize: 14, charSpacing: 3, fontFace: 'Consola
 
 /** The presentation, ready to be written to bytes or saved by the writer. */
 export async function makePresentation(d: ExportDoc) {
-  const { default: PptxGenJS } = await loadPptx();
+  const { PptxGenJS } = await loadPptx();
   const pres = new PptxGenJS();
   pres.defineLayout({ name: 'WIDE', width: 13.33, height: 7.5 });
   pres.layout = 'WIDE';

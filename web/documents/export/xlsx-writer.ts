@@ -4,7 +4,7 @@
 import { lazyModule } from './lazy-module';
 import { SAMPLE_ROWS, SHEET_NAME } from './sample-sheet';
 
-export const loadXlsx = lazyModule(() => import('@e965/xlsx'));
+export const loadXlsx = lazyModule(() => import('./lib-xlsx'));
 
 export const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
