@@ -13,7 +13,7 @@ import { buildXlsx } from '../../web/documents/export/xlsx-writer';
 import { acmePlan } from '../../web/documents/testing/export-fixtures';
 
 const TOOL = process.env.LYRVAN_CONVERT_TOOL ?? resolve('build/tests/native/commands/convert_pdf_tool');
-const scratch = mkdtempSync(join(tmpdir(), 'lyrvan-office-'));
+const scratch = mkdtempSync(join(tmpdir(), 'lyrvan-office-pdf-test-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 // The LibreOffice part each format needs; scripts/install-deps.sh installs them.
@@ -58,7 +58,8 @@ async function convert(name: string, bytes: Uint8Array | string): Promise<string
   return answer.ok;
 }
 
-const pdftotext = (pdf: string) => execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+// Letter spacing reaches the text as runs of blanks; one blank stands for each run.
+const pdftotext = (pdf: string) => execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).replace(/[ \t]+/g, ' ');
 const pages = (pdf: string) => Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))![1]);
 
 function inOrder(text: string, parts: string[]): void {
