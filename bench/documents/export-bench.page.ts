@@ -32,19 +32,27 @@ const make = (format: Format, record: unknown): Promise<Uint8Array | string> => 
 // The writers' zip levels: docx deflates, PptxGenJS stores unless asked.
 const LEVEL: Record<string, 'DEFLATE' | 'STORE'> = { docx: 'DEFLATE', pptx: 'STORE' };
 
+// The text formats take well under a millisecond, below the clock's
+// resolution here: they and their floor are timed over many runs.
+const REPEAT: Record<string, number> = { md: 200, pdf: 200 };
+
 async function once(format: Format, sections: number) {
   const record = longRecord(sections);
+  const n = REPEAT[format] ?? 1;
+  let out: Uint8Array | string = '';
   const t0 = performance.now();
-  const out = await make(format, record);
-  return { ms: performance.now() - t0, bytes: typeof out === 'string' ? out.length : out.length };
+  for (let i = 0; i < n; i++) out = await make(format, record);
+  return { ms: (performance.now() - t0) / n, bytes: out.length };
 }
 
 async function floor(format: Format, sections: number) {
   const record = longRecord(sections);
   if (format === 'md' || format === 'pdf') {
+    const n = REPEAT[format];
+    let s = '';
     const t0 = performance.now();
-    const s = JSON.stringify(record);
-    return { ms: performance.now() - t0, bytes: s.length };
+    for (let i = 0; i < n; i++) s = JSON.stringify(record);
+    return { ms: (performance.now() - t0) / n, bytes: s.length };
   }
   const made = (await make(format, record)) as Uint8Array;
   const src = await JSZip.loadAsync(made);

@@ -50,8 +50,20 @@ const results: Record<string, unknown> = { rounds: ROUNDS };
 try {
   // First use: a fresh page per format, so each loads its writer once. The
   // dev server's first transform of a module is kept apart by a warm-up page.
+  // The dev server bundles a library it meets for the first time and reloads
+  // the page meanwhile; the warm-up goes again after such a reload.
   const warmUp = await freshPage();
-  for (const f of FORMATS) await call(warmUp, 'once', f, 1);
+  for (const f of FORMATS) {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        await call(warmUp, 'once', f, 1);
+        break;
+      } catch (err) {
+        if (attempt >= 3) throw err;
+        await warmUp.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true, null, { timeout: 120_000 });
+      }
+    }
+  }
   await warmUp.close();
   const first: Record<string, number> = {};
   for (const f of FORMATS) {
@@ -83,9 +95,9 @@ try {
     const grows = row.growth <= TARGET_GROWTH;
     if (!ok || (gated && !grows)) met = false;
     console.log(
-      `${f.padEnd(5)} first ${row.first.toFixed(1)} ms  warm ${row.warm.toFixed(1)} ms  floor ${row.floor.toFixed(2)} ms  ratio ${row.ratio.toFixed(2)}×` +
+      `${f.padEnd(5)} first ${row.first.toFixed(1)} ms  warm ${row.warm.toFixed(3)} ms  floor ${row.floor.toFixed(3)} ms  ratio ${row.ratio.toFixed(2)}×` +
         `${gated ? ` (target ≤ ${TARGET_RATIO}×, < ${TARGET_MS} ms) ${ok ? 'met' : 'NOT met'}` : ''}` +
-        `  120 sections ${row.at120.toFixed(1)} ms = ${row.growth.toFixed(2)}× (target ≤ ${TARGET_GROWTH}×) ${grows ? 'met' : 'NOT met'}  ${bytes} bytes`,
+        `  120 sections ${row.at120.toFixed(3)} ms = ${row.growth.toFixed(2)}× (target ≤ ${TARGET_GROWTH}×) ${grows ? 'met' : 'NOT met'}  ${bytes} bytes`,
     );
   }
   results.formats = table;
