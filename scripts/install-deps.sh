@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libbrotli-dev zlib1g-dev libpng-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils desktop-file-utils
-  chromium libreoffice-writer-nogui poppler-utils webkit2gtk-driver
+  chromium libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui poppler-utils webkit2gtk-driver
   espeak-ng sox
   clang libclang-rt-14-dev llvm
   nodejs npm

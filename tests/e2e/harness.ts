@@ -49,7 +49,7 @@ function sourceStamp(): string {
     }
   };
   walk(join(REPO, 'web'));
-  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'tests/e2e/notes-probe.tsx', 'tests/e2e/viewer-probe.ts', 'tests/e2e/meeting-diagram-probe.tsx', 'tests/e2e/meeting-view-probe.tsx', 'vite.config.ts', 'package-lock.json']) {
+  for (const f of ['tests/e2e/probe.ts', 'tests/e2e/workspace-probe.tsx', 'tests/e2e/notes-probe.tsx', 'tests/e2e/viewer-probe.ts', 'tests/e2e/meeting-diagram-probe.tsx', 'tests/e2e/meeting-view-probe.tsx', 'tests/e2e/documents-probe.tsx', 'vite.config.ts', 'package-lock.json']) {
     const st = statSync(join(REPO, f));
     hash.update(`${f}\0${st.size}\0${st.mtimeMs}\n`);
   }

@@ -35,3 +35,4 @@ export * as gantt from '../../web/plan/gantt-view';
 export * as meetingView from './meeting-view-probe';
 export * as citedMarkdown from '../../web/research/cited-markdown';
 export * as workScope from '../../web/foundation/work-scope';
+export * as documents from './documents-probe';
