@@ -10,6 +10,7 @@ import { AppRoot } from './workspace/app-root';
 import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
+import { MeetingsSurface } from './meetings/meetings-surface';
 import { NotesSurface } from './notes/notes-surface';
 import { PlanSurface } from './plan/plan-surface';
 import { ProjectsSurface } from './workspace/projects-surface';
@@ -28,6 +29,7 @@ registerSurfaces({
   plan: PlanSurface,
   notes: NotesSurface,
   lists: ListsSurface,
+  meetings: MeetingsSurface,
 });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 
