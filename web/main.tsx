@@ -31,6 +31,7 @@ const later = {
   notes: lazySurface('notes', () => import('./notes/notes-surface').then((m) => m.NotesSurface)),
   lists: lazySurface('lists', () => import('./notes/lists-surface').then((m) => m.ListsSurface)),
   research: lazySurface('research', () => import('./research/research-surface').then((m) => m.ResearchSurface)),
+  meetings: lazySurface('meetings', () => import('./meetings/meetings-surface').then((m) => m.MeetingsSurface)),
   marketplace: lazySurface('marketplace', () => import('./memory/marketplace-surface').then((m) => m.MarketplaceSurface)),
 };
 registerSurfaces({

@@ -3,28 +3,16 @@
 // permission prompts say yes. The engine and the transcript uploads run as
 // the page's own modules (probe.ts), with the recogniser faked, against the
 // local service; the page's clock is the test's.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { fakeMediaArgs, waitFor, withProbe } from './harness';
 import { installRecognitionFake, speech } from './speech-fakes';
+import { useSpokenWav } from './spoken-wav';
 import { openWorkspace, useRig } from './workspace-root-helpers';
 
-let scratch = '';
-let wav = '';
-beforeAll(() => {
-  scratch = mkdtempSync(join(tmpdir(), 'lyrvan-meetings-'));
-  const spoken = join(scratch, 'spoken.wav');
-  wav = join(scratch, 'speech.wav');
-  execFileSync('espeak-ng', ['-w', spoken, 'The launch moves to Friday, and Ana sends the deck before the review.']);
-  execFileSync('sox', [spoken, '-r', '48000', '-c', '1', '-b', '16', wav]);
-});
-afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+const wav = useSpokenWav();
 
-const rig = useRig(() => ({ browserArgs: fakeMediaArgs(wav) }));
+const rig = useRig(() => ({ browserArgs: fakeMediaArgs(wav.path) }));
 let page: Page;
 
 beforeAll(async () => {

@@ -127,6 +127,13 @@ const cases: Case[] = [
     },
     typed: { field: '.rs-composer-input', value: RESEARCH_WORDS },
   },
+  { name: 'the meetings library', route: '/meetings', main: '.ml-root', arrange: (p) => p.waitForSelector('.ml-row').then(() => {}) },
+  {
+    name: 'a meeting with its rail',
+    route: '/meetings?id=mtg_atlas_weekly',
+    main: '.mv-content',
+    arrange: (p) => waitForText(p, '.mv-title', 'Atlas weekly'),
+  },
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
   {
     name: 'Ask with a cited answer and its document',

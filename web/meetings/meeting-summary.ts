@@ -3,6 +3,7 @@
 // odd entries), the meeting note's vault path, and the date line.
 
 import type { MeetingRecord } from './client';
+import { meetingTemplates } from './library-model';
 
 export interface OutlineItem {
   t: string;
@@ -53,13 +54,8 @@ export function readSummary(raw: unknown): SummaryView | null {
   };
 }
 
-/** Template chips of the Summary tab. */
-export const summaryTemplates: ReadonlyArray<{ id: string; label: string }> = [
-  { id: 'default', label: 'General' },
-  { id: '1-1', label: '1-on-1' },
-  { id: 'sales', label: 'Sales' },
-  { id: 'standup', label: 'Standup' },
-];
+/** Template chips of the Summary tab: the library's templates. */
+export const summaryTemplates: ReadonlyArray<{ id: string; label: string }> = meetingTemplates.map(({ id, label }) => ({ id, label }));
 
 /** Colour tone of a takeaway chip by its kind. */
 export function takeawayTone(kind: string): string {

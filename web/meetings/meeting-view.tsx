@@ -13,6 +13,8 @@ import { newestOnly, type Ticket } from '../foundation/newest-only';
 import { openDocument } from '../foundation/open-requests';
 import { usePageToast } from '../foundation/page-toast';
 import { navigate } from '../foundation/routing';
+import { useSurfaceRoom, type SidePane } from '../workspace/surface-room';
+import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
 import {
   commitMeetingActions,
   consolidateMeeting,
@@ -78,6 +80,10 @@ export interface MeetingViewProps {
   onBack: () => void;
 }
 
+/** The rail beside the content: 340 px, narrowing to 300 px before it folds. */
+const RAIL_PANE: readonly SidePane[] = [{ id: 'rail', side: 'end', width: 340, min: 300 }];
+const NO_PANES: readonly SidePane[] = [];
+
 /** A ticket that is never current: what actions hold before the first load. */
 const NO_TICKET: Ticket = { current: () => false };
 const NO_HITS: LineHits = { flags: new Uint8Array(0), first: -1 };
@@ -103,6 +109,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
   const [addingIndex, setAddingIndex] = useState<number | null>(null);
   const [addingAll, setAddingAll] = useState(false);
   const [consolidating, setConsolidating] = useState(false);
+  const room = useSurfaceRoom(detail ? RAIL_PANE : NO_PANES);
 
   // Transcript state, kept across tab switches.
   const [activeChips, setActiveChips] = useState<ReadonlySet<string>>(() => new Set());
@@ -308,7 +315,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
 
   if (loadFailed) {
     return (
-      <div class="mv-root">
+      <div class="mv-root" {...room.main}>
         <div class="mv-empty">
           <Icon name="alert" size={30} />
           <h3>Couldn't load this meeting</h3>
@@ -321,7 +328,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
   }
   if (!detail || !meeting) {
     return (
-      <div class="mv-root">
+      <div class="mv-root" {...room.main}>
         <div class="mv-loading mv-loading--view">
           <span class="w3-spin" /> Loading meeting…
         </div>
@@ -383,10 +390,11 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
           <button type="button" class="w3-btn w3-btn--sm" onClick={exportMeeting}>
             <Icon name="upload" size={14} /> Export
           </button>
+          <RoomToggle room={room} side="end" label="Ask, outline and diagram" />
         </div>
       </header>
       <div class="mv-body">
-        <div class="mv-content">
+        <div class="mv-content" {...room.main}>
           <TabList label="Meeting content" class="mv-tabs" tabClass="mv-tab" iconSize={15} tabs={TABS} chosen={tab} onChoose={setTab} badge={(id) => (id === 'actions' && actionCount > 0 ? actionCount : null)} />
           <div class={`mv-pane mv-pane--${tab}`} role="tabpanel">
             {tab === 'summary' && (
@@ -432,6 +440,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
             )}
           </div>
         </div>
+        <RoomPane room={room} id="rail">
         <aside class="mv-rail">
           <TabList label="Utility rail" class="mv-railtabs" tabClass="mv-railtab" iconSize={14} tabs={RAILS} chosen={rail} onChoose={setRail} />
           <div class="mv-railbody" role="tabpanel">
@@ -440,6 +449,7 @@ export function MeetingView({ meetingId, onBack }: MeetingViewProps) {
             {rail === 'diagram' && <DiagramRail key={meetingId} meetingId={meetingId} stored={storedDiagrams} onError={showToast} />}
           </div>
         </aside>
+        </RoomPane>
       </div>
       {toastText && (
         <div class="mv-toast" role="status">
