@@ -3,6 +3,7 @@
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace.
 import { render } from 'preact';
+import { installSameTextGuard } from './foundation/same-text';
 import { onShellFlush } from './foundation/bridge';
 import { flushEverything } from './foundation/page-flush';
 import { FilesSurface } from './files/files-surface';
@@ -20,6 +21,7 @@ import { registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
+installSameTextGuard();
 initTheme();
 
 registerSurfaces({
