@@ -7,6 +7,7 @@
 import { effect } from '@preact/signals';
 import { render } from 'preact';
 import { authState } from './foundation/auth-state';
+import { installSameTextGuard } from './foundation/same-text';
 import { onShellFlush } from './foundation/bridge';
 import { flushEverything } from './foundation/page-flush';
 import { AppRoot } from './workspace/app-root';
@@ -20,6 +21,7 @@ import { registerExtensionFrame, registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
 
+installSameTextGuard();
 initTheme();
 
 const later = {

@@ -73,4 +73,14 @@ void prepare_toolkit(Rendering rendering) {
     if (rendering == Rendering::Software) setenv("GDK_GL", "disable", 0);
 }
 
+std::string rendering_page_script(Rendering rendering) {
+    if (rendering != Rendering::Software) return {};
+    // At document start the parser has just made the root element; should it
+    // not exist yet, the class goes on as soon as it does.
+    return std::string("(function(){var c='") + kNoCompositingClass +
+           "';var d=document.documentElement;if(d){d.classList.add(c);return;}"
+           "new MutationObserver(function(_,o){var r=document.documentElement;"
+           "if(r){r.classList.add(c);o.disconnect();}}).observe(document,{childList:true});})();";
+}
+
 }  // namespace lyrvan::fw

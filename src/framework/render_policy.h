@@ -44,4 +44,12 @@ GpuFacts read_gpu_facts();
 // before any window showed.
 void prepare_toolkit(Rendering rendering);
 
+// The root element's class that tells the page it is drawn without a
+// compositor (where backdrop filters draw nothing).
+inline constexpr const char* kNoCompositingClass = "plx-no-compositing";
+
+// The script, run at document start before the first paint, that marks the
+// page's root with kNoCompositingClass; empty when the page is composited.
+std::string rendering_page_script(Rendering rendering);
+
 }  // namespace lyrvan::fw

@@ -388,6 +388,7 @@ Window::Window(App& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {
     const char* allow[] = {allow_pattern.c_str(), nullptr};
     std::string script = bridge_script(app_.bridge_key(), app_.deliver_name(), own, app_.flush_name());
     for (const auto& p : app_.plugins().items()) script += "\n" + p->page_script();
+    if (const std::string marks = rendering_page_script(app_.rendering()); !marks.empty()) script += "\n" + marks;
     if (!app_.spec().extra_page_script.empty()) script += "\n" + app_.spec().extra_page_script;
     WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);

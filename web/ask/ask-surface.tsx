@@ -5,6 +5,7 @@
 // composer, or the voice panel in voice mode.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { signal } from '@preact/signals';
+import { fitTextareaHeight } from '../foundation/fit-height';
 import { followPointer } from '../foundation/follow-pointer';
 import { useSurfaceRoom, type SidePane, type SurfaceRoom } from '../workspace/surface-room';
 import { RoomPane } from '../workspace/surface-room-view';
@@ -428,8 +429,7 @@ function Composer() {
   useLayoutEffect(() => {
     const el = input.current;
     if (!el) return;
-    el.style.height = 'auto';
-    el.style.height = `${Math.min(el.scrollHeight, INPUT_MAX_PX)}px`;
+    fitTextareaHeight(el, INPUT_MAX_PX);
   }, [text]);
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== 'Enter' || e.shiftKey) return;

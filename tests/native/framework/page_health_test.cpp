@@ -145,3 +145,11 @@ TEST(Rendering, OnlyAPagePaintedByTheCpuTurnsTheToolkitGlOffAndAUsersSettingStay
     }
     unsetenv("GDK_GL");
 }
+
+TEST(Rendering, OnlyAPagePaintedByTheCpuIsToldSoBeforeItsFirstPaint) {
+    EXPECT_EQ(rendering_page_script(Rendering::EngineDefault), "");
+    EXPECT_EQ(rendering_page_script(Rendering::Accelerated), "");
+    const std::string script = rendering_page_script(Rendering::Software);
+    EXPECT_NE(script.find(std::string("'") + kNoCompositingClass + "'"), std::string::npos);
+    EXPECT_NE(script.find("document.documentElement"), std::string::npos);
+}
