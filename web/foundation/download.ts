@@ -37,3 +37,17 @@ export function downloadFile(fileName: string, data: BlobPart, type: string, rev
   }, revokeAfterMs);
   pending.set(timer, url);
 }
+
+/**
+ * Downloads TEXT as a file named NAME of TYPE, its address released after
+ * RELEASE_MS. True when the browser was given the file; false when making the
+ * file, its address or the link failed (nothing is left behind then).
+ */
+export function downloadText(name: string, text: string, releaseMs: number, type = 'text/markdown;charset=utf-8'): boolean {
+  try {
+    downloadFile(name, text, type, releaseMs);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -1,6 +1,6 @@
 // A meeting as a markdown file: the text, its file name, and the download.
 
-import { downloadText as saveText } from '../foundation/download-text';
+import { downloadText as saveText } from '../foundation/download';
 import type { MeetingRecord } from './client';
 import { durationOf, meetingDateTime, type SummaryView } from './meeting-summary';
 

@@ -4,7 +4,7 @@
 
 import { isDesktopShell, openExternal } from '../foundation/auth';
 import { renderMarkdown } from '../foundation/markdown';
-import { downloadText } from '../foundation/download-text';
+import { downloadText } from '../foundation/download';
 import { openDocument } from '../foundation/open-requests';
 import { toast } from '../foundation/toast';
 import type { BriefSource } from './briefs';
