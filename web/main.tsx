@@ -13,6 +13,7 @@ import { ViewerCanvas } from './files/viewer/viewer-canvas';
 import { HomeSurface } from './workspace/home-surface';
 import { ListsSurface } from './notes/lists-surface';
 import { NotesSurface } from './notes/notes-surface';
+import { MemorySurface } from './memory/memory-surface';
 import { PlanSurface } from './plan/plan-surface';
 import { SelectionToPlanBar } from './plan/selection-bar';
 import { ProjectsSurface } from './workspace/projects-surface';
@@ -32,6 +33,7 @@ registerSurfaces({
   notes: NotesSurface,
   lists: ListsSurface,
 });
+registerSurfaces({ sessions: MemorySurface });
 registerShellParts({ viewerCanvas: ViewerCanvas });
 registerShellParts({ selectionBar: SelectionToPlanBar });
 // Before a window of the shell closes, everything typed is written.
