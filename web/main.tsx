@@ -34,6 +34,7 @@ const later = {
   lists: lazySurface('lists', () => import('./notes/lists-surface').then((m) => m.ListsSurface)),
   research: lazySurface('research', () => import('./research/research-surface').then((m) => m.ResearchSurface)),
   meetings: lazySurface('meetings', () => import('./meetings/meetings-surface').then((m) => m.MeetingsSurface)),
+  sessions: lazySurface('sessions', () => import('./memory/memory-surface').then((m) => m.MemorySurface)),
   marketplace: lazySurface('marketplace', () => import('./memory/marketplace-surface').then((m) => m.MarketplaceSurface)),
 };
 registerSurfaces({

@@ -135,6 +135,7 @@ const cases: Case[] = [
     arrange: (p) => waitForText(p, '.mv-title', 'Atlas weekly'),
   },
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
+  { name: 'Memory with a session', route: '/sessions', main: '.w3-ses__detail', chrome: 64, arrange: (p) => p.waitForSelector('.w3-msg .w3md').then(() => {}) },
   {
     name: 'Ask with a cited answer and its document',
     route: '/ask',

@@ -2,12 +2,15 @@
 // fields of the service's answers (`project`, `user`, `summary`,
 // `message_count`, `last_activity_at`, `agent_id`; risk `project`, `impact`,
 // `category`, `description`, `contingency`, `trigger`, `source`: the vault note the risk was raised in).
-// GET "/api/mobile/sessions?scope=user[&project=…]" keeps the signed-in user's
-// sessions (of one project); any other scope answers everyone's.
+// GET "/api/mobile/sessions" (no scope) and "?scope=user[&project=…]" keep the
+// signed-in user's sessions (of one project); "?scope=project" those with a
+// project; any other scope answers everyone's. GET "/api/mobile/sessions/<id>"
+// answers the session's `messages` (the record's own, else made from its
+// decisions and learnings).
 // With `service.data.wireNames = 'alternative'` risks carry their severity as
 // `sev` or `level` and their file as "vault:…".
 
-import { json } from '../http.mjs';
+import { error, json } from '../http.mjs';
 
 const MINUTE = 60 * 1000;
 
@@ -28,18 +31,25 @@ const RISK_DETAILS = {
   },
 };
 
-function sessionOf(s) {
+function sessionOf({ messages, ...s }) {
   const started = Date.parse(s.started_at);
   const decisions = (s.decisions || []).join('; ');
   return {
     ...s,
     last_activity_at: new Date(started + (s.minutes || 0) * MINUTE).toISOString(),
-    message_count: Math.max(1, Math.round((s.minutes || 0) / 6)),
+    message_count: s.message_count ?? Math.max(1, Math.round((s.minutes || 0) / 6)),
     summary: s.summary ?? (decisions ? `${s.title}. Decided: ${decisions}.` : `${s.title}.`),
     project: s.project ?? s.project_id ?? '',
     user: s.user ?? s.user_id ?? '',
     agent_id: s.agent_id ?? 'pallix-assistant',
   };
+}
+
+/** A transcript for a sample session that has none: what was asked, what was decided and learned. */
+function messagesOf(s) {
+  const asked = { role: 'user', text: `${s.title}.`, ts: s.started_at };
+  const said = [...(s.decisions || []).map((d) => `Decided: ${d}.`), ...(s.learnings || []).map((l) => `Learned: ${l}.`)];
+  return said.length ? [asked, { role: 'assistant', text: said.join('\n'), ts: s.started_at }] : [asked];
 }
 
 function riskOf(risk, alternative, i) {
@@ -59,10 +69,18 @@ export default function workRecordRoutes(r, service) {
 
   r.get('/api/mobile/sessions', (call) => {
     let sessions = (data.sessions[call.org] || []).map(sessionOf);
-    if (call.query.get('scope') === 'user') sessions = sessions.filter((s) => s.user === data.user.id);
+    const scope = call.query.get('scope');
+    if (scope === null || scope === 'user') sessions = sessions.filter((s) => s.user === data.user.id);
+    else if (scope === 'project') sessions = sessions.filter((s) => s.project);
     const project = call.query.get('project');
     if (project) sessions = sessions.filter((s) => s.project === project);
     return json({ sessions });
+  });
+
+  r.get('/api/mobile/sessions/:id', (call) => {
+    const s = (data.sessions[call.org] || []).find((x) => x.id === call.params.id);
+    if (!s) return error(404, 'not_found', 'no such session');
+    return json({ id: s.id, rollup: call.query.get('rollup') || undefined, messages: s.messages ?? messagesOf(s) });
   });
 
   r.get('/api/mobile/risks', (call) => {
