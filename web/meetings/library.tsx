@@ -309,7 +309,9 @@ export function MeetingsLibrary({ onOpen, onStart }: MeetingsLibraryProps) {
     }
   };
 
-  const now = useMemo(() => new Date(), [list, search, filter, focus]);
+  // Taken once per list, not per keystroke: a new instant would draw every row
+  // again, since each row is kept while its meeting and its "now" stay the same.
+  const now = useMemo(() => new Date(), [list]);
   const visible = useMemo(() => visibleMeetings(list, { search, filter, focus, now }), [list, search, filter, focus, now]);
   const groups = useMemo(() => (focus ? null : groupMeetings(visible, projects)), [visible, focus, projects]);
   const enhanced = useMemo(() => list.filter((m) => m.enhanced === true).length, [list]);
