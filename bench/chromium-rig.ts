@@ -82,16 +82,15 @@ export async function startBenchRig(root: string): Promise<BenchRig> {
  * Runs `run` under a trace and answers, besides its result, the renderer main
  * thread's busy time (thread time of its top-level tasks) between each start
  * and end of the performance marks the page sets, by mark name ("press" for
- * the pairs "press-start" and "press-end"). Thread time leaves out the time
- * the tab waited for a CPU, which a machine shared with other work inflates.
- * `longest` is, by mark name, the thread time of the longest single task that
- * ran within any of its pairs: the work one frame had to wait for.
+ * the pairs "press-start" and "press-end"), and the longest of those tasks
+ * in each span. Thread time leaves out the time the tab waited for a CPU,
+ * which a machine shared with other work inflates.
  */
 export async function busyBetweenMarks<T>(
   page: Page,
   names: string[],
   run: () => Promise<T>,
-): Promise<{ result: T; busy: Record<string, number[]>; longest: Record<string, number> }> {
+): Promise<{ result: T; busy: Record<string, number[]>; longest: Record<string, number[]> }> {
   const cdp = await page.context().newCDPSession(page);
   type TraceEvent = { name: string; ph: string; ts: number; dur?: number; tdur?: number; pid: number; tid: number; cat: string; args?: { name?: string } };
   const events: TraceEvent[] = [];
@@ -115,25 +114,27 @@ export async function busyBetweenMarks<T>(
     until = e.ts + (e.dur ?? 0);
   }
   const busy: Record<string, number[]> = {};
-  const longest: Record<string, number> = {};
+  const longest: Record<string, number[]> = {};
   for (const name of names) {
     const [startMark, endMark] = [`${name}-start`, `${name}-end`];
     const marks = events.filter((e) => e.cat.includes('blink.user_timing') && (e.name === startMark || e.name === endMark)).sort((a, b) => a.ts - b.ts);
     busy[name] = [];
-    longest[name] = 0;
+    longest[name] = [];
     for (let i = 0; i + 1 < marks.length; i++) {
       if (marks[i].name !== startMark || marks[i + 1].name !== endMark) continue;
       const [from, to] = [marks[i].ts, marks[i + 1].ts];
       let us = 0;
+      let most = 0;
       for (const t of tasks) {
         const end = t.ts + (t.dur ?? 0);
         if (end <= from || t.ts >= to) continue;
         // A task cut by a mark counts in proportion, at its own thread-time rate.
         const share = (Math.min(end, to) - Math.max(t.ts, from)) / Math.max(1, t.dur ?? 1);
         us += (t.tdur ?? t.dur ?? 0) * share;
-        if (t.ts >= from && end <= to) longest[name] = Math.max(longest[name], (t.tdur ?? t.dur ?? 0) / 1000);
+        most = Math.max(most, t.tdur ?? t.dur ?? 0);
       }
       busy[name].push(us / 1000);
+      longest[name].push(most / 1000);
     }
   }
   return { result, busy, longest };

@@ -24,7 +24,7 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 const WINDOW_MS = 60_000;
 const CHUNK_MS = 10 * 60_000;
 type State = { said: number; uploads: number; drawn: number; clock: string; status: string };
-type Window = { at: number; busy: Record<string, number[]>; longest: Record<string, number>; state: State };
+type Window = { at: number; busy: Record<string, number[]>; longest: number; state: State };
 
 const rig = await startBenchRig(here);
 const windows: Window[] = [];
@@ -59,7 +59,7 @@ try {
       await page.evaluate(() => (window as unknown as { mark(n: string): void }).mark('window-end'));
     });
     now += WINDOW_MS;
-    windows.push({ at: line, busy: traced.busy, longest: traced.longest, state: await state() });
+    windows.push({ at: line, busy: traced.busy, longest: Math.max(0, ...traced.longest.window), state: await state() });
   }
   await runTo(3 * 3_600_000 + 1_000);
   const end = await state();
@@ -75,14 +75,14 @@ for (const w of windows) {
   console.log(
     `around line ${w.at}: ${w.busy.partial.length} partials, median ${median(w.busy.partial).toFixed(2)} ms, p95 ${quantile(w.busy.partial, 0.95).toFixed(2)} ms; ` +
       `${w.busy.final.length} finals, median ${median(w.busy.final).toFixed(2)} ms; the minute's main thread busy ${w.busy.window[0].toFixed(0)} ms; ` +
-      `longest task ${w.longest.window.toFixed(1)} ms`,
+      `longest task ${w.longest.toFixed(1)} ms`,
   );
 }
 reportFigures('meetings-live', [
   { what: 'live transcript: one partial at 5,000 lines (median)', value: median(big.busy.partial), floor: median(small.busy.partial), unit: 'ms', maxRatio: 1.3, floorIs: 'the same at 500 lines' },
   { what: 'live transcript: one partial at 5,000 lines (p95)', value: quantile(big.busy.partial, 0.95), floor: quantile(small.busy.partial, 0.95), unit: 'ms', floorIs: 'the same at 500 lines' },
-  { what: 'live transcript: longest frame at 5,000 lines', value: big.longest.window, floor: small.longest.window, unit: 'ms', atMost: 16, floorIs: 'the same at 500 lines' },
-  { what: 'live transcript: longest frame at 500 lines', value: small.longest.window, unit: 'ms', atMost: 16 },
+  { what: 'live transcript: longest frame at 5,000 lines', value: big.longest, floor: small.longest, unit: 'ms', atMost: 16, floorIs: 'the same at 500 lines' },
+  { what: 'live transcript: longest frame at 500 lines', value: small.longest, unit: 'ms', atMost: 16 },
   { what: 'live transcript: one line added at 5,000 lines (median)', value: median(big.busy.final), floor: median(small.busy.final), unit: 'ms', floorIs: 'the same at 500 lines' },
 ]);
 console.log(`machine load average during the run: ${loadavg().map((l) => l.toFixed(1)).join(', ')}`);

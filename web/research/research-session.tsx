@@ -3,7 +3,8 @@
 // beside the chat or opens as a drawer.
 
 import { memo } from 'preact/compat';
-import { useMemo } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
+import { patchHtml } from '../foundation/patch-html';
 import { originStyle, sourceKinds, type BriefSource } from './briefs';
 import { openCitation, renderCitedMarkdown } from './cited-markdown';
 import { ResearchIcon } from './research-icons';
@@ -50,14 +51,22 @@ function Step({ step }: { step: ResearchStep }) {
   );
 }
 
-/** The answer's HTML, drawn again only when its text changes. */
+/**
+ * The answer's HTML, drawn again only when its text changes. While it
+ * streams, only its changed tail is replaced, so a frame lays out the new
+ * text rather than the whole answer.
+ */
 function Answer({ text, live, onCite }: { text: string; live: boolean; onCite: (n: number) => void }) {
   const html = useMemo(() => renderCitedMarkdown(text), [text]);
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (ref.current) patchHtml(ref.current, html);
+  }, [html]);
   const onClick = (e: MouseEvent) => {
     const b = (e.target as Element | null)?.closest?.('button.rs-cite');
     if (b) onCite(Number(b.getAttribute('data-cite')));
   };
-  return <div class={`rs-answer rs-md${live ? ' is-streaming' : ''}`} onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
+  return <div ref={ref} class={`rs-answer rs-md${live ? ' is-streaming' : ''}`} onClick={onClick} />;
 }
 
 interface TurnProps {
