@@ -309,9 +309,11 @@ export function MeetingsLibrary({ onOpen, onStart }: MeetingsLibraryProps) {
     }
   };
 
-  // Taken once per list, not per keystroke: a new instant would draw every row
-  // again, since each row is kept while its meeting and its "now" stay the same.
-  const now = useMemo(() => new Date(), [list]);
+  // Taken once per list and local day, not per keystroke: a new instant would
+  // draw every row again, since each row is kept while its meeting and its
+  // "now" stay the same; the day keeps "Today" true past midnight.
+  const day = new Date().toDateString();
+  const now = useMemo(() => new Date(), [list, day]);
   const visible = useMemo(() => visibleMeetings(list, { search, filter, focus, now }), [list, search, filter, focus, now]);
   const groups = useMemo(() => (focus ? null : groupMeetings(visible, projects)), [visible, focus, projects]);
   const enhanced = useMemo(() => list.filter((m) => m.enhanced === true).length, [list]);
