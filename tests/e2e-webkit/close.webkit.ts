@@ -14,7 +14,8 @@ const typedNote = async (app: Program, path: string, text: string) => {
   await app.route(`/notes?path=${encodeURIComponent(path)}`);
   const heading = await app.find('.np-body .bn-h1');
   await app.click(heading);
-  await app.press('End');
+  // The end of the heading, not of the line clicked: a long heading wraps.
+  await app.press('Control+End');
   await app.type('.np-body .bn-h1', text);
 };
 /** A program whose service refuses every write, closed through the window manager after an edit: it asks. */

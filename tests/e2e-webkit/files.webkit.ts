@@ -26,11 +26,12 @@ it('browses a folder, previews and opens a file in the viewer, searches the vaul
     return tab?.querySelector('.viewer-tab-title')?.textContent === 'q1.md' && tab.querySelector('[data-phase="ready"]') !== null;
   }, []);
   await app.find({ text: /Revenue grew 14%/, within: '.viewer-md' });
-  // Beside the canvas the table stays whole and the preview gives way.
+  // Beside the canvas the preview gives way (it folds) and the table stays whole.
+  await app.waitFor('the preview to give way', () => document.querySelector('.fl3-previewpane')!.getClientRects().length === 0, []);
   expect(await app.evaluate(() => {
     const root = document.querySelector('.fl3-root')!;
-    return root.scrollWidth <= root.clientWidth && getComputedStyle(document.querySelector('.fl3-previewpane')!).display;
-  })).toBe('none');
+    return root.scrollWidth <= root.clientWidth;
+  })).toBe(true);
   await app.click('button[title="Close canvas"]');
   await app.gone('aside.viewer-canvas');
 

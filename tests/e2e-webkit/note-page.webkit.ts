@@ -14,7 +14,8 @@ it('opens a note, saves what is typed into it, and shows it after a restart', as
   const heading = await app.find('.np-body .bn-h1');
   expect(await app.text(heading)).toBe('Welcome to the Northwind vault');
   await app.click(heading);
-  await app.press('End');
+  // The end of the heading, not of the line clicked: a long heading wraps.
+  await app.press('Control+End');
   await app.type('.np-body .bn-h1', ' and more');
   await app.waitFor('"Saved"', () => document.querySelector('.w3-save')?.textContent === 'Saved', []);
   // Keys sent through the driver on a busy machine may pause long enough for an earlier save.

@@ -33,7 +33,8 @@ it('lists, filters, creates, opens, saves and deletes notes', async () => {
   await app.waitFor('the note to load', () => (document.querySelector('.np-title') as HTMLInputElement | null)?.value === 'Welcome to the Northwind vault', []);
   const heading = await app.find('.np-body .bn-h1');
   await app.click(heading);
-  await app.press('End');
+  // The end of the heading, not of the line clicked: a long heading wraps.
+  await app.press('Control+End');
   await app.type('.np-body .bn-h1', '!');
   await app.waitFor('"Saved"', () => document.querySelector('.w3-save')?.textContent === 'Saved', []);
   expect(app.service.data.vault.org_northwind['notes/welcome.md'].content.toString()).toContain('# Welcome to the Northwind vault!\n');
