@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const enqueue = vi.fn(async () => 1);
 vi.mock('./offline-queue', () => ({ enqueue }));
@@ -135,10 +135,6 @@ describe('call options', () => {
     // The stored token changes, but a keep-alive write reuses the last one sent without reading it again.
     localStorage.setItem('lyrvan.tok.access', 'tok-2');
     await api.apiPut('/api/mobile/vault/file?path=a.md', 'x', undefined, 'mid-2', { org: 'org_b', keepalive: true });
-    // Another window's token is read once the last read is old enough.
-    const { TOKEN_REUSE_MS } = await import('./auth');
-    const later = vi.spyOn(Date, 'now').mockReturnValue(Date.now() + TOKEN_REUSE_MS);
-    onTestFinished(() => later.mockRestore());
     const controller = new AbortController();
     await api.apiPost('/api/mobile/notes', {}, undefined, { signal: controller.signal, org: '' });
     expect(headersOf(1)).toMatchObject({ Authorization: 'Bearer tok-1', 'X-Lyrvan-Active-Org': 'org_b' });

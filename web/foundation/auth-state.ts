@@ -61,7 +61,7 @@ async function probeCookieSession(): Promise<boolean> {
 }
 
 async function check(): Promise<AuthState> {
-  const token = await getAccessToken({ fresh: true });
+  const token = await getAccessToken();
   if (token) {
     const me = await fetchMe();
     if (!rejectedCredentials(me)) return 'authed'; // an unreachable service keeps the session

@@ -122,23 +122,6 @@ describe('getAccessToken and refreshes', () => {
     expect(tokens).toEqual(Array(5).fill('at-new'));
   });
 
-  it('serves requests close together from one read; a fresh read, an old read or a pasted token reads again', async () => {
-    storeTokens({ 'lyrvan.tok.access': 'at-1', 'lyrvan.tok.expires_at': String(NOW + 3_600_000) });
-    const reads = () => shell.calls.filter((c) => c.cmd === 'kv_get').length;
-    expect(await Promise.all([auth.getAccessToken(), auth.getAccessToken()])).toEqual(['at-1', 'at-1']);
-    expect(reads()).toBe(2); // the token and its expiry, once
-    shell.kv.set('lyrvan.tok.access', 'at-other-window');
-    expect(await auth.getAccessToken()).toBe('at-1');
-    expect(await auth.getAccessToken({ fresh: true })).toBe('at-other-window');
-    vi.setSystemTime(NOW + auth.TOKEN_REUSE_MS - 1);
-    shell.kv.set('lyrvan.tok.access', 'at-later');
-    expect(await auth.getAccessToken()).toBe('at-other-window');
-    vi.setSystemTime(NOW + auth.TOKEN_REUSE_MS + 1);
-    expect(await auth.getAccessToken()).toBe('at-later');
-    await auth.connectWithToken('plx_pasted');
-    expect(await auth.getAccessToken()).toBe('plx_pasted');
-  });
-
   it('uses the token another window refreshed while this one waited for the lock', async () => {
     storeTokens({ 'lyrvan.tok.access': 'at-old', 'lyrvan.tok.refresh': 'rt-old', 'lyrvan.tok.expires_at': '0' });
     const names: string[] = [];

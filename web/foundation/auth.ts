@@ -110,13 +110,11 @@ async function storeTokenSet(answer: TokenResponse): Promise<string> {
     ? answer.expires_in
     : DEFAULT_LIFETIME_S;
   const expiresAt = Date.now() + lifetime * 1000;
-  forgetTokenRead();
   await secureStore.set(TOKEN_KEYS.access, answer.access_token);
   if (typeof answer.refresh_token === 'string' && answer.refresh_token) {
     await secureStore.set(TOKEN_KEYS.refresh, answer.refresh_token);
   }
   await secureStore.set(TOKEN_KEYS.expiresAt, String(expiresAt));
-  forgetTokenRead();
   if (answer.user_id !== undefined && answer.user_id !== null) {
     const orgIds = Array.isArray(answer.org_ids) ? answer.org_ids : [];
     await secureStore.set(TOKEN_KEYS.identity, JSON.stringify({ user_id: answer.user_id, org_ids: orgIds }));
@@ -178,41 +176,12 @@ export function refreshAccessToken(): Promise<string> {
   return refreshInFlight;
 }
 
-/** How long a read of the stored token serves the requests that follow it. */
-export const TOKEN_REUSE_MS = 5000;
-
-// The last read of the token and its expiry. Each read is a round trip to the
-// credential store, and a start makes several requests one after another (the
-// check, "/api/mobile/me", the first surface's lists); they share one read.
-// A token another window stored is seen once the read is this old; this
-// page's own writes drop it at once.
-let lastRead: { at: number; values: Promise<[string | null, string | null]> } | null = null;
-
-function forgetTokenRead(): void {
-  lastRead = null;
-}
-
-function readTokenValues(fresh: boolean): Promise<[string | null, string | null]> {
-  const now = Date.now();
-  if (!fresh && lastRead && now - lastRead.at >= 0 && now - lastRead.at < TOKEN_REUSE_MS) return lastRead.values;
-  const read: { at: number; values: Promise<[string | null, string | null]> } = {
-    at: now,
-    values: Promise.all([secureStore.get(TOKEN_KEYS.access), secureStore.get(TOKEN_KEYS.expiresAt)]),
-  };
-  lastRead = read;
-  read.values.catch(() => {
-    if (lastRead === read) lastRead = null;
-  });
-  return read.values;
-}
-
-/**
- * The access token for the next request, refreshed first when it is about to
- * expire. FRESH reads the credential store even when a read of the last few
- * seconds could serve (the authentication check does).
- */
-export async function getAccessToken({ fresh = false }: { fresh?: boolean } = {}): Promise<string | null> {
-  const [token, expiry] = await readTokenValues(fresh);
+/** The access token for the next request, refreshed first when it is about to expire. */
+export async function getAccessToken(): Promise<string | null> {
+  const [token, expiry] = await Promise.all([
+    secureStore.get(TOKEN_KEYS.access),
+    secureStore.get(TOKEN_KEYS.expiresAt),
+  ]);
   if (!token) return null;
   const expiresAt = expiry === null ? 0 : Number(expiry);
   if (expiresAt - Date.now() < REFRESH_MARGIN_MS) {
@@ -321,9 +290,7 @@ export async function connectWithToken(token: string, base?: string): Promise<vo
     if (!origin) throw new Error('API base must be an https:// address (http:// only for this computer)');
   }
   const lifetime = isPersonalAccessToken(token) ? PERSONAL_TOKEN_LIFETIME_MS : PASTED_TOKEN_LIFETIME_MS;
-  forgetTokenRead();
   await secureStore.set(TOKEN_KEYS.access, token);
   await secureStore.set(TOKEN_KEYS.expiresAt, String(Date.now() + lifetime));
-  forgetTokenRead();
   if (origin) lsSet(API_BASE_KEY, origin);
 }
