@@ -2,8 +2,8 @@
 // this build carries and the document viewer's canvas beside them, then the
 // root component, which runs the sign-in check and shows the splash, the login
 // screen or the workspace. Home is drawn first after sign-in and comes with
-// this script; every other surface's code loads when it is first shown, or
-// ahead once the signed-in workspace is idle.
+// this script; every other surface's code, and the canvas's, loads when it is
+// first shown, or ahead once the signed-in workspace is idle.
 import { effect } from '@preact/signals';
 import { render } from 'preact';
 import { authState } from './foundation/auth-state';
@@ -11,9 +11,9 @@ import { installSameTextGuard } from './foundation/same-text';
 import { onShellFlush } from './foundation/bridge';
 import { flushEverything } from './foundation/page-flush';
 import { AppRoot } from './workspace/app-root';
-import { ViewerCanvas } from './files/viewer/viewer-canvas';
+import { openRequest } from './foundation/open-requests';
 import { HomeSurface } from './workspace/home-surface';
-import { lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
+import { lazyPart, lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
 import { SelectionToPlanBar } from './plan/selection-bar';
 import { ExtensionFrame } from './memory/extension-frame';
 import { loadInstalledExtensions } from './memory/extensions';
@@ -41,7 +41,15 @@ registerSurfaces({
   home: HomeSurface,
   ...Object.fromEntries(Object.entries(later).map(([key, s]) => [key, s.component])),
 });
-registerShellParts({ viewerCanvas: ViewerCanvas });
+// The document canvas loads with the first document asked for (or the one a
+// document window starts with).
+const windowDocument = typeof location !== 'undefined' && new URLSearchParams(location.search).has('viewer');
+const viewerCanvas = lazyPart(
+  'document canvas',
+  () => import('./files/viewer/viewer-canvas').then((m) => m.ViewerCanvas),
+  () => windowDocument || openRequest.value !== null,
+);
+registerShellParts({ viewerCanvas: viewerCanvas.component });
 registerShellParts({ selectionBar: SelectionToPlanBar });
 registerExtensionFrame(ExtensionFrame);
 registerShellParts({ loadInstalledExtensions });
@@ -50,7 +58,7 @@ onShellFlush(() => flushEverything());
 
 const stopWatch = effect(() => {
   if (authState.value !== 'authed') return;
-  preloadWhenIdle(Object.values(later));
+  preloadWhenIdle([...Object.values(later), viewerCanvas]);
   queueMicrotask(() => stopWatch());
 });
 

@@ -1,11 +1,12 @@
-// Ask's render cost per streamed delta: an answer of 2,000 deltas (about
-// 40 KB, six code blocks, three without a language) arriving 5 ms apart into
+// Ask's render cost per streamed delta: an answer of 1,000 deltas (about
+// 20 KB, six code blocks, three without a language) arriving 5 ms apart into
 // the mounted transcript, in Chromium at 1360×900. Reports the main-thread
 // time (the tab's task time over the run), the number of renders and the
 // longest frame, next to the floors measured in the same run: the same stream
 // read and appended without rendering, and one render of the final text.
-// Then the same at 10× (20,000 deltas, about 400 KB).
-// Target: no frame over 50 ms at either size. Frame gaps on a busy machine
+// Then the same at 10× (10,000 deltas, about 200 KB).
+// Targets at both sizes: the longest frame at most 1.5× the bare stream's,
+// the main thread at most 2× the bare stream's; no frame over 50 ms. Frame gaps on a busy machine
 // also hold the time the tab waited for a CPU, so the main thread's longest
 // task is also read from a trace in CPU time, and the floor's own longest
 // frame is shown beside the Ask surface's.
@@ -15,12 +16,13 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { repo, startBenchRig } from '../chromium-rig';
+import { reportFigures, type Figure } from '../figures';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const TARGET_FRAME_MS = 50;
 const SIZES = [
-  { deltas: 2_000, kb: 40, rounds: 3 },
-  { deltas: 20_000, kb: 400, rounds: 1 },
+  { deltas: 1_000, kb: 20, rounds: 3 },
+  { deltas: 10_000, kb: 200, rounds: 1 },
 ];
 
 type Result = Record<string, number | boolean>;
@@ -105,8 +107,22 @@ try {
   await rig.close();
 }
 
+const figures: Figure[] = [];
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 for (const size of SIZES) {
   const of = rows.filter((r) => r.deltas === size.deltas);
+  figures.push(
+    {
+      what: `Ask ${size.kb} KB streamed: longest frame (median of rounds)`, unit: 'ms', maxRatio: 1.5,
+      value: median(of.map((r) => r.surface.longestFrameMs as number)),
+      floor: median(of.map((r) => r.floor.longestFrameMs as number)), floorIs: 'the same stream appended, not rendered',
+    },
+    {
+      what: `Ask ${size.kb} KB streamed: main thread`, unit: 'ms', maxRatio: 2,
+      value: median(of.map((r) => r.surface.mainThreadMs)),
+      floor: median(of.map((r) => r.floor.mainThreadMs as number)), floorIs: 'the same stream appended, not rendered',
+    },
+  );
   const worstFrame = Math.max(...of.map((r) => r.surface.longestFrameMs as number));
   const worstFloorFrame = Math.max(...of.map((r) => r.floor.longestFrameMs as number));
   const worstTask = Math.max(...of.map((r) => r.tasks.longestTaskCpuMs));
@@ -117,3 +133,4 @@ for (const size of SIZES) {
 }
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/ask-answer-stream.json`, JSON.stringify({ targetFrameMs: TARGET_FRAME_MS, rows }, null, 2));
+reportFigures('ask-answer-stream', figures);

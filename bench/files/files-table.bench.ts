@@ -12,6 +12,7 @@
 //   npx vite-node bench/files/files-table.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { reportFigures } from '../figures';
 import { inChromium, ms, repo, tracedInChromium } from './chromium';
 
 type S = { median: number; p95: number; max: number; n: number };
@@ -39,3 +40,8 @@ console.log(`target: growth 1,000 → 10,000 ≤ 12×: ×${growth.toFixed(2)} �
 console.log(`machine load average during the run: ${loadavg().map((l) => l.toFixed(1)).join(', ')}`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/files-table.json`, JSON.stringify({ small, large, busyPerPressMs: busy, ratio, growth }, null, 2));
+reportFigures('files-table', [
+  { what: 'Files table, 10,000 files: first paint', value: large.firstPaint.median, floor: large.floor.median, unit: 'ms', maxRatio: 3, floorIs: 'the listing parsed, sorted and written as a bare table' },
+  { what: 'Files table, 1,000 → 10,000 files: first paint growth', value: large.firstPaint.median, floor: small.firstPaint.median, unit: 'ms', maxRatio: 12, floorIs: 'the first paint at 1,000 files' },
+  { what: 'Files table, 10,000 files: "j" main-thread p95', value: busyP95, floor: q(busy.floor, 0.95), unit: 'ms', atMost: 16, floorIs: "the bare table's move" },
+]);

@@ -6,6 +6,7 @@
 //   npx vite-node bench/files/search-results.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { reportFigures } from '../figures';
 import { ms, repo, tracedInChromium } from './chromium';
 
 type S = { median: number; p95: number; max: number; n: number };
@@ -22,3 +23,6 @@ console.log(`target: under 50 ms: clock median ${ms(r.marked.median)}, busy medi
 console.log(`machine load average during the run: ${loadavg().map((l) => l.toFixed(1)).join(', ')}`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/search-results.json`, JSON.stringify({ ...r, busy, ratio, busyRatio }, null, 2));
+reportFigures('search-results', [
+  { what: `Search results, ${r.results} with ${r.marks} marks: main-thread median`, value: q(busy.marked, 0.5), floor: q(busy.plain, 0.5), unit: 'ms', maxRatio: 2, atMost: 50, floorIs: 'the same results unmarked' },
+]);

@@ -6,6 +6,7 @@
 //
 //   npx vite-node bench/foundation2/markdown.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { reportFigures } from '../figures';
 import { inChromium, repo } from './chromium';
 
 interface Stats { mean: number; p50: number; p95: number; max: number; n: number }
@@ -18,3 +19,7 @@ console.log(`  every 1 % prefix (100 renders): total ${f(r.stream.total)} ms, me
 console.log(`  language detection of one 100-line block: p50 ${f(r.detectOneBlock.p50)} ms`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/foundation-markdown.json`, JSON.stringify(r, null, 2));
+reportFigures('foundation-markdown', [
+  { what: `renderMarkdown, ${(r.bytes / 1024).toFixed(0)} KB answer: warm render`, value: r.warm.p50, floor: r.cold.p50, unit: 'ms', floorIs: 'the cold render' },
+  { what: 'renderMarkdown at every 1 % prefix: p95 per render', value: r.stream.p95, unit: 'ms' },
+]);

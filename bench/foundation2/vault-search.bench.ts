@@ -3,6 +3,7 @@
 //
 //   npx vite-node bench/foundation2/vault-search.bench.ts
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { reportFigures } from '../figures';
 import { inChromium, repo } from './chromium';
 
 const TARGET_MS = 2;
@@ -17,3 +18,7 @@ console.log(`worst-query growth 10,000 → 50,000 entries: ×${growth.toFixed(2)
 console.log(`target: < ${TARGET_MS} ms per query at 10,000 entries: ${small.worstMs < TARGET_MS ? 'met' : 'NOT met'}`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/foundation-vault-search.json`, JSON.stringify({ targetMs: TARGET_MS, results, growth }, null, 2));
+reportFigures('foundation-vault-search', [
+  { what: 'searchVaultFiles, 10,000 entries: worst query', value: small.worstMs, unit: 'ms', atMost: TARGET_MS },
+  { what: 'searchVaultFiles, 10,000 → 50,000 entries: growth', value: large.worstMs, floor: small.worstMs, unit: 'ms', maxRatio: 5, floorIs: 'the worst query at 10,000 (linear growth is 5×)' },
+]);

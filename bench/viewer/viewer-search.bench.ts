@@ -8,6 +8,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { repo, startBenchRig } from '../chromium-rig';
+import { reportFigures } from '../figures';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const rig = await startBenchRig(here);
@@ -30,3 +31,7 @@ for (const r of results) {
 console.log(`50,000 matches take ${(large.ms / small.ms).toFixed(1)}x the 5,000-match time (target <= 12x)`);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/viewer-search.json`, JSON.stringify(results, null, 2));
+reportFigures('viewer-search', [
+  ...results.map((r) => ({ what: `viewer search, ${r.found} matches: per keystroke`, value: r.ms, floor: r.floor, unit: 'ms', maxRatio: 4, atMost: 100, floorIs: 'a TreeWalker pass counting the matches' })),
+  { what: 'viewer search, 5,000 → 50,000 matches: growth', value: large.ms, floor: small.ms, unit: 'ms', maxRatio: 12, floorIs: 'the 5,000-match time' },
+]);

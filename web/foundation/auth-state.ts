@@ -139,19 +139,18 @@ export function installUnauthorizedWatch(): void {
 /** Called once by the page root; answers the end function of the callback listener. */
 export async function initAuth(): Promise<() => void> {
   installUnauthorizedWatch();
-  let stop: () => void = () => {};
-  try {
-    stop = await listenAuthCallback(async (url) => {
-      try {
-        await completeSignIn(url);
-        await refreshAuthState();
-      } catch (err) {
-        console.error('login callback failed', err);
-      }
-    });
-  } catch {
+  // The listener's set-up (a bridge round trip) runs beside the first check.
+  const listening = listenAuthCallback(async (url) => {
+    try {
+      await completeSignIn(url);
+      await refreshAuthState();
+    } catch (err) {
+      console.error('login callback failed', err);
+    }
+  }).catch(
     // Without the deep-link listener, pasting a token still signs in.
-  }
+    () => () => {},
+  );
   await refreshAuthState();
-  return stop;
+  return listening;
 }

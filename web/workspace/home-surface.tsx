@@ -1,6 +1,6 @@
 // Home: the morning brief (headline and chips) and four cards over the next
 // steps, meetings, risks and sessions. The lists load each time Home is shown.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { fetchMeetings, fetchNextSteps, fetchRisks, fetchSessions, reached } from '../foundation/loaders';
 import { currentUser } from '../foundation/orgs';
 import { navigate } from '../foundation/routing';
@@ -40,7 +40,9 @@ const loads: { [K in HomeList]: () => Promise<{ value: NonNullable<HomeLists[K]>
  */
 function useHomeLists(): HomeLists {
   const [lists, setLists] = useState<HomeLists>({ steps: null, risks: null, meetings: null, sessions: null, unreachable: {} });
-  useEffect(() => {
+  // Started before the first paint of Home (a layout effect), so the lists
+  // are on their way while the workspace is drawn.
+  useLayoutEffect(() => {
     let live = true;
     const failed = new Set<HomeList>();
     const load = (key: HomeList) =>

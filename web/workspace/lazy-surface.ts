@@ -1,8 +1,9 @@
-// Surfaces whose code loads when they are first shown, so the page's entry
-// script holds little more than the sign-in and the workspace frame. Once the
+// Surfaces and parts of the frame whose code loads when they are first shown,
+// so the page's entry script holds little more than the sign-in and the
+// workspace frame. Once the
 // workspace is idle the rest are fetched ahead, so a later switch does not wait.
 import { signal } from '@preact/signals';
-import { h } from 'preact';
+import { h, type ComponentType } from 'preact';
 import type { SurfaceComponent } from './routes';
 
 export interface LazySurface {
@@ -11,18 +12,23 @@ export interface LazySurface {
   preload(): Promise<void>;
 }
 
-export function lazySurface(name: string, load: () => Promise<SurfaceComponent>): LazySurface {
-  const loaded = signal<SurfaceComponent | null>(null);
+function lazyCode<C>(name: string, load: () => Promise<C>) {
+  const loaded = signal<C | null>(null);
   let loading: Promise<void> | null = null;
   const preload = (): Promise<void> =>
     (loading ??= load().then(
       (component) => void (loaded.value = component),
       (err) => {
-        // Tried again the next time the surface is shown (a chunk that failed to arrive).
+        // Tried again the next time it is shown (a chunk that failed to arrive).
         loading = null;
-        console.error(`loading the ${name} surface failed`, err);
+        console.error(`loading the ${name} failed`, err);
       },
     ));
+  return { loaded, preload };
+}
+
+export function lazySurface(name: string, load: () => Promise<SurfaceComponent>): LazySurface {
+  const { loaded, preload } = lazyCode(`${name} surface`, load);
   const Lazy: SurfaceComponent = () => {
     const real = loaded.value;
     if (real) return h(real, {});
@@ -33,8 +39,30 @@ export function lazySurface(name: string, load: () => Promise<SurfaceComponent>)
   return { component: Lazy, preload };
 }
 
+export interface LazyPart {
+  component: ComponentType<Record<string, never>>;
+  preload(): Promise<void>;
+}
+
+/**
+ * A part of the workspace frame that shows only on demand (the document
+ * canvas): nothing is drawn and no code loads until WANTED holds (read in
+ * render, so a signal it reads redraws it); from then on the part itself.
+ */
+export function lazyPart(name: string, load: () => Promise<ComponentType<Record<string, never>>>, wanted: () => boolean): LazyPart {
+  const { loaded, preload } = lazyCode(name, load);
+  const Lazy = () => {
+    const real = loaded.value;
+    if (real) return h(real, {});
+    if (wanted()) void preload();
+    return null;
+  };
+  Lazy.displayName = `Lazy(${name})`;
+  return { component: Lazy, preload };
+}
+
 /** Loads every surface's code once the page has nothing else to do. */
-export function preloadWhenIdle(surfaces: readonly LazySurface[]): void {
+export function preloadWhenIdle(surfaces: readonly { preload(): Promise<void> }[]): void {
   const run = () => {
     for (const s of surfaces) void s.preload();
   };
