@@ -19,7 +19,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
-import { Program, REPO } from '../../tests/e2e-webkit/program';
+import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { median, reportFigures, type Figure } from '../figures';
 
 const KEYS = 20;
@@ -205,13 +205,16 @@ async function idleCpu(ui: number): Promise<{ ui: number; web: number }> {
   return { ui: ((b.ui - a.ui) * TICK_MS * 1000) / IDLE_MS, web: ((b.web - a.web) * TICK_MS * 1000) / IDLE_MS };
 }
 
-/** One round: keys, then CPU over the round (to a key gap after the last key), then the page's times. */
-async function round(keys: Keys, ui: number, painted: () => Promise<Array<[number, number]>>): Promise<Round> {
+/**
+ * One round: keys, then CPU over the round (to a key gap after the last key,
+ * or later, once the page has painted every key), then the page's times.
+ */
+async function round(keys: Keys, ui: number, painted: () => Promise<Array<[number, number]> | null>): Promise<Round> {
   const a = cpu(ui);
   const sent = await keys.round();
   await sleep(Math.max(0, sent[sent.length - 1] + GAP_MS - Date.now()));
+  const times = await until('every key painted', 30_000, painted);
   const b = cpu(ui);
-  const times = await painted();
   if (times.length !== KEYS) throw new Error(`the page saw ${times.length} of ${KEYS} keys`);
   return { cpu: { ui: (b.ui - a.ui) * TICK_MS, web: (b.web - a.web) * TICK_MS }, latency: times.map(([, paint], i) => paint - sent[i]) };
 }
@@ -288,6 +291,12 @@ async function programRun(service: Awaited<ReturnType<typeof startFakeService>>,
     mkdirSync(join(root, 'config/gtk-3.0'), { recursive: true });
     writeFileSync(join(root, 'config/gtk-3.0/settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
   }
+  try {
+    // Each run signs in afresh: the session's credential store outlives a run.
+    execFileSync('secret-tool', ['clear', 'service', APP_ID], { stdio: 'ignore' });
+  } catch {
+    // Nothing stored.
+  }
   const app = await Program.start(exe, `bench-typing-${atRest ? 'rest' : 'moving'}`, root, service, { own: true });
   try {
     await app.connectWithToken();
@@ -308,7 +317,15 @@ async function programRun(service: Awaited<ReturnType<typeof startFakeService>>,
       const rounds: Round[] = [];
       for (let r = 0; r < ROUNDS; r++) {
         await app.evaluate(instrument, KEYS, false);
-        rounds.push(await round(keys, ui, () => app.evaluate(() => (window as unknown as { __typing: Array<[number, number]> }).__typing)));
+        rounds.push(
+          await round(keys, ui, () =>
+            app.evaluate((n: number) => {
+              const t = (window as unknown as { __typing: Array<[number, number]> }).__typing;
+              return t.length >= n && t.every((k) => k[1] > 0) ? t : null;
+            }, KEYS),
+          ),
+        );
+        console.log(`  ${atRest ? 'at rest' : 'moving'}, ${f.name}, round ${r + 1}: web ${rounds[r].cpu.web} ms, UI ${rounds[r].cpu.ui} ms, latency median ${median(rounds[r].latency).toFixed(0)} ms`);
         // The pause after typing (saves, derived panes) settles outside the rounds.
         await sleep(1500);
         if (f.reset) {
@@ -347,8 +364,8 @@ async function floorRun(keys: Keys, text: string): Promise<Measured> {
       const before = titles.length;
       rounds.push(
         await round(keys, child.pid!, async () => {
-          const t = await until('the floor page\'s times', 10_000, () => titles.slice(before).find((x) => x.startsWith('keys ')));
-          return JSON.parse(t.slice(5)) as Array<[number, number]>;
+          const t = titles.slice(before).find((x) => x.startsWith('keys '));
+          return t ? (JSON.parse(t.slice(5)) as Array<[number, number]>) : null;
         }),
       );
       await sleep(1500);
