@@ -1,5 +1,19 @@
 import { describe, expect, it } from 'vitest';
-import { drawOrb, fibonacciSphere, initialMotion, orbHue, stepMotion, targetEnergy, type OrbContext } from './orb';
+import {
+  drawOrb,
+  drawOrbSprites,
+  fibonacciSphere,
+  initialMotion,
+  orbHue,
+  paintSprites,
+  pictureKey,
+  spriteLayout,
+  stepMotion,
+  targetEnergy,
+  type OrbContext,
+  type OrbFrame,
+  type OrbSpriteContext,
+} from './orb';
 
 /** A 2D context that records what the orb draws. */
 function recorder() {
@@ -9,6 +23,8 @@ function recorder() {
     fillStyle: '' as unknown,
     strokeStyle: '' as unknown,
     lineWidth: 1,
+    globalAlpha: 1,
+    drawImage: (_img: unknown, ...a: number[]) => calls.push(['drawImage', ctx.globalAlpha, ...a]),
     setTransform: (...a: number[]) => calls.push(['setTransform', ...a]),
     clearRect: (...a: number[]) => calls.push(['clearRect', ...a]),
     beginPath: () => {},
@@ -21,7 +37,7 @@ function recorder() {
       return g as unknown as CanvasGradient;
     },
   };
-  return { ctx: ctx as unknown as OrbContext, calls, gradients };
+  return { ctx: ctx as unknown as OrbSpriteContext, calls, gradients };
 }
 
 const still = { value: 0, active: false };
@@ -123,5 +139,72 @@ describe('presence orb', () => {
   it('takes the accent hue, and 205 for an accent without one', () => {
     const hues = { cyan: 205, violet: 288 };
     expect([orbHue('violet', hues), orbHue('mauve', hues), orbHue('toString', hues)]).toEqual([288, 205, 205]);
+  });
+
+  it('draws the same frame from the sprite sheet: each dot the cell of its depth at the same centre and size, the halo at its strength', () => {
+    const points = fibonacciSphere(150);
+    for (const [state, energy, angle, ratio] of [['idle', 0.12, 0.7, 2], ['speaking', 1.1, 4, 1]] as const) {
+      const f: OrbFrame = { size: 184, ratio, state, t: 0.25, hue: 288, motion: { energy, angle }, points };
+      const layout = spriteLayout(184, ratio, 288);
+      const sheet = recorder();
+      paintSprites(sheet.ctx, layout);
+      const cells = sheet.calls.filter((c) => c[0] === 'arc').slice(0, 65) as Array<[string, number, number, number]>;
+      const fills = sheet.calls.filter((c) => c[0] === 'fill').map((c) => c[1]);
+      expect(fills[0]).toBe('oklch(0.72 0.15 288 / 0.12)');
+      expect(fills[64]).toBe('oklch(0.88 0.15 288 / 0.94)');
+      expect(sheet.gradients[0].stops).toEqual([[0, 'oklch(0.8 0.16 288 / 1)'], [1, 'oklch(0.8 0.16 288 / 0)']]);
+
+      const paths = recorder();
+      drawOrb(paths.ctx, f);
+      const arcs = paths.calls.filter((c) => c[0] === 'arc') as Array<[string, number, number, number]>;
+      const dots = arcs.slice(-151, -1);
+      const sprites = recorder();
+      drawOrbSprites(sprites.ctx, f, {} as CanvasImageSource, layout);
+      const images = sprites.calls.filter((c) => c[0] === 'drawImage') as number[][];
+      expect(sprites.calls.filter((c) => c[0] === 'fill')).toHaveLength(1);
+      expect(images).toHaveLength(151);
+
+      const R = 184 * 0.29 * (1 + 0.16 * energy);
+      const [, alpha, , hy, hs, , hx, , hw] = images[0];
+      expect(alpha).toBeCloseTo(0.22 + 0.4 * energy, 12);
+      expect([hy, hs]).toEqual([layout.haloTop, layout.haloSide]);
+      expect(hx + hw / 2).toBeCloseTo(92, 9);
+      expect(hw / 2).toBeCloseTo(1.7 * R, 9);
+      images.slice(1).forEach(([, a, sx, sy, sw, sh, dx, dy, dw, dh], i) => {
+        expect([a, sy, sw, sh]).toEqual([1, 0, layout.cell, layout.cell]);
+        expect([dw, dh]).toEqual([layout.cell / ratio, layout.cell / ratio]);
+        expect(dx + dw / 2).toBeCloseTo(dots[i][1], 9);
+        expect(dy + dh / 2).toBeCloseTo(dots[i][2], 9);
+        // The cell holds the dot of the nearest depth step, fully inside it.
+        const [, cx, cy, r] = cells[sx / layout.cell];
+        expect(cx).toBe(sx + layout.cell / 2);
+        expect(cy).toBe(layout.cell / 2);
+        expect(Math.abs(r / ratio - dots[i][3])).toBeLessThanOrEqual(2.1 / 128 + 1e-9);
+        expect(r + 1).toBeLessThanOrEqual(layout.cell / 2);
+      });
+      expect(sprites.calls.at(-1)).toEqual(paths.calls.at(-1));
+    }
+  });
+
+  it('keys a frame by what it shows: the same picture, the same key', () => {
+    const points = fibonacciSphere(150);
+    const base: OrbFrame = { size: 184, ratio: 2, state: 'idle', t: 3, hue: 205, motion: { energy: 0.2, angle: 1 }, points };
+    const key = (over: Partial<OrbFrame>, motion: Partial<OrbFrame['motion']> = {}) =>
+      pictureKey({ ...base, ...over, motion: { ...base.motion, ...motion } });
+    // A dot on the rim moves R·Δangle px: under a quarter device pixel is the same picture.
+    const R = 184 * 0.29 * (1 + 0.16 * 0.2);
+    expect(key({}, { angle: 1 + 0.05 / (R * 2) })).toBe(key({}));
+    expect(key({ t: 9 })).toBe(key({}));
+    expect(key({ state: 'thinking' })).toBe(key({}));
+    for (const changed of [
+      key({}, { angle: 1 + 0.3 / (R * 2) }),
+      key({}, { energy: 0.21 }),
+      key({ hue: 288 }),
+      key({ ratio: 1 }),
+      key({ size: 120 }),
+      key({ state: 'listening' }),
+    ])
+      expect(changed).not.toBe(key({}));
+    expect(key({ state: 'speaking', t: 0.5 })).not.toBe(key({ state: 'speaking', t: 0.6 }));
   });
 });

@@ -105,6 +105,12 @@ export interface OrbContext {
   createRadialGradient(x0: number, y0: number, r0: number, x1: number, y1: number, r1: number): CanvasGradient;
 }
 
+/** What the orb needs to place ready-drawn sprites as well. */
+export interface OrbSpriteContext extends OrbContext {
+  globalAlpha: number;
+  drawImage(image: CanvasImageSource, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
+}
+
 export interface OrbFrame {
   size: number;
   ratio: number;
@@ -123,13 +129,20 @@ const TAU = Math.PI * 2;
 const DEPTH_STEPS = 64;
 const dotColours = new Map<number, string[]>();
 
-function dotColour(hue: number, depth: number): string {
+const depthStep = (depth: number) => Math.round(Math.min(1, Math.max(0, depth)) * DEPTH_STEPS);
+
+function stepColour(hue: number, k: number): string {
   let byStep = dotColours.get(hue);
   if (!byStep) dotColours.set(hue, (byStep = []));
-  const k = Math.round(Math.min(1, Math.max(0, depth)) * DEPTH_STEPS);
   const d = k / DEPTH_STEPS;
   return (byStep[k] ??= oklch(0.72 + 0.16 * d, 0.15, hue, 0.12 + 0.82 * d));
 }
+
+const dotColour = (hue: number, depth: number) => stepColour(hue, depthStep(depth));
+const dotRadius = (depth: number) => 0.5 + 2.1 * depth;
+const orbRadius = (size: number, energy: number) => size * 0.29 * (1 + 0.16 * energy);
+const haloColour = (hue: number, a: number) => oklch(0.8, 0.16, hue, a);
+const haloAlpha = (energy: number) => 0.22 + 0.4 * energy;
 
 function dot(ctx: OrbContext, x: number, y: number, r: number, fill: string | CanvasGradient): void {
   ctx.fillStyle = fill;
@@ -138,39 +151,132 @@ function dot(ctx: OrbContext, x: number, y: number, r: number, fill: string | Ca
   ctx.fill();
 }
 
-/** Draws one frame with the motion already stepped. */
+/** Draws one frame with the motion already stepped, each dot a path of its own. */
 export function drawOrb(ctx: OrbContext, f: OrbFrame): void {
-  const { size, state, t, hue: H, motion, points } = f;
+  const { size, hue: H, motion, points } = f;
   const e = motion.energy;
   ctx.setTransform(f.ratio, 0, 0, f.ratio, 0, 0);
   ctx.clearRect(0, 0, size, size);
   const c = size / 2;
-  const R = size * 0.29 * (1 + 0.16 * e);
+  const R = orbRadius(size, e);
 
   const halo = ctx.createRadialGradient(c, c, 4, c, c, 1.7 * R);
-  halo.addColorStop(0, oklch(0.8, 0.16, H, 0.22 + 0.4 * e));
-  halo.addColorStop(1, oklch(0.8, 0.16, H, 0));
+  halo.addColorStop(0, haloColour(H, haloAlpha(e)));
+  halo.addColorStop(1, haloColour(H, 0));
   dot(ctx, c, c, 1.7 * R, halo);
 
-  if (state === 'listening' || state === 'speaking') {
-    ctx.lineWidth = 1.2;
-    for (let k = 0; k < 2; k++) {
-      const p = (0.6 * t + 0.5 * k) % 1;
-      ctx.strokeStyle = oklch(0.8, 0.15, H, (1 - p) * 0.35);
-      ctx.beginPath();
-      ctx.arc(c, c, R * (1 + 0.9 * p), 0, TAU);
-      ctx.stroke();
-    }
-  }
-
+  ripples(ctx, f, R);
   const cos = Math.cos(motion.angle);
   const sin = Math.sin(motion.angle);
   for (const [x, y, z] of points) {
     const xr = x * cos - z * sin;
     const zr = x * sin + z * cos;
     const depth = (zr + 1) / 2;
-    dot(ctx, c + xr * R, c + y * R, 0.5 + 2.1 * depth, dotColour(H, depth));
+    dot(ctx, c + xr * R, c + y * R, dotRadius(depth), dotColour(H, depth));
   }
+  core(ctx, f);
+}
 
-  dot(ctx, c, c, 3 + 4 * e, oklch(0.92, 0.08, H, 0.5 + 0.5 * e));
+function ripples(ctx: OrbContext, f: OrbFrame, R: number): void {
+  if (f.state !== 'listening' && f.state !== 'speaking') return;
+  const c = f.size / 2;
+  ctx.lineWidth = 1.2;
+  for (let k = 0; k < 2; k++) {
+    const p = (0.6 * f.t + 0.5 * k) % 1;
+    ctx.strokeStyle = oklch(0.8, 0.15, f.hue, (1 - p) * 0.35);
+    ctx.beginPath();
+    ctx.arc(c, c, R * (1 + 0.9 * p), 0, TAU);
+    ctx.stroke();
+  }
+}
+
+function core(ctx: OrbContext, f: OrbFrame): void {
+  const e = f.motion.energy;
+  dot(ctx, f.size / 2, f.size / 2, 3 + 4 * e, oklch(0.92, 0.08, f.hue, 0.5 + 0.5 * e));
+}
+
+/**
+ * Where a sheet keeps the orb's sprites, in device pixels: one cell per depth
+ * step along the top row (the dot of that depth, centred), and below it the
+ * halo at full strength, drawn for the largest orb the energy makes.
+ */
+export interface SpriteLayout {
+  ratio: number;
+  hue: number;
+  cell: number;
+  haloTop: number;
+  haloSide: number;
+  width: number;
+  height: number;
+}
+
+// The energy stays below this in every state, so the halo sprite is never enlarged much.
+const HALO_ENERGY = 1.2;
+
+export function spriteLayout(size: number, ratio: number, hue: number): SpriteLayout {
+  // Room for the antialiased edge of the largest dot on every side.
+  const cell = 2 * Math.ceil(dotRadius(1) * ratio + 1);
+  const haloSide = 2 * Math.ceil(1.7 * orbRadius(size, HALO_ENERGY) * ratio);
+  return { ratio, hue, cell, haloTop: cell, haloSide, width: Math.max(cell * (DEPTH_STEPS + 1), haloSide), height: cell + haloSide };
+}
+
+/** Draws the sprites of `layout` into an empty sheet of its width and height. */
+export function paintSprites(ctx: OrbContext, layout: SpriteLayout): void {
+  const { ratio, hue, cell, haloTop, haloSide } = layout;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  for (let k = 0; k <= DEPTH_STEPS; k++) {
+    dot(ctx, k * cell + cell / 2, cell / 2, dotRadius(k / DEPTH_STEPS) * ratio, stepColour(hue, k));
+  }
+  const c = haloSide / 2;
+  const halo = ctx.createRadialGradient(c, haloTop + c, 4 * ratio, c, haloTop + c, c);
+  // Full strength here; each frame sets the halo's strength with globalAlpha,
+  // which scales a gradient from one colour to transparent exactly as its stops would.
+  halo.addColorStop(0, haloColour(hue, 1));
+  halo.addColorStop(1, haloColour(hue, 0));
+  dot(ctx, c, haloTop + c, c, halo);
+}
+
+/**
+ * The same frame as drawOrb from a sheet painted by paintSprites for this
+ * frame's hue and ratio: the halo and the 150 dots are copies of ready-made
+ * pictures from one image, with no path or colour to set per dot.
+ */
+export function drawOrbSprites(ctx: OrbSpriteContext, f: OrbFrame, sheet: CanvasImageSource, layout: SpriteLayout): void {
+  const { size, motion, points, ratio } = f;
+  const e = motion.energy;
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  ctx.clearRect(0, 0, size, size);
+  const c = size / 2;
+  const R = orbRadius(size, e);
+
+  const { cell, haloTop, haloSide } = layout;
+  const haloR = 1.7 * R;
+  ctx.globalAlpha = haloAlpha(e);
+  ctx.drawImage(sheet, 0, haloTop, haloSide, haloSide, c - haloR, c - haloR, 2 * haloR, 2 * haloR);
+  ctx.globalAlpha = 1;
+
+  ripples(ctx, f, R);
+  const cos = Math.cos(motion.angle);
+  const sin = Math.sin(motion.angle);
+  const half = cell / ratio / 2;
+  for (const [x, y, z] of points) {
+    const xr = x * cos - z * sin;
+    const zr = x * sin + z * cos;
+    const k = depthStep((zr + 1) / 2);
+    ctx.drawImage(sheet, k * cell, 0, cell, cell, c + xr * R - half, c + y * R - half, 2 * half, 2 * half);
+  }
+  core(ctx, f);
+}
+
+/**
+ * A text that changes whenever the frame would look different: the dots
+ * moving a quarter of a device pixel, the energy by a 512th, the ripples, the
+ * hue or the size. The same key means the canvas already shows the picture.
+ */
+export function pictureKey(f: OrbFrame): string {
+  const R = orbRadius(f.size, f.motion.energy);
+  const turn = Math.round(f.motion.angle * R * f.ratio * 4);
+  const energy = Math.round(f.motion.energy * 512);
+  const ripple = f.state === 'listening' || f.state === 'speaking' ? Math.round(((0.6 * f.t) % 1) * 512) : -1;
+  return `${f.size}/${f.ratio}/${f.hue}/${turn}/${energy}/${ripple}`;
 }

@@ -92,6 +92,12 @@ describe('presence orb pace', () => {
     render(<PresenceOrb state="speaking" />, host);
     vi.advanceTimersByTime(5000);
     expect(drawn).toBe(2);
+    // A wake that changes nothing on the canvas draws nothing.
+    attention.value = 'shown';
+    vi.advanceTimersByTime(100);
+    attention.value = 'focused';
+    vi.advanceTimersByTime(5000);
+    expect(drawn).toBe(2);
     unmount();
   });
 });

@@ -1,11 +1,28 @@
 // The presence orb on a canvas. A new state takes effect on the next frame; a
 // new size restarts it. It draws only while its picture changes for someone
 // who can see it (orbPace): an idle orb in a window without focus, a hidden
-// window or reduced motion ask for no frames at all.
+// window or reduced motion ask for no frames at all, and a frame that would
+// look like the last one is not drawn. Its dots and halo are copied from a
+// sprite sheet drawn once per hue, size and pixel ratio.
 import { useEffect, useRef } from 'preact/hooks';
 import { attention, reducedMotion, watchAttention } from './attention';
 import { audioLevel } from './audio-level';
-import { drawOrb, fibonacciSphere, initialMotion, orbHue, orbPace, stepMotion, stepsFor, type PresenceState } from './orb';
+import {
+  drawOrb,
+  drawOrbSprites,
+  fibonacciSphere,
+  initialMotion,
+  orbHue,
+  orbPace,
+  paintSprites,
+  pictureKey,
+  spriteLayout,
+  stepMotion,
+  stepsFor,
+  type OrbFrame,
+  type PresenceState,
+  type SpriteLayout,
+} from './orb';
 import { accentHues, accentName } from './theme';
 
 export interface PresenceOrbProps {
@@ -15,6 +32,23 @@ export interface PresenceOrbProps {
 
 // Enough steps for a still orb to settle on its state's energy in one picture.
 const SETTLE_STEPS = 60;
+
+interface Sheet {
+  image: HTMLCanvasElement;
+  layout: SpriteLayout;
+}
+
+/** A sprite sheet for this size, ratio and hue, or null where no 2D canvas can be had (the orb then draws its dots as paths). */
+function makeSheet(size: number, ratio: number, hue: number): Sheet | null {
+  const layout = spriteLayout(size, ratio, hue);
+  const image = document.createElement('canvas');
+  image.width = layout.width;
+  image.height = layout.height;
+  const ctx = image.getContext('2d');
+  if (!ctx) return null;
+  paintSprites(ctx, layout);
+  return { image, layout };
+}
 
 export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -32,6 +66,8 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
     let frame = 0;
     let timer: ReturnType<typeof setTimeout> | null = null;
     let lastStep = -1;
+    let sheet: Sheet | null | undefined;
+    let shown = '';
 
     const schedule = () => {
       if (frame || timer) return;
@@ -54,6 +90,7 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
       if (el.width !== px) {
         el.width = px;
         el.height = px;
+        shown = '';
       }
       const ctx = el.getContext('2d');
       if (!ctx) {
@@ -68,7 +105,14 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
       const steps = still ? SETTLE_STEPS : lastStep < 0 ? 1 : stepsFor(now - lastStep);
       lastStep = now;
       for (let i = 0; i < steps; i++) stepMotion(motion, st, t, audioLevel, still);
-      drawOrb(ctx, { size, ratio, state: st, t, hue: orbHue(accentName.peek(), accentHues), motion, points });
+      const f: OrbFrame = { size, ratio, state: st, t, hue: orbHue(accentName.peek(), accentHues), motion, points };
+      const key = pictureKey(f);
+      if (key !== shown) {
+        if (sheet === undefined || (sheet && (sheet.layout.hue !== f.hue || sheet.layout.ratio !== ratio))) sheet = makeSheet(size, ratio, f.hue);
+        if (sheet) drawOrbSprites(ctx, f, sheet.image, sheet.layout);
+        else drawOrb(ctx, f);
+        shown = key;
+      }
       schedule();
     };
     // A change (state, focus, accent, the motion setting) draws at once and

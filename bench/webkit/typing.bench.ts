@@ -1,0 +1,438 @@
+// Typing in the real program next to typing in a plain field: real key
+// presses (XTEST, through the X server, GTK and WebKit as a user's keys go),
+// 20 keys 150 ms apart, 3 rounds, into the note editor, Ask's composer, Plan's
+// add field and the list filter; the program once with its decorations moving
+// (the window has focus, so the orb and the glow move) and once at rest (the
+// desktop asks for no animations: reduced motion). The floor is the minimal
+// WebKitGTK window drawn the program's way (no compositing on software GL)
+// with one contenteditable holding the note's text, in the same run.
+// Per key: CPU of the web process(es) and of the UI process from
+// /proc/PID/stat over the 3 s of each round, and the time from the key's
+// sending to the second animation frame after its keydown (key → painted).
+// Also the decorations alone: CPU per second over 3 s with the field focused
+// and no key. Targets: at rest ≤ 1.5 × the floor, moving ≤ 2 ×, decorations
+// alone ≤ 40 ms of web CPU per second.
+// Run inside scripts/with-desktop-session.sh after `make build BENCH=ON`.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { startFakeService } from '../../tests/fake-service/server.mjs';
+import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
+import { median, reportFigures, type Figure } from '../figures';
+
+const KEYS = 20;
+const GAP_MS = 150;
+const ROUNDS = 3;
+const IDLE_MS = 3000;
+const TICK_MS = 10;
+// 20 keys: letters and spaces, as prose is typed.
+const TEXT = 'the quick brown fox ';
+
+const build = resolve(REPO, process.env.BUILD || 'build');
+const exe = join(build, 'lyrvan-desktop');
+const minimal = join(build, 'bench/startup/bench-minimal-webkit');
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, ms: number, probe: () => T | undefined | null | false | Promise<T | undefined | null | false>): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// ---- processes and their CPU ------------------------------------------------
+
+function statOf(pid: number): string[] | null {
+  try {
+    const raw = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return [raw.slice(raw.indexOf('(') + 1, raw.lastIndexOf(')')), ...raw.slice(raw.lastIndexOf(')') + 2).split(' ')];
+  } catch {
+    return null;
+  }
+}
+
+/** The web processes started below PID (WebKit names them WebKitWebProcess). */
+function webProcesses(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const s = statOf(Number(name));
+    if (s) parent.set(Number(name), Number(s[2]));
+  }
+  const below = [root];
+  for (let i = 0; i < below.length; i++) for (const [pid, ppid] of parent) if (ppid === below[i]) below.push(pid);
+  return below.filter((pid) => statOf(pid)?.[0].startsWith('WebKitWebProces'));
+}
+
+/** CPU ticks (user + system) so far of the UI process and of its web processes. */
+function cpu(ui: number): { ui: number; web: number } {
+  const ticks = (pid: number) => {
+    const s = statOf(pid);
+    return s ? Number(s[12]) + Number(s[13]) : 0;
+  };
+  return { ui: ticks(ui), web: webProcesses(ui).reduce((n, p) => n + ticks(p), 0) };
+}
+
+// ---- keys -------------------------------------------------------------------
+
+/** The XTEST key sender: one key (an X key name) per call, answered with the time it reached the server. */
+class Keys {
+  private readonly child: ChildProcess;
+  private readonly answers: string[] = [];
+  private waiting: ((line: string) => void) | null = null;
+
+  constructor() {
+    this.child = spawn('python3', [join(REPO, 'bench/webkit/send-keys.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+    createInterface({ input: this.child.stdout! }).on('line', (line) => {
+      if (this.waiting) {
+        const w = this.waiting;
+        this.waiting = null;
+        w(line);
+      } else this.answers.push(line);
+    });
+  }
+
+  send(key: string): Promise<number> {
+    this.child.stdin!.write(key + '\n');
+    return new Promise<string>((ok) => {
+      const ready = this.answers.shift();
+      if (ready !== undefined) ok(ready);
+      else this.waiting = ok;
+    }).then((line) => {
+      if (line.startsWith('ERROR')) throw new Error(line);
+      return Number(line);
+    });
+  }
+
+  /** The round's keys, each GAP_MS after the one before; answers when each was sent. */
+  async round(): Promise<number[]> {
+    const start = Date.now();
+    const sent: number[] = [];
+    for (let i = 0; i < KEYS; i++) {
+      const wait = start + i * GAP_MS - Date.now();
+      if (wait > 0) await sleep(wait);
+      sent.push(await this.send(TEXT[i] === ' ' ? 'space' : TEXT[i]));
+    }
+    return sent;
+  }
+
+  close() {
+    this.child.kill();
+  }
+}
+
+/** Gives WINDOW of PID the X input focus (no window manager runs here); answers the window. */
+function focusWindow(env: NodeJS.ProcessEnv, pid: number): string {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '.'], { env, encoding: 'utf8', timeout: 5000 }).split('\n').filter(Boolean);
+  if (!ids.length) throw new Error(`no window of process ${pid}`);
+  const id = ids[ids.length - 1];
+  execFileSync('xdotool', ['windowfocus', '--sync', id], { env, timeout: 5000 });
+  return id;
+}
+
+// ---- in the page ------------------------------------------------------------
+
+/**
+ * In the page: the time (epoch ms) of every keydown and of the second
+ * animation frame after it. With TO_TITLE, once EXPECTED keys have painted,
+ * their times go to the document's title and the count starts over.
+ */
+function instrument(expected: number, toTitle: boolean) {
+  const w = window as unknown as { __typing: Array<[number, number]>; __typingStop?: () => void };
+  w.__typingStop?.();
+  w.__typing = [];
+  const onKey = () => {
+    const entry: [number, number] = [Date.now(), 0];
+    w.__typing.push(entry);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        entry[1] = Date.now();
+        if (toTitle && w.__typing.length === expected && w.__typing.every((k) => k[1] > 0)) {
+          document.title = 'keys ' + JSON.stringify(w.__typing);
+          w.__typing = [];
+        }
+      }),
+    );
+  };
+  document.addEventListener('keydown', onKey, true);
+  w.__typingStop = () => document.removeEventListener('keydown', onKey, true);
+}
+
+function floorPage(text: string): string {
+  const escaped = text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+  return `<!doctype html><meta charset="utf-8"><title>loading</title>
+<style>body{margin:48px;font:15px/1.6 sans-serif;background:#fff;color:#222}#f{max-width:720px;white-space:pre-wrap;outline:none}</style>
+<div id="f" contenteditable="true">${escaped}</div>
+<script>
+var __name = function (f) { return f; };
+addEventListener('load', function () {
+  var f = document.getElementById('f');
+  f.focus();
+  var r = document.createRange();
+  r.selectNodeContents(f);
+  r.collapse(false);
+  var s = getSelection();
+  s.removeAllRanges();
+  s.addRange(r);
+  (${instrument.toString()})(${KEYS}, true);
+  document.title = 'ready';
+});
+</script>`;
+}
+
+// ---- one measured target ----------------------------------------------------
+
+interface Round {
+  cpu: { ui: number; web: number }; // ms over the round
+  latency: number[]; // ms per key
+}
+
+interface Measured {
+  idle: { ui: number; web: number }; // ms of CPU per second with no key
+  rounds: Round[];
+}
+
+async function idleCpu(ui: number): Promise<{ ui: number; web: number }> {
+  const a = cpu(ui);
+  await sleep(IDLE_MS);
+  const b = cpu(ui);
+  return { ui: ((b.ui - a.ui) * TICK_MS * 1000) / IDLE_MS, web: ((b.web - a.web) * TICK_MS * 1000) / IDLE_MS };
+}
+
+/**
+ * One round: keys, then CPU over the round (to a key gap after the last key,
+ * or later, once the page has painted every key), then the page's times.
+ */
+async function round(keys: Keys, ui: number, painted: () => Promise<Array<[number, number]> | null>): Promise<Round> {
+  const a = cpu(ui);
+  const sent = await keys.round();
+  await sleep(Math.max(0, sent[sent.length - 1] + GAP_MS - Date.now()));
+  const times = await until('every key painted', 30_000, painted);
+  const b = cpu(ui);
+  if (times.length !== KEYS) throw new Error(`the page saw ${times.length} of ${KEYS} keys`);
+  return { cpu: { ui: (b.ui - a.ui) * TICK_MS, web: (b.web - a.web) * TICK_MS }, latency: times.map(([, paint], i) => paint - sent[i]) };
+}
+
+interface Field {
+  name: string;
+  route: string;
+  /** Focuses the field with the caret at its end (in the page). */
+  focus: (p: Program) => Promise<void>;
+  /** Between rounds: puts the field back as it was, where typing on would change what is measured. */
+  reset?: (keys: Keys) => Promise<void>;
+}
+
+const FIELDS: Field[] = [
+  {
+    name: 'note editor',
+    route: '/notes?path=notes/welcome.md',
+    focus: async (p) => {
+      await p.find('.np-body .bn-editable', 20_000);
+      await p.evaluate(() => {
+        const f = document.querySelectorAll<HTMLElement>('.np-body .bn-editable')[1];
+        f.focus();
+        const r = document.createRange();
+        r.selectNodeContents(f);
+        r.collapse(false);
+        getSelection()!.removeAllRanges();
+        getSelection()!.addRange(r);
+      });
+    },
+  },
+  {
+    name: "Ask's composer",
+    route: '/ask',
+    focus: async (p) => {
+      await p.find('.ask-composer textarea', 20_000);
+      await p.evaluate(() => document.querySelector<HTMLTextAreaElement>('.ask-composer textarea')!.focus());
+    },
+    reset: async (keys) => {
+      await keys.send('ctrl+a');
+      await keys.send('BackSpace');
+    },
+  },
+  {
+    name: "Plan's add field",
+    route: '/plan',
+    focus: async (p) => {
+      await p.find('.pl-group[data-key="todo"] .pl-add', 20_000);
+      await p.evaluate(() => document.querySelector<HTMLElement>('.pl-group[data-key="todo"] .pl-add')!.click());
+      await p.waitFor('the add field', () => document.activeElement?.classList.contains('pl-addinput'), []);
+    },
+    reset: async (keys) => {
+      await keys.send('ctrl+a');
+      await keys.send('BackSpace');
+    },
+  },
+  {
+    name: 'list filter',
+    route: '/lists?id=reading',
+    focus: async (p) => {
+      await p.find('.ls3-filter input', 20_000);
+      await p.evaluate(() => document.querySelector<HTMLInputElement>('.ls3-filter input')!.focus());
+    },
+    reset: async (keys) => {
+      await keys.send('ctrl+a');
+      await keys.send('BackSpace');
+    },
+  },
+];
+
+async function programRun(service: Awaited<ReturnType<typeof startFakeService>>, keys: Keys, atRest: boolean) {
+  const root = mkdtempSync(join(process.env.LYRVAN_SESSION_ROOT ?? tmpdir(), `bench-typing-${atRest ? 'rest' : 'moving'}-`));
+  if (atRest) {
+    // GTK's "no animations", which WebKit reports to the page as prefers-reduced-motion.
+    mkdirSync(join(root, 'config/gtk-3.0'), { recursive: true });
+    writeFileSync(join(root, 'config/gtk-3.0/settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+  }
+  try {
+    // Each run signs in afresh: the session's credential store outlives a run.
+    execFileSync('secret-tool', ['clear', 'service', APP_ID], { stdio: 'ignore' });
+  } catch {
+    // Nothing stored.
+  }
+  const app = await Program.start(exe, `bench-typing-${atRest ? 'rest' : 'moving'}`, root, service, { own: true });
+  try {
+    await app.connectWithToken();
+    const ui = app.pid!;
+    focusWindow(app.env, ui);
+    const seen = await app.evaluate(() => ({ focus: document.hasFocus(), reduced: matchMedia('(prefers-reduced-motion: reduce)').matches }));
+    if (!seen.focus) throw new Error('the program\'s page has no focus');
+    if (seen.reduced !== atRest) throw new Error(`reduced motion is ${seen.reduced} in the ${atRest ? 'at rest' : 'moving'} run`);
+    const out: Record<string, Measured> = {};
+    let noteText = '';
+    for (const f of FIELDS) {
+      await app.route(f.route);
+      await f.focus(app);
+      if (!noteText && f.name === 'note editor') noteText = await app.evaluate(() => (document.querySelector('.np-body') as HTMLElement).innerText);
+      // What the route's first draw started has ended.
+      await sleep(2000);
+      const idle = await idleCpu(ui);
+      const rounds: Round[] = [];
+      for (let r = 0; r < ROUNDS; r++) {
+        await app.evaluate(instrument, KEYS, false);
+        rounds.push(
+          await round(keys, ui, () =>
+            app.evaluate((n: number) => {
+              const t = (window as unknown as { __typing: Array<[number, number]> }).__typing;
+              return t.length >= n && t.every((k) => k[1] > 0) ? t : null;
+            }, KEYS),
+          ),
+        );
+        console.log(`  ${atRest ? 'at rest' : 'moving'}, ${f.name}, round ${r + 1}: web ${rounds[r].cpu.web} ms, UI ${rounds[r].cpu.ui} ms, latency median ${median(rounds[r].latency).toFixed(0)} ms`);
+        // The pause after typing (saves, derived panes) settles outside the rounds.
+        await sleep(1500);
+        if (f.reset) {
+          await f.reset(keys);
+          await sleep(1000);
+        }
+      }
+      out[f.name] = { idle, rounds };
+    }
+    return { out, noteText };
+  } finally {
+    await app.end();
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
+async function floorRun(keys: Keys, text: string): Promise<Measured> {
+  const dir = mkdtempSync(join(tmpdir(), 'bench-typing-floor-'));
+  const page = join(dir, 'floor.html');
+  writeFileSync(page, floorPage(text));
+  const child = spawn(minimal, ['--stay', '--program-rendering', '--page', page], { env: process.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let err = '';
+  child.stderr!.on('data', (b: Buffer) => (err = (err + b.toString()).slice(-4000)));
+  const titles: string[] = [];
+  createInterface({ input: child.stdout! }).on('line', (l) => l.startsWith('TITLE ') && titles.push(l.slice(6)));
+  try {
+    await until('the floor page', 30_000, () => {
+      if (child.exitCode !== null) throw new Error(`the minimal window ended: ${err}`);
+      return titles.includes('ready');
+    });
+    focusWindow(process.env, child.pid!);
+    await sleep(2000);
+    const idle = await idleCpu(child.pid!);
+    const rounds: Round[] = [];
+    for (let r = 0; r < ROUNDS; r++) {
+      const before = titles.length;
+      rounds.push(
+        await round(keys, child.pid!, async () => {
+          const t = titles.slice(before).find((x) => x.startsWith('keys '));
+          return t ? (JSON.parse(t.slice(5)) as Array<[number, number]>) : null;
+        }),
+      );
+      await sleep(1500);
+    }
+    return { idle, rounds };
+  } finally {
+    child.kill();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// ---- figures ----------------------------------------------------------------
+
+interface PerKey {
+  web: number;
+  ui: number;
+  latency: number;
+}
+
+const perKey = (m: Measured): PerKey => ({
+  web: m.rounds.reduce((n, r) => n + r.cpu.web, 0) / (ROUNDS * KEYS),
+  ui: m.rounds.reduce((n, r) => n + r.cpu.ui, 0) / (ROUNDS * KEYS),
+  latency: median(m.rounds.flatMap((r) => r.latency)),
+});
+
+async function main() {
+  for (const f of [exe, minimal]) if (!existsSync(f)) throw new Error(`${f} is missing; run \`make build BENCH=ON\``);
+  const service = await startFakeService({ quiet: true });
+  const keys = new Keys();
+  try {
+    const moving = await programRun(service, keys, false);
+    const rest = await programRun(service, keys, true);
+    const floor = await floorRun(keys, moving.noteText || rest.noteText);
+    const fl = perKey(floor);
+    const figures: Figure[] = [];
+    const load = readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+    const floorIs = 'the minimal WebKitGTK window, one contenteditable with the note\'s text';
+    for (const [label, run, maxRatio] of [['decorations moving', moving, 2], ['decorations at rest', rest, 1.5]] as const) {
+      for (const f of FIELDS) {
+        const k = perKey(run.out[f.name]);
+        figures.push(
+          { what: `${f.name}, ${label}: web CPU per key`, value: k.web, floor: fl.web, unit: 'ms', maxRatio, floorIs },
+          { what: `${f.name}, ${label}: UI CPU per key`, value: k.ui, floor: fl.ui, unit: 'ms', maxRatio, floorIs },
+          { what: `${f.name}, ${label}: key → painted`, value: k.latency, floor: fl.latency, unit: 'ms', maxRatio, floorIs },
+        );
+      }
+      // The decorations alone: the note page focused, no key.
+      const idle = run.out['note editor'].idle;
+      figures.push(
+        { what: `decorations alone (${label}): web CPU per second`, value: idle.web, floor: floor.idle.web, unit: 'ms', atMost: 40, floorIs: 'the minimal window idle' },
+        { what: `decorations alone (${label}): UI CPU per second`, value: idle.ui, floor: floor.idle.ui, unit: 'ms', floorIs: 'the minimal window idle' },
+      );
+    }
+    console.log(`typing: ${KEYS} keys ${GAP_MS} ms apart, ${ROUNDS} rounds per field; load average ${load}`);
+    reportFigures('webkit-typing', figures);
+    mkdirSync(join(REPO, 'bench/results'), { recursive: true });
+    writeFileSync(join(REPO, 'bench/results/webkit-typing.json'), JSON.stringify({ load, floor, moving: moving.out, rest: rest.out }, null, 2) + '\n');
+  } finally {
+    keys.close();
+    await service.close();
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (err) => {
+    console.error(err instanceof Error ? err.stack : err);
+    process.exit(1);
+  },
+);
