@@ -266,7 +266,9 @@ describe('failures', () => {
     expect(await toast().textContent()).toBe('Could not load note');
     await title().click();
     await page.keyboard.type('typed');
-    await page.clock.runFor(5000);
+    // Past the save delay, short of the reach probe's 2 s, whose answer would
+    // load the note again by itself.
+    await page.clock.runFor(1500);
     expect(writes()).toHaveLength(0);
     expect(await title().inputValue()).toBe('kept');
     await np().getByRole('button', { name: 'Try again' }).click();
