@@ -14,8 +14,8 @@ import { planItems } from '../../web/plan/plan-store';
 import { benchHost } from '../bench-host';
 import { seededRandom as random } from '../seeded-random';
 import { frame, ready } from './frame-timing';
+import { STATUSES } from './sample-words';
 
-const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 // The view opens on today's month; the crowded day is the 14th of it.
 const TODAY = dayIndexOf(todayLocal())!;
 const CROWDED = formatDayIndex(dayIndexOf(todayLocal().slice(0, 8) + '14')!);

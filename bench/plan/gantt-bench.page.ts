@@ -10,8 +10,8 @@ import { planItems } from '../../web/plan/plan-store';
 import { scheduleWithCriticalPath } from '../../web/plan/scheduler';
 import { benchHost } from '../bench-host';
 import { seededRandom as random } from '../seeded-random';
+import { STATUSES } from './sample-words';
 
-const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
 const DAY = 86_400_000;
 const BASE = Date.UTC(2025, 0, 6) / DAY;
 const dateText = (offset: number) => new Date((BASE + offset) * DAY).toISOString().slice(0, 10);

@@ -9,11 +9,8 @@ import { planItems } from '../../web/plan/plan-store';
 import { TaskDrawer } from '../../web/plan/task-drawer';
 import { benchHost } from '../bench-host';
 import { FloorRows, frame, ready } from './frame-timing';
+import { STATUSES, PRIORITIES, WORDS, NOUNS } from './sample-words';
 
-const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
-const PRIORITIES = ['urgent', 'high', 'normal', 'low'];
-const WORDS = ['Draft', 'Review', 'Ship', 'Plan', 'Call', 'Write', 'Fix', 'Test', 'Design', 'Book'];
-const NOUNS = ['brief', 'checklist', 'walkthrough', 'budget', 'launch', 'interview', 'invoice', 'deck', 'release', 'survey'];
 
 function plan(n: number): PlanItem[] {
   const items: PlanItem[] = [];

@@ -13,11 +13,8 @@ import { PlanSurface } from '../../web/plan/plan-surface';
 import { filterPlan, noFilters, sortPlan } from '../../web/plan/surface-logic';
 import { benchHost } from '../bench-host';
 import { seededRandom as random } from '../seeded-random';
+import { STATUSES, PRIORITIES, WORDS, NOUNS } from './sample-words';
 
-const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
-const PRIORITIES = ['urgent', 'high', 'normal', 'low'];
-const WORDS = ['Draft', 'Review', 'Ship', 'Plan', 'Call', 'Write', 'Fix', 'Test', 'Design', 'Book'];
-const NOUNS = ['brief', 'checklist', 'walkthrough', 'budget', 'launch', 'interview', 'invoice', 'deck', 'release', 'survey'];
 
 /** A plan of `n` items: statuses, priorities, tags, projects, and due dates or starts with durations on most. */
 export function plan(n: number): PlanItem[] {

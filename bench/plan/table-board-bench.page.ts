@@ -12,14 +12,11 @@ import type { PlanViewProps } from '../../web/plan/view-helpers';
 import { benchHost } from '../bench-host';
 import { FloorRows, frame, ready } from './frame-timing';
 import { seededRandom } from '../seeded-random';
+import { STATUSES, PRIORITIES, WORDS, NOUNS } from './sample-words';
 
 localStorage.setItem('lyrvan.api.base', location.origin);
 window.fetch = (async () => new Response('{"ok":true}', { status: 200, headers: { 'Content-Type': 'application/json' } })) as typeof fetch;
 
-const STATUSES = ['backlog', 'todo', 'in-progress', 'blocked', 'review', 'done'];
-const PRIORITIES = ['urgent', 'high', 'normal', 'low'];
-const WORDS = ['Draft', 'Review', 'Ship', 'Plan', 'Call', 'Write', 'Fix', 'Test', 'Design', 'Book'];
-const NOUNS = ['brief', 'checklist', 'walkthrough', 'budget', 'launch', 'interview', 'invoice', 'deck', 'release', 'survey'];
 
 function plan(n: number): PlanItem[] {
   const items: PlanItem[] = [];

@@ -393,7 +393,9 @@ describe('panes, selection, copy and print', () => {
     await page.evaluate(() => {
       Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (t: string) => void ((window as unknown as { __copied: string }).__copied = t) } });
     });
-    await page.clock.pauseAt(Date.now() + 1000);
+    // A second from the page's own (fake) time: the runner's clock is months
+    // ahead of it, and every timer of those months would run.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click('.ask-foot-btn:has-text("Copy")');
     await waitForText(page, '.ask-foot-btn >> nth=0', 'Copied');
     expect(await page.evaluate(() => (window as unknown as { __copied: string }).__copied)).toBe('Paragraph one of the plan.\n\nParagraph two.');

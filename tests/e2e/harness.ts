@@ -391,9 +391,16 @@ export async function followAuthorize(authorizeUrl: string): Promise<string> {
   return location;
 }
 
-/** Waits until `check` answers true (polling), or fails after `timeoutMs`. */
+/**
+ * The least time a wait is given before it counts as hung: on a loaded
+ * two-core machine, with two files at a time, a step the page takes in
+ * milliseconds when quiet can take seconds, and only a hang should fail.
+ */
+const LEAST_WAIT_MS = 30_000;
+
+/** Waits until `check` answers true (polling), or fails after `timeoutMs` (at least `LEAST_WAIT_MS`). */
 export async function waitFor(check: () => boolean | Promise<boolean>, timeoutMs = 10_000, what = 'condition'): Promise<void> {
-  const end = Date.now() + timeoutMs;
+  const end = Date.now() + Math.max(timeoutMs, LEAST_WAIT_MS);
   while (Date.now() < end) {
     if (await check()) return;
     await new Promise((r) => setTimeout(r, 50));

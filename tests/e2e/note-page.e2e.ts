@@ -76,7 +76,8 @@ async function mount(args: { path?: string; isNew?: boolean }): Promise<void> {
 async function mountLoaded(path: string, text: string): Promise<void> {
   put(path, text);
   await mount({ path });
-  await page.locator('#note-page-probe .bn-editable').first().waitFor();
+  // A guard, not a measure: a 100 KB note takes seconds to lay out on a loaded machine.
+  await page.locator('#note-page-probe .bn-editable').first().waitFor({ timeout: 120_000 });
 }
 /** Lets the outline, statistics and links follow the text (they wait for a pause in typing). */
 const derive = () => page.clock.runFor(200);
@@ -88,7 +89,7 @@ const field = (i = 0) => page.locator('#note-page-probe .bn-editable').nth(i);
 const calls = () => withProbe(page, (p) => p.notes.notePageCalls());
 /** Types at the end of a field. */
 async function typeAtEnd(text: string, i = 0): Promise<void> {
-  await field(i).click();
+  await field(i).click({ timeout: 120_000 });
   await page.keyboard.press('End');
   await page.keyboard.type(text);
 }

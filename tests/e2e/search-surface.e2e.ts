@@ -196,6 +196,9 @@ describe('Search', () => {
     expect(await page.$('.sr-stats')).toBeNull();
     expect(await page.$('.sr-panel')).toBeNull();
 
+    // The 500 puts the service out of reach; its probe is held, so only "Try
+    // again" runs the search again (the probe's answer would run it by itself).
+    const probe = rig.svc.switches.hold({ method: 'GET', path: '/api/mobile/me' });
     rig.svc.switches.respond({ method: 'GET', path: SEARCH, status: 500, body: 'index offline', times: 1 });
     await go(page, '/search?q=retro');
     await waitForText(page, '.sr-error-text', 'Error: api 500: index offline');
@@ -204,6 +207,7 @@ describe('Search', () => {
     await page.waitForSelector('.sr-item');
     expect(searches().map((s) => s.q)).toEqual(['budget', 'retro', 'retro']);
     expect(await titles(page)).toEqual(['retro.txt']);
+    probe.stop();
 
     await go(page, '/search?q=zzzz');
     await waitForText(page, '.sr-none h2', 'No results for “zzzz”');

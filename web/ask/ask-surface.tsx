@@ -354,7 +354,7 @@ function Transcript({ room }: { room: SurfaceRoom }) {
   const sendFollowUp = (prompt: string) => void send(prompt);
 
   return (
-    <div class="ask-transcript" ref={box} onMouseUp={onMouseUp}>
+    <div class="ask-transcript" ref={box} onMouseUp={onMouseUp} data-selection-tools>
       <div class="ask-thread">
         {list.length === 0 ? (
           <AskEmptyState

@@ -26,6 +26,7 @@ import {
   reorderGroupIds,
   statusLook,
   type PlanGroup,
+  rowDragHandlers,
   type PlanViewProps,
 } from './view-helpers';
 
@@ -100,20 +101,11 @@ const PlanListRow = memo(function PlanListRow({ item, section, top, height, inde
       style={{ top: `${top}px`, height: `${height}px` }}
       data-id={item.id}
       onClick={() => actions.open(item)}
-      onDragStart={(e) => {
-        actions.dragStart(item.id);
-        if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
-      }}
-      onDragOver={(e) => {
-        if (!dragToken || dragToken === item.id) return;
-        e.preventDefault();
-        if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-        actions.dragOver(item.id, section);
-      }}
-      onDrop={(e) => {
-        e.preventDefault();
-        actions.drop(item.id, section);
-      }}
+      {...rowDragHandlers(item.id, () => dragToken, {
+        start: () => actions.dragStart(item.id),
+        over: () => actions.dragOver(item.id, section),
+        drop: () => actions.drop(item.id, section),
+      })}
       onDragEnd={() => actions.dragEnd()}
     >
       <span class="pl-grip" title="Drag to reorder">

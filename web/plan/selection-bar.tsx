@@ -47,9 +47,13 @@ export function taskTitleOf(text: string): string {
   return chars.length > TITLE_CHARS ? chars.slice(0, TITLE_CHARS).join('') : flat;
 }
 
-function insideBar(node: Node | null): boolean {
+function closestOf(node: Node | null, selector: string): Element | null {
   const el = node && (node.nodeType === Node.ELEMENT_NODE ? (node as Element) : node.parentElement);
-  return !!el?.closest('[data-stp-bar]');
+  return el?.closest(selector) ?? null;
+}
+
+function insideBar(node: Node | null): boolean {
+  return !!closestOf(node, '[data-stp-bar]');
 }
 
 /** The bar's place for the document's selection now: none to hide it, "keep" to leave it as it is. */
@@ -59,6 +63,9 @@ function evaluate(): BarPlace | null | 'keep' {
   if (isTypingTarget(document.activeElement)) return null;
   if (!sel || sel.isCollapsed || sel.rangeCount === 0 || codePoints(text).length < MIN_CHARS) return null;
   if (insideBar(sel.anchorNode)) return 'keep';
+  // A surface that offers its own tools for a selection (Ask's answers) draws
+  // its own bar in this very place; this one would lie over it.
+  if (closestOf(sel.anchorNode, '[data-selection-tools]')) return null;
   const rect = sel.getRangeAt(0).getBoundingClientRect();
   if (!rect || (rect.width === 0 && rect.height === 0)) return null;
   return { ...barPosition(rect, window.innerWidth), text };

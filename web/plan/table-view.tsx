@@ -27,7 +27,7 @@ import {
   type AnchorRect,
   type TableLine,
 } from './table-rows';
-import { isItemDone, itemProgress, itemTitle, planShortDate, priorityLook, reorderGroupIds, statusLook, tableInitialsOf, type PlanViewProps } from './view-helpers';
+import { isItemDone, itemProgress, itemTitle, planShortDate, priorityLook, reorderGroupIds, rowDragHandlers, statusLook, tableInitialsOf, type PlanViewProps } from './view-helpers';
 
 // The item being dragged in this view, or none.
 let dragToken: string | null = null;
@@ -129,20 +129,11 @@ const PlanTableRow = memo(function PlanTableRow({ item, section, depth, selected
       data-id={item.id}
       draggable
       onClick={() => actions.open(item)}
-      onDragStart={(e) => {
-        actions.dragStart(item.id);
-        if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
-      }}
-      onDragOver={(e) => {
-        if (!dragToken || dragToken === item.id) return;
-        e.preventDefault();
-        if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
-        actions.dragOver(item.id);
-      }}
-      onDrop={(e) => {
-        e.preventDefault();
-        actions.drop(item.id, section);
-      }}
+      {...rowDragHandlers(item.id, () => dragToken, {
+        start: () => actions.dragStart(item.id),
+        over: () => actions.dragOver(item.id),
+        drop: () => actions.drop(item.id, section),
+      })}
       onDragEnd={() => actions.dragEnd()}
     >
       <td class="pt-c pt-c--sel" onClick={(e) => e.stopPropagation()}>

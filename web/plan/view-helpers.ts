@@ -292,3 +292,28 @@ export async function addTaskToGroup(
   }
   return true;
 }
+
+/**
+ * The drag and drop handlers of a row that moves by dragging (the List's and
+ * the Table's): DRAGGING answers the item being dragged in that view, if any;
+ * a row never takes a drop of itself.
+ */
+export function rowDragHandlers(id: string, dragging: () => string | null, on: { start(): void; over(): void; drop(): void }) {
+  return {
+    onDragStart: (e: DragEvent) => {
+      on.start();
+      if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
+    },
+    onDragOver: (e: DragEvent) => {
+      const token = dragging();
+      if (!token || token === id) return;
+      e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
+      on.over();
+    },
+    onDrop: (e: DragEvent) => {
+      e.preventDefault();
+      on.drop();
+    },
+  };
+}
