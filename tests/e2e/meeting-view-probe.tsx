@@ -1,5 +1,6 @@
 // The meeting view alone in the running page, for the browser tests (reached
-// through the probe entry, see probe.ts), over the whole window:
+// through the probe entry, see probe.ts), over the workspace's surface column
+// (so the room rule gives it what a surface gets), or the whole window:
 //   p.meetingView.mount('mtg_atlas_weekly')   p.meetingView.show('mtg_other')   p.meetingView.unmount()
 // `show` hands the mounted view another meeting id, as the surface does.
 import { render } from 'preact';
@@ -13,8 +14,9 @@ function host(): HTMLElement {
   if (!el) {
     el = document.createElement('div');
     el.id = HOST_ID;
-    el.style.cssText = 'position:fixed;inset:0;z-index:3000;background:var(--bg-app, var(--bg-surface))';
-    document.body.append(el);
+    const column = document.querySelector('.plx-center');
+    el.style.cssText = `position:${column ? 'absolute' : 'fixed'};inset:0;z-index:3000;background:var(--bg-app, var(--bg-surface))`;
+    (column ?? document.body).append(el);
   }
   return el;
 }

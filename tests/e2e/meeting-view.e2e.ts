@@ -155,6 +155,9 @@ describe('header and export', () => {
     await waitForText(page, '.mv-title', 'Actions review');
     expect(await button('Open in Viewer').isDisabled()).toBe(true);
     expect(await button('Edit in Notes').isDisabled()).toBe(true);
+    // The document canvas takes room from the surface column: closed again for the rail's tests.
+    await probe((p) => void (p.viewer.tabs.canvasOpen.value = false));
+    await page.waitForSelector('.viewer-canvas', { state: 'detached' });
   });
 
   it('exports the meeting as markdown, and says so when the file cannot be made', async () => {
@@ -430,21 +433,31 @@ describe('rail', () => {
     await waitForText(page, '.mv-railempty', 'Map this meeting as a decision.');
   });
 
-  it('the rail is 340 px wide, 300 px up to 1080 px, and under the content up to 900 px', async () => {
-    const sizes: Array<[number, number]> = [[1360, 900], [1080, 800], [900, 800]];
-    const got: Array<Record<string, number | boolean>> = [];
+  it('the rail is 340 px beside the content while there is room, narrows to 300 px, then folds behind its toggle', async () => {
+    const sizes: Array<[number, number]> = [[1360, 900], [1080, 800], [900, 800], [700, 800]];
+    const got: Array<Record<string, unknown>> = [];
     for (const [w, h] of sizes) {
       await page.setViewportSize({ width: w, height: h });
-      const railBox = await measure(page, '.mv-rail');
+      await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+      const shown = await page.isVisible('.mv-rail');
       const content = await measure(page, '.mv-content');
-      const root = await measure(page, '.mv-root');
-      got.push({ width: railBox.width, below: railBox.top >= content.bottom - 1, fits: railBox.height <= root.height * 0.46 + 1 });
+      const rail = shown ? await measure(page, '.mv-rail') : null;
+      got.push({
+        w,
+        rail: rail ? (rail.width >= 300 - 0.5 && rail.width <= 340 + 0.5 ? 'beside' : `width ${rail.width}`) : 'folded',
+        besideContent: rail ? rail.left >= content.right - 1 : null,
+        contentKeeps420: content.width >= 420 - 0.5,
+        toggle: await page.isVisible('.room-toggle.is-end'),
+      });
     }
     await page.setViewportSize({ width: 1360, height: 900 });
-    expect(got).toEqual([
-      { width: 340, below: false, fits: false },
-      { width: 300, below: false, fits: false },
-      { width: 900, below: true, fits: true },
-    ]);
+    await waitFor(async () => (await page.isVisible('.mv-rail')) && (await measure(page, '.mv-rail')).width === 340, 10_000, 'the rail back beside the content');
+    for (const g of got) {
+      expect(g.contentKeeps420, `content at ${g.w}`).toBe(true);
+      if (g.rail === 'beside') expect(g, `at ${g.w}`).toMatchObject({ besideContent: true, toggle: false });
+      else expect(g, `at ${g.w}`).toMatchObject({ rail: 'folded', toggle: true });
+    }
+    expect(got.at(-1)!.rail).toBe('folded');
   });
 });
+
