@@ -32,7 +32,7 @@ function arrange(): void {
   d.sessions.org_northwind = [
     { id: 's1', started_at: local('2026-03-04T08:00:00'), user_id: d.user.id },
     { id: 's2', started_at: local('2026-03-03T09:00:00'), user_id: d.user.id },
-    { id: 's3', last_activity_at: local('2026-03-03T11:00:00'), user_id: d.user.id },
+    { id: 's3', started_at: local('2026-03-03T11:00:00'), user_id: d.user.id },
     { id: 's4', started_at: local('2026-02-20T09:00:00'), user_id: d.user.id },
   ];
   rig.svc.switches.respond({
@@ -180,8 +180,12 @@ describe('Reports', () => {
     await waitForText(page, '.w3-rep__error', 'api 500: model down');
     expect(await page.$('.w3-rep__out')).toBeNull();
 
-    rig.svc.chat.scripts.push([{ delta: '## Partial\n\nKept text' }, rig.svc.chat.CUT]);
+    const gate = rig.svc.chat.gate();
+    rig.svc.chat.scripts.push([{ delta: '## Partial\n\nKept text' }, gate, rig.svc.chat.CUT]);
     await page.click('.w3-rep__go');
+    await waitForText(page, '.w3-rep__out h2', 'Partial');
+    expect(await page.$('.w3-rep__error')).toBeNull();
+    gate.release();
     await waitForText(page, '.w3-rep__go', 'Generate report');
     expect(await text(page, '.w3-rep__out h2')).toBe('Partial');
     expect(await page.$('button:text-is("Save to vault")')).not.toBeNull();
