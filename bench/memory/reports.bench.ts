@@ -24,7 +24,7 @@ const ROUNDS = 5;
 
 /** About 24 KB of report markdown in 3,000 pieces: headings, bullets with bold names, paragraphs. */
 function reportDeltas(): { delta: string }[] {
-  const words = 'the launch checklist moved to the vault while interviews with larger teams start next week and risks stay open'.split(' ');
+  const words = 'launch checklist moved into vault; interviews with larger teams started, contractor payments blocked, reviewers signed the budget'.split(' ');
   const out: { delta: string }[] = [{ delta: '# Weekly rollup\n\n' }];
   for (let i = 1; out.length < DELTAS; i++) {
     if (i % 120 === 0) out.push({ delta: `\n\n## Section ${i / 120}\n\n` });
