@@ -136,6 +136,7 @@ const cases: Case[] = [
   },
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
   { name: 'Memory with a session', route: '/sessions', main: '.w3-ses__detail', chrome: 64, arrange: (p) => p.waitForSelector('.w3-msg .w3md').then(() => {}) },
+  { name: 'Reports', route: '/reports', main: '.w3-rep__scroll', chrome: 64, arrange: (p) => waitForText(p, '.w3-rep__pill', /^(active|quiet)$/) },
   {
     name: 'Ask with a cited answer and its document',
     route: '/ask',

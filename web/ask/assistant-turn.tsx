@@ -4,6 +4,7 @@
 // surface's empty state with its example prompts.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ToolStep } from './ask-stream';
+import { printTarget } from '../foundation/print-target';
 import { AnswerRenderer } from './answer-render';
 import { clipExcerpt, sourceTitle, type AskCitation } from './citations';
 import { stepCountText, stepDetailText, toolStepsLabel } from './turn-text';
@@ -64,27 +65,6 @@ function CitationChip({ c, n, onOpen }: { c: AskCitation; n: number; onOpen: (c:
       </span>
     </span>
   );
-}
-
-/** Prints the answer alone: the style sheet's print rules show only the marked target. */
-function printAnswer(el: HTMLElement | null): void {
-  if (!el) return;
-  for (const old of document.querySelectorAll('.w3-print-target')) old.classList.remove('w3-print-target');
-  el.classList.add('w3-print-target');
-  document.body.classList.add('w3-printing');
-  const done = () => {
-    el.classList.remove('w3-print-target');
-    document.body.classList.remove('w3-printing');
-  };
-  // Engines that print asynchronously tell the end by "afterprint"; the marks
-  // only act on printed media, so until then they change nothing on screen.
-  window.addEventListener('afterprint', done, { once: true });
-  try {
-    window.print();
-  } catch {
-    window.removeEventListener('afterprint', done);
-    done();
-  }
 }
 
 export interface AssistantTurnProps {
@@ -182,7 +162,7 @@ export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) 
           <button type="button" class="ask-foot-btn" onClick={copy}>
             {copied ? 'Copied' : 'Copy'}
           </button>
-          <button type="button" class="ask-foot-btn" onClick={() => printAnswer(root.current)}>
+          <button type="button" class="ask-foot-btn" onClick={() => printTarget(root.current)}>
             Print / PDF
           </button>
         </div>

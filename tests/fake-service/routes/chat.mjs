@@ -25,6 +25,11 @@
 // With `service.data.wireNames = 'alternative'` citations name their file
 // `source`, `file` or `doc` instead of `path`.
 //
+// The report writer's stream: POST "/api/mobile/chat" with a body of only
+// `prompt` answers a markdown report built from the organisation's notes, in
+// text deltas, and closes at its end. It takes its answers from the same
+// script queue (and logs bodies to service.chat.requests).
+//
 // A prompt that begins "Consolidate this research session" and carries no
 // research flag is answered with brief markdown built from its question and
 // sources; every second such answer comes wrapped in a ```markdown fence.
@@ -195,6 +200,16 @@ function sampleConversations(now) {
   ];
 }
 
+/** A canned report: a title from the prompt's first words, then one bullet per note of the vault. */
+function reportFor(call, body) {
+  const files = call.data.vault[call.org] || {};
+  const kind = /\bDAILY STANDUP\b/.test(body.prompt) ? 'Daily standup' : /\bWEEKLY ROLLUP\b/.test(body.prompt) ? 'Weekly rollup' : 'Status report';
+  const notes = Object.entries(files).filter(([path]) => path.startsWith('notes/') && path.endsWith('.md'));
+  const lines = notes.slice(0, 8).map(([path, file]) => `- **${titleOf(file.content.toString('utf8'), path)}** (${path})`);
+  const text = `# ${kind}\n\n## From the vault\n\n${lines.join('\n') || '- Nothing recorded yet.'}\n\n## Next steps\n\n- Review the open tasks in the plan.\n`;
+  return pieces(text).map((delta) => ({ delta }));
+}
+
 function entryOf(c) {
   return {
     chat_id: c.chat_id, title: c.title, llm_label: c.llm_label, llm_id: c.llm_id,
@@ -242,6 +257,21 @@ export default function chatRoutes(r, service) {
     if (!c) return error(404, 'not_found', 'no such conversation');
     // A record may name another model for its messages than for its list entry.
     return json({ chat_id: c.chat_id, llm_id: c.answer_llm_id ?? c.llm_id, messages: c.messages });
+  });
+
+  r.post('/api/mobile/chat', (call) => {
+    const body = call.json();
+    if (!body || typeof body !== 'object' || Array.isArray(body) || typeof body.prompt !== 'string' || !body.prompt.trim()) {
+      return error(400, 'bad_request', 'prompt is required');
+    }
+    chat.requests.push(body);
+    const scripted = chat.scripts.shift();
+    if (Array.isArray(scripted)) return sse(scripted);
+    if (scripted) {
+      const { status = 500, body: answer = '' } = scripted;
+      return typeof answer === 'string' ? text(answer, status) : json(answer, status);
+    }
+    return sse(reportFor(call, body));
   });
 
   r.post('/api/desktop/chat', (call) => {
