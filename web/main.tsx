@@ -35,6 +35,7 @@ const later = {
   research: lazySurface('research', () => import('./research/research-surface').then((m) => m.ResearchSurface)),
   meetings: lazySurface('meetings', () => import('./meetings/meetings-surface').then((m) => m.MeetingsSurface)),
   sessions: lazySurface('sessions', () => import('./memory/memory-surface').then((m) => m.MemorySurface)),
+  documents: lazySurface('documents', () => import('./documents/documents-surface').then((m) => m.DocumentsSurface)),
   marketplace: lazySurface('marketplace', () => import('./memory/marketplace-surface').then((m) => m.MarketplaceSurface)),
 };
 registerSurfaces({
