@@ -254,7 +254,7 @@ function ModePicker({ w, k }: { w: Wizard; k: StepKey }) {
   return (
     <div class="doc-wz-modes" role="group" aria-label="Mode">
       {cards.map(([m, icon, title, line]) => (
-        <button key={m} type="button" class={`doc-wz-mode${current === m ? ' is-on' : ''}`} aria-pressed={current === m} onClick={() => w.setMode(k, m)}>
+        <button key={m} type="button" class={`doc-wz-mode${current === m ? ' is-on' : ''}`} aria-pressed={current === m} onClick={() => void w.setMode(k, m)}>
           <span class="doc-wz-cardtop">
             <StudioIcon name={icon} size={16} color="var(--acc)" />
             <span class="doc-wz-name">{title}</span>

@@ -114,18 +114,19 @@ export function createWizard(props: WizardProps) {
     }
   }
 
-  function loadExchange(key: StepKey): void {
-    if (exchange[key].value.length > 0 || exchangeLoading.has(key)) return;
+  function loadExchange(key: StepKey): Promise<void> {
+    if (exchange[key].value.length > 0 || exchangeLoading.has(key)) return Promise.resolve();
     exchangeLoading.add(key);
-    void searchExchange(KIND_OF[key]).then((items) => {
+    return searchExchange(KIND_OF[key]).then((items) => {
       exchangeLoading.delete(key);
       if (open) exchange[key].value = items;
     });
   }
 
-  function setMode(key: StepKey, m: StepMode): void {
+  /** Settles once the Exchange listing this may start has been applied. */
+  function setMode(key: StepKey, m: StepMode): Promise<void> {
     mode[key].value = m;
-    if (m === 'exchange') loadExchange(key);
+    return m === 'exchange' ? loadExchange(key) : Promise.resolve();
   }
 
   function goToStep(n: number): void {
