@@ -48,6 +48,8 @@ function createStudio() {
   const templates = signal<TemplateRecord[]>([]);
   const briefs = signal<ResearchBrief[]>([]);
   const designSystems = signal<DesignSystemRecord[]>([]);
+  /** The wizard reads the registry only once the samples are in, or a first open would find it empty. */
+  const seeded = signal(false);
   let lastWizardRoute = '';
   let mounted = true;
   const loads = newestOnly();
@@ -89,6 +91,7 @@ function createStudio() {
     startStage,
     preselect,
     wizardKey,
+    seeded,
     documents,
     standards,
     templates,
@@ -98,7 +101,9 @@ function createStudio() {
     followRoute,
     async start() {
       await seedRegistry();
-      if (mounted) await reload();
+      if (!mounted) return;
+      seeded.value = true;
+      await reload();
     },
     stop() {
       mounted = false;
@@ -404,7 +409,7 @@ export function DocumentsSurface() {
         {view === 'templates' && <TemplatesView s={s} />}
         {view === 'briefs' && <BriefsView s={s} />}
         {view === 'designsystems' && <DesignSystemsView s={s} />}
-        {view === 'wizard' && (
+        {view === 'wizard' && s.seeded.value && (
           <DocumentWizard
             key={s.wizardKey.value}
             startStage={s.startStage.value}
