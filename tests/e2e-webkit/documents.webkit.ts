@@ -23,7 +23,9 @@ it('builds a document, lists it, downloads its DOCX and prints it', async () => 
   await app.find({ text: 'Executive Brief', within: '.doc-wz-card.is-on' });
   for (let i = 1; i <= 4; i++) await app.click({ text: 'Continue', within: '.doc-wz-foot' });
   await app.find({ text: 'Create the document', within: '.doc-wz' });
-  expect(await app.text('.doc-wz-saving')).toBe('−12,200 tokens');
+  // Grouped as the program's locale groups digits.
+  const grouped = await app.evaluate(() => (12200).toLocaleString());
+  expect(await app.text('.doc-wz-saving')).toBe(`−${grouped} tokens`);
   await app.click({ text: 'Create document', within: '.doc-wz-foot' });
   await app.find({ text: 'Saved to your library in All work.', within: '.doc-wz-done' });
 
