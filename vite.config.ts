@@ -6,6 +6,7 @@ import { defineConfig } from 'vite';
 const build = {
   serviceDomain: process.env.LYRVAN_SERVICE_DOMAIN || 'lyrvan.io',
   webAppHost: process.env.LYRVAN_WEBAPP_HOST || 'app.lyrvan.io',
+  exchangeHost: process.env.LYRVAN_EXCHANGE_HOST || 'exchange.lyrvan.io',
   apiBase: process.env.LYRVAN_API_BASE || '',
   loopback: process.env.LYRVAN_LOOPBACK === '1',
 };

@@ -36,6 +36,7 @@ const later = {
   meetings: lazySurface('meetings', () => import('./meetings/meetings-surface').then((m) => m.MeetingsSurface)),
   sessions: lazySurface('sessions', () => import('./memory/memory-surface').then((m) => m.MemorySurface)),
   reports: lazySurface('reports', () => import('./memory/reports-surface').then((m) => m.ReportsSurface)),
+  documents: lazySurface('documents', () => import('./documents/documents-surface').then((m) => m.DocumentsSurface)),
   marketplace: lazySurface('marketplace', () => import('./memory/marketplace-surface').then((m) => m.MarketplaceSurface)),
 };
 registerSurfaces({

@@ -134,6 +134,7 @@ const cases: Case[] = [
     main: '.mv-content',
     arrange: (p) => waitForText(p, '.mv-title', 'Atlas weekly'),
   },
+  { name: 'Documents with the wizard', route: '/documents?new=1', main: '.doc-main', arrange: (p) => p.waitForSelector('.doc-wz-card').then(() => {}) },
   { name: 'Search with results', route: '/search?q=checklist', main: '.sr-main', chrome: 64, arrange: (p) => p.waitForSelector('.sr-item').then(() => {}) },
   { name: 'Memory with a session', route: '/sessions', main: '.w3-ses__detail', chrome: 64, arrange: (p) => p.waitForSelector('.w3-msg .w3md').then(() => {}) },
   { name: 'Reports', route: '/reports', main: '.w3-rep__scroll', chrome: 64, arrange: (p) => waitForText(p, '.w3-rep__pill', /^(active|quiet)$/) },

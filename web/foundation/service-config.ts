@@ -14,6 +14,8 @@ export const LOOPBACK_BUILD = build.loopback;
 
 export const SERVICE_DOMAIN = build.serviceDomain;
 export const WEBAPP_HOST = build.webAppHost;
+/** The marketplace's host name, shown where the page offers to buy from it. */
+export const EXCHANGE_HOST = build.exchangeHost || `exchange.${SERVICE_DOMAIN}`;
 /** Host of the service's mobile API; a page served from it talks to its own origin. */
 export const MOBILE_API_HOST = `mobile.${SERVICE_DOMAIN}`;
 /** Host of the service's console (account pages, cookie sign-in). */

@@ -1,0 +1,159 @@
+// The Documents surface in the built page against the local service: the
+// rail and the library of an empty registry, a document built through the
+// five steps and found in the library, a save that fails, the address that
+// opens the wizard, the project scope, and the wizard kept or opened anew.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { waitFor, withProbe } from './harness';
+import { openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+
+const rig = useRig();
+const SHOTS = process.env.LYRVAN_DOC_SHOTS ?? '';
+type VaultFile = { content: Buffer; modified: string };
+const vault = () => rig.svc.data.vault.org_northwind as Record<string, VaultFile>;
+const json = (path: string) => JSON.parse(vault()[path].content.toString('utf8'));
+const library = () => Object.keys(vault()).filter((p) => p.startsWith('documents/library/') && p.endsWith('.json'));
+const put = (path: string, record: unknown) => {
+  vault()[path] = { content: Buffer.from(JSON.stringify(record)), modified: new Date(0).toISOString() };
+};
+
+const counts = (page: Page) => texts(page, '.doc-rail-count');
+const toastReads = (page: Page, t: string) => waitForText(page, '.plx-toast', t);
+const go = (page: Page, route: string) => page.evaluate((r) => (location.hash = '#' + r), route);
+const stepIs = (page: Page, n: number) => page.waitForSelector(`.doc-wz[data-step="${n}"]`);
+const shot = async (page: Page, name: string) => {
+  if (SHOTS) await page.screenshot({ path: `${SHOTS}/${name}.png` });
+};
+
+let page: Page;
+beforeAll(async () => {
+  // An empty registry and library: the studio seeds its samples on first open.
+  for (const p of Object.keys(vault())) if (p.startsWith('documents/')) delete vault()[p];
+  page = await openWorkspace(rig, { route: '/documents' });
+});
+afterAll(() => page?.close());
+
+describe('the Documents surface', () => {
+  it('shows the seeded registry with an empty library', async () => {
+    await page.waitForFunction(() => document.querySelectorAll('.doc-rail-count')[1]?.textContent === '5');
+    expect(await counts(page)).toEqual(['0', '5', '5', '3', '2']);
+    expect(await text(page, '.doc-subtitle')).toBe('0 documents · built from your standards, templates and research');
+    expect(await text(page, '.doc-empty-title')).toBe('No documents yet');
+    expect(await text(page, '.doc-empty-line')).toBe('Build your first enterprise document from a standard, template and research.');
+    await shot(page, 'library-empty-dark');
+  });
+
+  it('builds a document from the first records, shows it, and lists it', async () => {
+    rig.svc.chat.scripts.push([
+      { delta: '## 1. Situation\nWhere we stand.\n## 2. Recommendation\nDo it.\n## 3. Rationale\nBecause.\n## 4. Ask\nSign.' },
+      { done: true },
+    ]);
+    await page.click('.doc-rail-new');
+    await stepIs(page, 0);
+    expect(await text(page, '.doc-wz-heading')).toBe('Create the standard');
+    await waitForText(page, '.doc-wz-under .doc-wz-caption', 'STRUCTURE PREVIEW');
+    for (let i = 1; i <= 4; i++) {
+      await page.click('.doc-wz-foot .is-primary');
+      await stepIs(page, i);
+    }
+    expect(await texts(page, '.doc-wz-ready-value')).toEqual([
+      'Executive Brief', 'Consulting Report', 'Streaming ASR latency benchmarks', 'Halvenda Group', 'All work',
+    ]);
+    expect(await texts(page, '.doc-wz-chip')).toEqual(['Library', 'Library', 'Library', 'Library']);
+    expect(await text(page, '.doc-wz-saving')).toBe('−12,200 tokens');
+    await shot(page, 'create-dark');
+
+    const chat = rig.svc.switches.hold({ method: 'POST', path: '/api/desktop/chat', times: 1 });
+    await page.click('.doc-wz-foot .is-primary');
+    await chat.arrived(1);
+    expect(await text(page, '.doc-wz-foot .is-primary')).toBe('Creating…');
+    expect(await text(page, '.doc-wz-progress span')).toBe('Assembling from standard + template + research…');
+    chat.release();
+    await toastReads(page, 'Document created · saved to library');
+    expect(await text(page, '.doc-wz-done-line')).toBe('Saved to your library in All work.');
+    const [path] = library();
+    expect(json(path)).toMatchObject({ title: 'All work — Executive Brief', briefIds: ['brief-asr'], createdBy: 'user', project: '' });
+    expect(json(path).content.map((s: { body: string }) => s.body)).toEqual(['Where we stand.', 'Do it.', 'Because.', 'Sign.']);
+    await waitFor(() => json('documents/registry/standards/std-brief.json').usedBy === 20, 10_000, 'the standard counted');
+    expect(json('documents/registry/designsystems/ds-halvenda.json').usedBy).toBe(15);
+
+    await page.click('.doc-wz-foot .is-primary');
+    await page.waitForSelector('.doc-main .doc-ex');
+    expect(await page.isVisible('.doc-rail-tab.is-on[data-view="library"]')).toBe(true);
+    await page.click('.doc-ex-back');
+    await waitForText(page, '.doc-card-title', 'All work — Executive Brief');
+    expect(await page.$('.doc-aibuilt')).toBeNull();
+    expect(await text(page, '.doc-subtitle')).toMatch(/^1 documents · /);
+    await shot(page, 'library-dark');
+  });
+
+  it('tells of a document the library could not save', async () => {
+    await page.click('.doc-rail-new');
+    await stepIs(page, 0);
+    await page.click('.doc-wz-marker[aria-label="Standards"]');
+    for (let i = 1; i <= 4; i++) await page.click('.doc-wz-foot .is-primary');
+    await stepIs(page, 4);
+    rig.svc.switches.respond({ method: 'PUT', path: '/api/mobile/vault/file', status: 500, times: 1 });
+    await page.click('.doc-wz-foot .is-primary');
+    await toastReads(page, "Document created · couldn't save it to your library");
+    expect(await text(page, '.doc-wz-done-line')).toBe('Not saved to your library.');
+    expect(await page.textContent('.doc-wz')).not.toContain('Saved to your library in');
+  });
+
+  it('opens the wizard from the address once per stage and brief, and keeps an open wizard where it is', async () => {
+    await page.click('.doc-wz-back');
+    await go(page, '/documents?new=1&stage=2&brief=brief-pricing');
+    await stepIs(page, 2);
+    expect(await page.getAttribute('.doc-wz-body', 'data-mode')).toBe('library');
+    await page.waitForSelector('.doc-wz-card.is-on .doc-wz-findings li');
+    expect(await texts(page, '.doc-wz-card.is-on .doc-wz-findings li')).toHaveLength(3);
+    await page.click('.doc-wz-foot .is-primary');
+    await stepIs(page, 3);
+    // The same stage and brief, and "New document" while it is shown: it stays at step 3.
+    await go(page, '/documents?new=1&stage=2&brief=brief-pricing&title=Q3');
+    await page.click('.doc-rail-new');
+    expect(await page.getAttribute('.doc-wz', 'data-step')).toBe('3');
+    // A later marker and "Back" at step 0 do nothing; an earlier marker moves back.
+    await page.click('.doc-wz-marker[aria-label="Create"]');
+    expect(await page.getAttribute('.doc-wz', 'data-step')).toBe('3');
+    await page.click('.doc-wz-marker[aria-label="Template"]');
+    await stepIs(page, 1);
+
+    await page.click('.doc-wz-back');
+    await page.click('.doc-rail-new');
+    await stepIs(page, 0);
+    await page.click('.doc-wz-foot button:has-text("Back")', { force: true });
+    expect(await page.getAttribute('.doc-wz', 'data-step')).toBe('0');
+    for (const [route, step] of [['/documents?new=1&stage=9', 4], ['/documents?new=1&stage=x', 0], ['/documents?new=1&title=Q3', 0]] as const) {
+      await page.click('.doc-wz-back');
+      await go(page, route);
+      await stepIs(page, step);
+    }
+  });
+
+  it('shows the records of the scoped project and of none, counting all', async () => {
+    put('documents/registry/standards/std-field.json', { id: 'std-field', name: 'Field playbook', source: 'yours', sections: 2, usedBy: 1, description: '', outline: [], project: 'prj_field' });
+    put('documents/registry/standards/std-atlas.json', { id: 'std-atlas', name: 'Atlas runbook', sections: 'x', project: 'prj_atlas' });
+    await page.click('.doc-wz-back');
+    await page.click('.doc-rail-tab[data-view="standards"]');
+    await page.waitForFunction(() => document.querySelectorAll('.doc-rail-count')[1]?.textContent === '7');
+    await withProbe(page, (p) => (p.workScope.projectScope.value = 'prj_atlas'));
+    await waitForText(page, '.doc-rail-foot b', 'Atlas launch');
+    const names = await texts(page, '.doc-row-name');
+    expect(names.some((n) => n.startsWith('Field playbook'))).toBe(false);
+    expect(names.some((n) => n.startsWith('Atlas runbook'))).toBe(true);
+    expect((await counts(page))[1]).toBe('7');
+    expect(await page.textContent('.doc-main')).toContain('0 sections · 0 uses');
+    await shot(page, 'standards-dark');
+
+    await withProbe(page, (p) => p.workspace.setTheme('light'));
+    await shot(page, 'standards-light');
+    await page.click('.doc-rail-tab[data-view="library"]');
+    await shot(page, 'library-light');
+    await page.click('.doc-rail-new');
+    for (let i = 1; i <= 4; i++) await page.click('.doc-wz-foot .is-primary');
+    await stepIs(page, 4);
+    await shot(page, 'create-light');
+    await withProbe(page, (p) => (p.workScope.projectScope.value = ''));
+  });
+});
