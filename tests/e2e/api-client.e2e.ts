@@ -42,16 +42,20 @@ describe('API client in the page', () => {
   it('answers twenty concurrent 401s with exactly one extra check while it is slow', async () => {
     const page = await signedInPage();
     await waitForAuthState(page, 'authed');
-    const checksBefore = svc.log.count('GET', '/api/mobile/me');
     svc.switches.respond({ method: 'GET', path: '/api/mobile/notes', status: 401, body: { error: 'unauthenticated' } });
-    svc.switches.delay('/api/mobile/me', 1500, { method: 'GET' });
-    const statuses = await withProbe(page, async (p) => {
-      const results = await Promise.allSettled(Array.from({ length: 20 }, () => p.api.apiGet('/api/mobile/notes')));
-      return results.map((r: PromiseSettledResult<unknown>) => (r.status === 'rejected' ? (r.reason as { status: number }).status : 0));
+    // The check is held: every 401 arrives while it is out.
+    const check = svc.switches.hold({ method: 'GET', path: '/api/mobile/me' });
+    const checksBefore = svc.log.count('GET', '/api/mobile/me');
+    await withProbe(page, (p) => {
+      const w = window as unknown as { __statuses: Promise<number[]> };
+      w.__statuses = Promise.allSettled(Array.from({ length: 20 }, () => p.api.apiGet('/api/mobile/notes'))).then((results) =>
+        results.map((r: PromiseSettledResult<unknown>) => (r.status === 'rejected' ? (r.reason as { status: number }).status : 0)),
+      );
+      return null;
     });
-    expect(statuses).toEqual(Array(20).fill(401));
-    await waitFor(() => svc.log.filter('GET', '/api/mobile/me').filter((e) => e.status === 200).length > checksBefore, 15_000, 'the check to end');
-    await page.waitForTimeout(500);
+    await waitFor(() => svc.log.filter('GET', '/api/mobile/notes').filter((e) => e.status === 401).length === 20 && check.pending() > 0, 15_000, 'the twenty 401s and the check');
+    check.stop();
+    expect(await page.evaluate(() => (window as unknown as { __statuses: Promise<number[]> }).__statuses)).toEqual(Array(20).fill(401));
     expect(svc.log.count('GET', '/api/mobile/notes')).toBe(20);
     expect(svc.log.count('GET', '/api/mobile/me') - checksBefore).toBe(1);
     expect(await withProbe(page, (p) => p.authState.authState.value)).toBe('authed');

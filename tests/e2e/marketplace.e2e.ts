@@ -37,7 +37,10 @@ describe('an installed app', () => {
   it('runs sandboxed, is told org, user and theme twice on every load, and reaches nothing of the page', async () => {
     const page = await openWorkspace(rig, { route: '/home' });
     await waitFor(async () => (await navKeys(page)).includes('ext:ext_weather-board'), 10_000, 'the installed app');
+    const jumped = Date.now();
     await page.clock.pauseAt(new Date('2026-03-02T10:00:00'));
+    // Half an hour went by without an answer: the workspace asks the service once whether it is still there.
+    await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/me').some((e) => e.at >= jumped && e.status > 0), 10_000, 'the freshness check');
     const before = rig.svc.log.entries.length;
     await page.evaluate(() => (location.hash = '#/x/weather-board'));
     const frame = await page.waitForSelector('iframe.mk-frame');

@@ -59,12 +59,25 @@ export function readRoom(q: RoomQuery): Reading {
     .filter((el) => el.scrollWidth > el.clientWidth + 1)
     .map((el) => ({ el: name(el), scroll: el.scrollWidth, client: el.clientWidth }));
 
+  // What a box that scrolls shows: inside its borders, without its scroll bars
+  // (a control under a scroll bar is one scroll away, as one scrolled out).
+  const viewOf = (el: Element): Box => {
+    const b = rect(el);
+    const h = el as HTMLElement;
+    const sx = h.offsetWidth > 0 ? b.width / h.offsetWidth : 1;
+    const sy = h.offsetHeight > 0 ? b.height / h.offsetHeight : 1;
+    const left = b.left + h.clientLeft * sx;
+    const top = b.top + h.clientTop * sy;
+    const width = h.clientWidth * sx;
+    const height = h.clientHeight * sy;
+    return { left, top, right: left + width, bottom: top + height, width, height };
+  };
   // The boxes that scroll, each looked up once.
   const scrolls = new Map<Element, Box | null>();
   const scrollBox = (el: Element) => {
     if (!scrolls.has(el)) {
       const cs = getComputedStyle(el);
-      scrolls.set(el, /(auto|scroll)/.test(cs.overflowX + cs.overflowY) ? rect(el) : null);
+      scrolls.set(el, /(auto|scroll)/.test(cs.overflowX + cs.overflowY) ? viewOf(el) : null);
     }
     return scrolls.get(el)!;
   };

@@ -97,7 +97,7 @@ describe('document viewer', () => {
     put('docs/needles.pdf', NEEDLE_PDF());
     put('docs/other.md', '# Other\n\ntext');
     // The sign-in check is held, so the request below comes before the workspace mounts.
-    rig.svc.switches.delay('/api/mobile/me', 1500, { times: 1 });
+    const signIn = rig.svc.switches.hold({ method: 'GET', path: '/api/mobile/me', times: 1 });
     const page = await rig.browser.context.newPage();
     await page.emulateMedia({ reducedMotion: 'reduce' });
     await page.addInitScript((token) => {
@@ -112,6 +112,7 @@ describe('document viewer', () => {
       return shellUp;
     });
     expect(early).toBe(false);
+    signIn.stop();
     await page.waitForSelector('aside.viewer-canvas .viewer-tab');
     await waitPhase(page, 'ready');
     expect(await tabTitles(page)).toEqual(['other.md']);

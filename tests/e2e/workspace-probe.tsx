@@ -28,11 +28,15 @@ export async function showRoute(route: string): Promise<{ key: string; label: st
   return shownSurface();
 }
 
-/** The navigation key and the label of the surface the current route shows. */
-export function shownSurface(): { key: string; label: string | null } {
+/**
+ * The navigation key and the label of the surface the current route shows;
+ * a surface whose code is still loading is waited for.
+ */
+export async function shownSurface(): Promise<{ key: string; label: string | null }> {
   const { key, surface: Surface } = resolveRoute(currentRoute.value);
   const host = document.createElement('div');
   render(<Surface />, host);
+  for (let i = 0; i < 600 && host.querySelector('[data-surface-loading]'); i++) await new Promise((r) => setTimeout(r, 50));
   const label =
     host.querySelector('[data-surface-placeholder]')?.getAttribute('data-surface-placeholder') ??
     host.querySelector('[data-surface]')?.getAttribute('data-surface') ??

@@ -104,7 +104,8 @@ export async function openWorkspace(rig: Rig, opts: TabOptions = {}): Promise<Pa
   );
   if (opts.init) await page.addInitScript(opts.init);
   await page.goto(rig.site.url + '#' + (opts.route ?? '/home'));
-  await page.waitForSelector('.plx-shell .plx-topbar', { timeout: 15_000 });
+  // A guard against a page that never comes up, not a measure: a loaded two-core machine is slow.
+  await page.waitForSelector('.plx-shell .plx-topbar', { timeout: 60_000 });
   return page;
 }
 

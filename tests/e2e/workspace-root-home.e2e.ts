@@ -37,9 +37,9 @@ const MEETINGS = [
 ];
 const SESSIONS = [{ id: 's1' }, { id: 's2' }, { id: 's3' }];
 
-function answerWith(svc: FakeService, lists: { nextsteps?: unknown; risks?: unknown; meetings?: unknown; sessions?: unknown }, delayMs = 0) {
+function answerWith(svc: FakeService, lists: { nextsteps?: unknown; risks?: unknown; meetings?: unknown; sessions?: unknown }) {
   const body = { nextsteps: lists.nextsteps, risks: { risks: lists.risks }, meetings: { meetings: lists.meetings }, sessions: { sessions: lists.sessions } };
-  for (const [name, value] of Object.entries(body)) svc.switches.respond({ path: `/api/mobile/${name}`, status: 200, body: value, delayMs });
+  for (const [name, value] of Object.entries(body)) svc.switches.respond({ path: `/api/mobile/${name}`, status: 200, body: value });
 }
 
 const fixture = () => answerWith(rig.svc, { nextsteps: NEXT_STEPS, risks: RISKS, meetings: MEETINGS, sessions: SESSIONS });
@@ -116,12 +116,15 @@ describe('Home', () => {
   });
 
   it('reads its loading texts until the answers arrive, and its empty texts for empty lists', async () => {
-    answerWith(rig.svc, { nextsteps: { groups: [] }, risks: [], meetings: [], sessions: [] }, 1500);
+    answerWith(rig.svc, { nextsteps: { groups: [] }, risks: [], meetings: [], sessions: [] });
+    // The lists are held until the loading texts are read.
+    const holds = ['nextsteps', 'risks', 'meetings', 'sessions'].map((name) => rig.svc.switches.hold({ method: 'GET', path: `/api/mobile/${name}` }));
     const page = await openWorkspace(rig);
     await page.waitForSelector('.hm-root');
     expect(await text(page, '.hm-headline')).toBe('Pulling today together…');
     expect(await texts(page, '.hm-note')).toEqual(['Loading your next steps…', 'Loading…', 'Loading…']);
     expect(await texts(page, '.hm-total b')).toEqual(['0', '0', '0']);
+    for (const hold of holds) hold.stop();
     await waitForText(page, '.hm-headline', /^Good/);
     await page.waitForFunction(() => document.querySelectorAll('.hm-note').length === 3 && !document.body.textContent!.includes('Loading'));
     expect(await text(page, '.hm-headline')).toBe('Good morning, Mira. You have 0 open next steps, and your vault holds 0 recorded sessions to draw on.');

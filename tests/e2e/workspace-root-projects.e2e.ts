@@ -44,7 +44,7 @@ describe('Projects', () => {
   it('shows the figures of the focus chosen last while the answers for the one before are late', async () => {
     const page = await projectsPage();
     // The next three requests (the Atlas launch figures) are held back.
-    for (const path of ['/api/mobile/nextsteps', '/api/mobile/risks', '/api/mobile/sessions']) rig.svc.switches.delay(path, 1200, { times: 1 });
+    const held = ['/api/mobile/nextsteps', '/api/mobile/risks', '/api/mobile/sessions'].map((path) => rig.svc.switches.hold({ method: 'GET', path, times: 1 }));
     rig.svc.log.clear();
     await page.click('.pj-chip:has-text("Atlas launch")');
     await waitForText(page, '.pj-title', 'Atlas launch');
@@ -52,6 +52,7 @@ describe('Projects', () => {
     await page.click('.pj-chip:has-text("Field research")');
     await waitFor(async () => (await figures(page)).join() === '3,2,0', 5_000, 'the Field research figures');
     // Atlas launch's answers (one session) arrive after and are dropped.
+    for (const hold of held) hold.stop();
     await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/sessions').every((e) => e.status !== 0), 5_000, 'the late answers');
     await page.clock.runFor(200);
     expect(await figures(page)).toEqual(['3', '2', '0']);

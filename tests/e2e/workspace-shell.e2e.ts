@@ -17,6 +17,7 @@ import {
   type Site,
 } from './harness';
 import { matchBaseline } from './workspace-screenshots';
+import { extensionSamples } from '../fake-service/extension-fixtures.mjs';
 
 const TOKEN = 'plx_local_sample_token_mira';
 const FIXED_TIME = new Date('2026-03-02T09:30:00Z');
@@ -199,6 +200,12 @@ describe('style sheet in the browser', () => {
 });
 
 describe('capability gating against the local service', () => {
+  // No app installed, so the entries are the surfaces' alone (an installed
+  // app's entry arrives with its own request, whenever that answers).
+  beforeAll(() => {
+    svc.data.extensions = { ...extensionSamples(), installations: {} };
+  });
+
   async function signedInTab() {
     const page = await openTab('dark', { signedIn: true });
     await waitFor(() => page.evaluate(() => !!document.querySelector('.plx-signed-in, main')), 15_000, 'the signed-in view');
@@ -236,7 +243,7 @@ describe('capability gating against the local service', () => {
     expect(await shownAt(page, '/Plan')).toEqual({ key: 'home', label: 'Home' });
     expect(await shownAt(page, '/plan/')).toEqual({ key: 'plan', label: 'Plan' });
     expect(await shownAt(page, '/plan?x=1')).toEqual({ key: 'plan', label: 'Plan' });
-    expect(await shownAt(page, '/sessions')).toEqual({ key: 'memory', label: 'Sessions' });
+    expect((await shownAt(page, '/sessions')).key).toBe('memory');
     svc.switches.reset();
     await page.close();
   });

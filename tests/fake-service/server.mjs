@@ -336,7 +336,13 @@ export async function startFakeService({
       at: Date.now(), method: req.method, path: url.pathname, query: url.search, url: url.pathname + url.search,
       headers, origin: origin || null, body: '', status: 0,
     };
-    log.entries.push(entry);
+    // A request enters the log with its body read, so a test that sees it
+    // counted also sees what it carried.
+    let logged = false;
+    const enter = () => {
+      if (!logged) log.entries.push(entry);
+      logged = true;
+    };
     // When the connection goes, and whether the answer had been written out by then.
     res.on('close', () => {
       entry.closedAt = Date.now();
@@ -345,6 +351,7 @@ export async function startFakeService({
 
     if (switches.refuseConnections && !url.pathname.startsWith('/__control/')) {
       entry.refused = true;
+      enter();
       req.socket.destroy();
       return;
     }
@@ -359,11 +366,17 @@ export async function startFakeService({
       const preflight = originAllowed(origin)
         ? { 'Access-Control-Allow-Methods': ALLOW_METHODS, 'Access-Control-Allow-Headers': ALLOW_HEADERS, 'Access-Control-Max-Age': '600' }
         : {};
+      enter();
       return finish({ status: 204, headers: preflight });
     }
 
-    const body = await readBody(req);
-    entry.body = body.toString('utf8');
+    let body;
+    try {
+      body = await readBody(req);
+    } finally {
+      entry.body = body ? body.toString('utf8') : '';
+      enter();
+    }
 
     if (switches.latencyMs > 0) await sleep(switches.latencyMs);
     const hold = switches.holds.find((h) => h.takes(req.method, url));
