@@ -132,12 +132,17 @@ describe('Reports', () => {
 
   it('streams a weekly report, saves it into the vault twice as one file, and opens it', async () => {
     const page = await openReports();
-    const gate = rig.svc.chat.gate();
-    rig.svc.chat.scripts.push([{ delta: '# Weekly ' }, gate, { delta: 5 }, 'data: not json\n\n', { delta: 'rollup\n\n- **Atlas** on track' }, { done: true }]);
+    const [first, gate] = [rig.svc.chat.gate(), rig.svc.chat.gate()];
+    rig.svc.chat.scripts.push([first, { delta: '# Weekly ' }, gate, { delta: 5 }, 'data: not json\n\n', { delta: 'rollup\n\n- **Atlas** on track' }, { done: true }]);
     await page.click('.w3-tmpl__btn:text-is("Weekly rollup")');
     await page.click('.w3-rep__go');
+    await first.reached;
+    await waitForText(page, '.w3-rep__grounding', 'Grounding on your vault…');
+    expect(await page.$('.w3-rep__out')).toBeNull();
+    first.release();
     await gate.reached;
     await waitForText(page, '.w3-rep__out h1', 'Weekly');
+    expect(await page.$('.w3-rep__grounding')).toBeNull();
     expect(await text(page, '.w3-rep__go')).toBe('Generating…');
     expect(await page.$eval('.w3-rep__go', (b) => (b as HTMLButtonElement).disabled)).toBe(true);
     expect(await page.$('.w3-rep__actions')).toBeNull();
