@@ -67,7 +67,10 @@ async function setUp(base: string, token: string) {
         const d = model.deltaOf(ev);
         if (d) text += d;
       }
-      floorHost.innerHTML = markdown.renderMarkdown(text);
+      // Into the surface's own report box (the surface's run comes first), so
+      // the floor's layout meets the same style rules.
+      const box = document.querySelector<HTMLElement>('.w3-rep__out .w3md') ?? floorHost;
+      box.innerHTML = markdown.renderMarkdown(text);
       return { chars: text.length };
     });
     performance.mark('floor-end');
