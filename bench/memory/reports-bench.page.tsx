@@ -1,6 +1,6 @@
 // Runs inside Chromium: the Reports surface writing a report streamed from the
-// local service (frames timed with rAF, the stream's time on the main thread
-// read by the bench), the floor that reads the same stream and renders once at
+// local service (frames timed with rAF, the main thread's time read by the
+// bench from a trace between the runs' marks), the floor that reads the same stream and renders once at
 // the end, and the buckets of many sessions beside a bare loop of Date.parse.
 import { render } from 'preact';
 import '../../web/styles/index.css';
@@ -46,24 +46,36 @@ async function setUp(base: string, token: string) {
   const floorHost = benchHost('', { className: 'w3md' });
 
   const w = window as unknown as Record<string, unknown>;
-  w.benchSurface = () =>
-    framed(async () => {
-      const t = performance.now();
+  // Each run sits between performance marks, so the bench reads the main
+  // thread's own time and longest task from a trace.
+  w.benchSurface = async () => {
+    performance.mark('report-start');
+    const run = await framed(async () => {
       await state.generateReport();
-      const out = document.querySelector('.w3-rep__out .w3md');
-      return { wallMs: performance.now() - t, chars: state.reportText.value.length, html: out ? out.innerHTML.length : 0, error: state.reportError.value };
+      return { chars: state.reportText.value.length, error: state.reportError.value };
     });
-  w.benchFloor = () =>
-    framed(async () => {
-      const t = performance.now();
+    performance.mark('report-end');
+    const out = document.querySelector<HTMLElement>('.w3-rep__out .w3md');
+    const oneRender = markdown.renderMarkdown(state.reportText.value);
+    return { ...run, value: { ...run.value, matchesOneRender: !!out && out.innerHTML === oneRender } };
+  };
+  w.benchFloor = async () => {
+    performance.mark('floor-start');
+    const run = await framed(async () => {
       let text = '';
       for await (const ev of api.apiStream(endpoints.endpoints.chat, { prompt: 'bench' })) {
         const d = model.deltaOf(ev);
         if (d) text += d;
       }
-      floorHost.innerHTML = markdown.renderMarkdown(text);
-      return { wallMs: performance.now() - t, chars: text.length };
+      // Into the surface's own report box (the surface's run comes first), so
+      // the floor's layout meets the same style rules.
+      const box = document.querySelector<HTMLElement>('.w3-rep__out .w3md') ?? floorHost;
+      box.innerHTML = markdown.renderMarkdown(text);
+      return { chars: text.length };
     });
+    performance.mark('floor-end');
+    return run;
+  };
   w.benchBuckets = (n: number, rounds: number) => {
     const now = new Date();
     const span = 400 * 86_400_000;

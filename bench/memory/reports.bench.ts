@@ -4,7 +4,10 @@
 //    mounted surface: its longest frame and the main thread's time over the
 //    stream, next to the floor measured in the same run: the same stream read
 //    with one render at the end. Targets: no frame over 50 ms; the total at
-//    most 2× the floor.
+//    most 2× the floor. Frame gaps on a busy machine also hold the time the
+//    tab waited for a CPU, so the longest main-thread task and the main
+//    thread's time are read from a trace in thread time; the gaps are shown
+//    too. The surface's final HTML must be one render of the whole text.
 // 2. The buckets of 50,000 sessions in each window, next to a bare loop of
 //    Date.parse over the same times: under 50 ms and at most 1.5× that floor;
 //    and 100,000 sessions, whose cost per session stays within 1.3× of the
@@ -14,7 +17,7 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
-import { startBenchRig } from '../chromium-rig';
+import { busyBetweenMarks, startBenchRig } from '../chromium-rig';
 import { median, reportFigures, type Figure } from '../figures';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -34,18 +37,7 @@ function reportDeltas(): { delta: string }[] {
   return out;
 }
 
-type Run = { value: { chars?: number; error?: string }; longestFrameMs: number; frames: number };
-
-async function mainThreadMs(page: Page, run: () => Promise<Run>) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration')!.value * 1000;
-  const before = await task();
-  const result = await run();
-  const ms = (await task()) - before;
-  await cdp.detach();
-  return { ...result, mainThreadMs: ms };
-}
+type Run = { value: { chars?: number; error?: string; matchesOneRender?: boolean }; longestFrameMs: number; frames: number };
 
 const svc = await startFakeService();
 const rig = await startBenchRig(here);
@@ -61,27 +53,44 @@ try {
   const deltas = reportDeltas();
   const kb = deltas.reduce((n, d) => n + d.delta.length, 0) / 1000;
   type W = Record<string, () => Promise<Run>>;
-  const surface: Array<Run & { mainThreadMs: number }> = [];
-  const floor: Array<Run & { mainThreadMs: number }> = [];
-  for (let r = 0; r < ROUNDS + 1; r++) {
-    svc.chat.scripts.push(deltas, deltas);
-    const s = await mainThreadMs(page, () => page.evaluate(() => (window as unknown as W).benchSurface()));
-    const f = await mainThreadMs(page, () => page.evaluate(() => (window as unknown as W).benchFloor()));
-    if (r === 0) continue; // warm-up
-    const sv = s.value;
-    if (sv.error || (sv.chars ?? 0) < kb * 900) throw new Error(`the surface read ${sv.chars} characters (${sv.error})`);
-    surface.push(s);
-    floor.push(f);
+  const surface: Run[] = [];
+  const floor: Run[] = [];
+  const { busy, longest } = await busyBetweenMarks(page, ['report', 'floor'], async () => {
+    for (let r = 0; r < ROUNDS + 1; r++) {
+      svc.chat.scripts.push(deltas, deltas);
+      surface.push(await page.evaluate(() => (window as unknown as W).benchSurface()));
+      floor.push(await page.evaluate(() => (window as unknown as W).benchFloor()));
+    }
+  });
+  for (const s of surface) {
+    const v = s.value;
+    if (v.error || (v.chars ?? 0) < kb * 900) throw new Error(`the surface read ${v.chars} characters (${v.error})`);
+    if (!v.matchesOneRender) throw new Error('the final report is not one render of the whole text');
   }
-  console.log(`report: ${deltas.length} deltas, ${kb.toFixed(1)} KB`);
-  const worst = Math.max(...surface.map((s) => s.longestFrameMs));
-  const floorWorst = Math.max(...floor.map((s) => s.longestFrameMs));
+  // The first round is the warm-up.
+  const runs = <T>(xs: T[]) => xs.slice(1);
+  console.log(`report: ${deltas.length} deltas, ${kb.toFixed(1)} KB; frames per run ${runs(surface).map((s) => s.frames).join(', ')}`);
   figures.push(
-    { what: `longest frame while streaming ${DELTAS} deltas (${kb.toFixed(0)} KB)`, value: worst, floor: floorWorst, floorIs: 'the floor run\'s own longest frame', unit: 'ms', atMost: 50 },
     {
-      what: `main-thread time of the streamed report (median of ${ROUNDS})`,
-      value: median(surface.map((s) => s.mainThreadMs)),
-      floor: median(floor.map((s) => s.mainThreadMs)),
+      what: `longest main-thread task while streaming ${DELTAS} deltas (${kb.toFixed(0)} KB), thread time`,
+      value: Math.max(...runs(longest.report)),
+      floor: Math.max(...runs(longest.floor)),
+      floorIs: 'the floor run\'s own longest task',
+      unit: 'ms',
+      atMost: 50,
+    },
+    {
+      what: 'longest frame gap (wall clock, waits for a CPU included)',
+      value: Math.max(...runs(surface).map((s) => s.longestFrameMs)),
+      floor: Math.max(...runs(floor).map((s) => s.longestFrameMs)),
+      floorIs: 'the floor run\'s own longest frame',
+      unit: 'ms',
+      atMost: 50,
+    },
+    {
+      what: `main-thread time of the streamed report, thread time (median of ${ROUNDS})`,
+      value: median(runs(busy.report)),
+      floor: median(runs(busy.floor)),
       floorIs: 'the same stream read, one render at the end',
       unit: 'ms',
       maxRatio: 2,
@@ -90,7 +99,7 @@ try {
 
   type B = (n: number, rounds: number) => Record<string, number[]>;
   for (const n of [50_000, 100_000]) {
-    const b = await page.evaluate(([count]) => ((window as unknown as { benchBuckets: B }).benchBuckets)(count, 7), [n] as const);
+    const b = await page.evaluate(([count]) => ((window as unknown as { benchBuckets: B }).benchBuckets)(count, 15), [n] as const);
     const fl = median(b.floor);
     for (const w of ['week', 'month', 'year']) {
       const v = median(b[w]);

@@ -138,7 +138,7 @@ describe('answers', () => {
       const definedAt = answer.indexOf('\n[d]:') + 1;
       for (const size of [1, 3, 17, 60]) {
         const el = document.createElement('div');
-        const r = new p.answerRender.AnswerRenderer(el);
+        const r = new p.streamedMarkdown.StreamedMarkdown(el, { chunkClass: 'ask-chunk' });
         for (let at = size; at < answer.length + size; at += size) {
           const text = answer.slice(0, at);
           r.update(text);

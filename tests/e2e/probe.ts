@@ -23,7 +23,7 @@ export * as vaultIndex from '../../web/foundation/vault-index';
 export * as createdFiles from '../../web/foundation/created-files';
 export * as contextTrail from '../../web/foundation/context-trail';
 export * as viewer from './viewer-probe';
-export * as answerRender from '../../web/ask/answer-render';
+export * as streamedMarkdown from '../../web/foundation/streamed-markdown';
 export * as plan from '../../web/plan/testing/list-probe';
 export * as planViews from '../../web/plan/testing/view-probe';
 export * as meetingDiagram from './meeting-diagram-probe';

@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { REPO, waitFor } from './harness';
+import { REPO, waitFor, withProbe } from './harness';
 import { hash, openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
 
 const rig = useRig();
@@ -59,6 +59,9 @@ const bars = (page: Page) => page.$$eval('svg[aria-label="Sessions per period"] 
 const barLabels = (page: Page) => texts(page, 'svg[aria-label="Sessions per period"] .w3-rep__label');
 const stat = (page: Page, label: string) =>
   page.$eval(`.w3-rep__stat:has(.w3-rep__statlabel:text-is("${label}"))`, (e) => [e.querySelector('.w3-rep__statvalue')!.textContent, e.querySelector('.w3-rep__statsub')!.textContent]);
+/** Whether the report shown is exactly one render of its whole text. */
+const isOneRender = (page: Page, markdown: string) =>
+  withProbe(page, (p, md: string) => document.querySelector('.w3-rep__out .w3md')!.innerHTML === p.markdown.renderMarkdown(md), markdown);
 const chatBodies = () => rig.svc.log.filter('POST', '/api/mobile/chat').map((e) => e.body);
 
 describe('Reports', () => {
@@ -129,12 +132,17 @@ describe('Reports', () => {
 
   it('streams a weekly report, saves it into the vault twice as one file, and opens it', async () => {
     const page = await openReports();
-    const gate = rig.svc.chat.gate();
-    rig.svc.chat.scripts.push([{ delta: '# Weekly ' }, gate, { delta: 5 }, 'data: not json\n\n', { delta: 'rollup\n\n- **Atlas** on track' }, { done: true }]);
+    const [first, gate] = [rig.svc.chat.gate(), rig.svc.chat.gate()];
+    rig.svc.chat.scripts.push([first, { delta: '# Weekly ' }, gate, { delta: 5 }, 'data: not json\n\n', { delta: 'rollup\n\n- **Atlas** on track' }, { done: true }]);
     await page.click('.w3-tmpl__btn:text-is("Weekly rollup")');
     await page.click('.w3-rep__go');
+    await first.reached;
+    await waitForText(page, '.w3-rep__grounding', 'Grounding on your vault…');
+    expect(await page.$('.w3-rep__out')).toBeNull();
+    first.release();
     await gate.reached;
     await waitForText(page, '.w3-rep__out h1', 'Weekly');
+    expect(await page.$('.w3-rep__grounding')).toBeNull();
     expect(await text(page, '.w3-rep__go')).toBe('Generating…');
     expect(await page.$eval('.w3-rep__go', (b) => (b as HTMLButtonElement).disabled)).toBe(true);
     expect(await page.$('.w3-rep__actions')).toBeNull();
@@ -142,6 +150,7 @@ describe('Reports', () => {
     await waitForText(page, '.w3-rep__go', 'Generate report');
     expect(await text(page, '.w3-rep__out h1')).toBe('Weekly rollup');
     expect(await text(page, '.w3-rep__out strong')).toBe('Atlas');
+    expect(await isOneRender(page, '# Weekly rollup\n\n- **Atlas** on track')).toBe(true);
 
     const bodies = chatBodies();
     expect(bodies).toHaveLength(1);
@@ -197,6 +206,7 @@ describe('Reports', () => {
     expect(await page.$$('.w3-rep__out style')).toHaveLength(0);
     expect(await page.$$eval('.w3-rep__out img', (is) => is.map((i) => i.getAttribute('onerror')))).toEqual([null]);
     expect(await page.evaluate(() => getComputedStyle(document.body).display)).not.toBe('none');
+    expect(await isOneRender(page, 'Hi <img src=x onerror="window.__x=1"> <style>body{display:none}</style> **there**')).toBe(true);
 
     // A failed save shows its message and keeps the report.
     rig.svc.switches.respond({ method: 'PUT', path: '/api/mobile/vault/file', status: 507, body: 'vault full', times: 1 });
@@ -218,6 +228,8 @@ describe('Reports', () => {
         w.__during = document.body.classList.contains('w3-printing');
       };
     });
+    // The page's clock stands still from here, so the one-second fallback waits for runFor below.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click('button:text-is("Print / Export")');
     expect(await page.evaluate(() => (window as unknown as { __during?: boolean }).__during)).toBe(true);
     expect(await page.evaluate(() => document.body.classList.contains('w3-printing'))).toBe(true);

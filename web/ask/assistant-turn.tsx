@@ -5,7 +5,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ToolStep } from './ask-stream';
 import { printTarget } from '../foundation/print-target';
-import { AnswerRenderer } from './answer-render';
+import { StreamedMarkdown } from '../foundation/streamed-markdown';
 import { clipExcerpt, sourceTitle, type AskCitation } from './citations';
 import { stepCountText, stepDetailText, toolStepsLabel } from './turn-text';
 import type { AskTurn } from './turns';
@@ -77,7 +77,7 @@ export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) 
   const [copied, setCopied] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const answer = useRef<HTMLDivElement>(null);
-  const renderer = useRef<AnswerRenderer | null>(null);
+  const renderer = useRef<StreamedMarkdown | null>(null);
   const copyTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const alive = useRef(true);
 
@@ -89,7 +89,7 @@ export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) 
   useLayoutEffect(() => {
     const el = answer.current;
     if (!el) return;
-    if (!renderer.current || renderer.current.el !== el) renderer.current = new AnswerRenderer(el);
+    if (!renderer.current || renderer.current.el !== el) renderer.current = new StreamedMarkdown(el, { chunkClass: 'ask-chunk' });
     if (turn.streaming) renderer.current.update(turn.text);
     else renderer.current.finish(turn.text);
   }, [turn.text, turn.streaming, skeleton]);

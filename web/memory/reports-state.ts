@@ -1,12 +1,11 @@
 // The Reports surface's state: the dashboard's five loads (each falling back
 // on its own, the newest showing's answers only) and the AI report, streamed,
-// rendered at most once a frame, saved into the vault or printed.
+// shown at most once a frame, saved into the vault or printed.
 
 import { computed, signal } from '@preact/signals';
 import { apiGet, apiPut, apiStream } from '../foundation/api';
 import { endpoints } from '../foundation/endpoints';
 import { fetchRisks, loadNextSteps, loadProjects, type Project, type SessionRecord } from '../foundation/loaders';
-import { renderMarkdown } from '../foundation/markdown';
 import { registerModuleReset } from '../foundation/module-reset';
 import { newestOnly } from '../foundation/newest-only';
 import { perFrame } from '../foundation/per-frame';
@@ -41,9 +40,8 @@ export const buckets = computed(() => bucketsOf(sessions.value, windowOf(windowI
 export const scope = signal('');
 export const template = signal<Template>('daily');
 export const customText = signal('');
-/** The report's markdown as rendered last; it trails the stream by at most a frame. */
+/** The report's markdown as shown; it trails the stream by at most a frame. */
 export const reportText = signal('');
-export const reportHtml = signal('');
 export const generating = signal(false);
 export const reportError = signal('');
 export const savedPath = signal('');
@@ -91,11 +89,10 @@ export function currentPrompt(now = new Date()): string {
   return reportPrompt(template.value, scopePhrase(scopeProject()), reportDate(now), customText.value);
 }
 
-// The markdown as it streams in; the frame task renders it.
+// The markdown as it streams in; the frame task shows it.
 let streamed = '';
 const render = perFrame(() => {
   reportText.value = streamed;
-  reportHtml.value = renderMarkdown(streamed);
 });
 
 function setReport(text: string): void {

@@ -2,10 +2,11 @@
 // notes, tasks, projects, risks by severity) above an AI report writer whose
 // streamed markdown can be saved into the vault or printed alone.
 
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { openDocument } from '../foundation/open-requests';
 import { printTarget } from '../foundation/print-target';
 import { navigate } from '../foundation/routing';
+import { StreamedMarkdown } from '../foundation/streamed-markdown';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { MemoryPage } from './memory-kit';
 import {
@@ -34,7 +35,6 @@ import {
   notes,
   projects,
   reportError,
-  reportHtml,
   reportText,
   risks,
   saveReport,
@@ -189,6 +189,27 @@ function Dashboard() {
   );
 }
 
+/**
+ * The report's markdown: while it streams only its unfinished last block is
+ * drawn again each frame; when it ends, what one render of the whole text gives.
+ */
+function ReportBody({ text, streaming, outRef }: { text: string; streaming: boolean; outRef: { current: HTMLDivElement | null } }) {
+  const body = useRef<HTMLDivElement>(null);
+  const renderer = useRef<StreamedMarkdown | null>(null);
+  useLayoutEffect(() => {
+    const el = body.current;
+    if (!el) return;
+    if (!renderer.current || renderer.current.el !== el) renderer.current = new StreamedMarkdown(el);
+    if (streaming) renderer.current.update(text);
+    else renderer.current.finish(text);
+  }, [text, streaming]);
+  return (
+    <div class="w3-rep__out" ref={outRef}>
+      <div class="w3md w3-md" ref={body} />
+    </div>
+  );
+}
+
 function ReportCard() {
   const target = useRef<HTMLDivElement>(null);
   const busy = generating.value;
@@ -244,9 +265,7 @@ function ReportCard() {
           <span class="w3-spin" aria-hidden="true" /> Grounding on your vault…
         </div>
       ) : present ? (
-        <div class="w3-rep__out" ref={target}>
-          <div class="w3md w3-md" dangerouslySetInnerHTML={{ __html: reportHtml.value }} />
-        </div>
+        <ReportBody text={text} streaming={busy} outRef={target} />
       ) : null}
       {present && !busy && (
         <div class="w3-rep__actions">

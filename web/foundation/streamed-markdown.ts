@@ -1,25 +1,38 @@
-// An answer drawn while it streams. Rendering the whole markdown on every
-// frame costs in proportion to all the text received so far, so a long answer
-// gets slower with every piece. Top-level blocks that another block already
-// follows do not change any more: each is rendered once and kept in the DOM,
-// and only the open last block is rendered again. Finished blocks are kept in
-// chunks the style sheet lets the engine skip while they are off screen, so
-// the cost of a frame does not grow with the answer's length either. A code
-// block whose fence is still open shows as plain text (highlighting it again
-// on every frame, with language detection, would cost the most of all); it is
-// highlighted once it closes. When the answer ends, one render of the whole
-// text replaces it all, so the final HTML is exactly what rendering the whole
-// text gives (a link definition further down, for instance, can change an
-// earlier block).
+// Assistant markdown drawn while it streams. Rendering the whole markdown on
+// every frame costs in proportion to all the text received so far, so a long
+// answer gets slower with every piece. Top-level blocks that another block
+// already follows do not change any more: each is rendered once and kept in the
+// DOM, and only the open last block is rendered again. A code block whose
+// fence is still open shows as plain text (highlighting it again on every
+// frame, with language detection, would cost the most of all); it is
+// highlighted once it closes.
+//
+// Finished blocks go either straight into the element or, with `chunkClass`,
+// into chunks the style sheet lets the engine skip while they are off screen,
+// so the cost of a frame does not grow with the answer's length either.
+//
+// When the text ends, the element must hold exactly what rendering the whole
+// text gives. Without chunks, and when the text has nothing that ties one
+// block to another (a link definition further down can change an earlier
+// block, raw HTML can open an element one block and close it in another), the
+// blocks drawn are already that: only the last one is rendered for good, and
+// the engine lays out nothing again. Otherwise one render of the whole text
+// replaces it all.
 
 import { Lexer, type Token } from 'marked';
-import { renderMarkdown } from '../foundation/markdown';
+import { renderMarkdown } from './markdown';
 
 /** Source characters per chunk of finished blocks. */
 const CHUNK_CHARS = 4000;
 
-export class AnswerRenderer {
+export interface StreamedMarkdownOptions {
+  /** Class of the elements finished blocks are kept in (the style sheet skips them off screen); none keeps them in the element itself. */
+  chunkClass?: string;
+}
+
+export class StreamedMarkdown {
   readonly el: HTMLElement;
+  private readonly chunkClass: string | null;
   /** Length of the text already drawn as finished blocks. */
   private committed = 0;
   /** Nodes of the open last block. */
@@ -30,8 +43,9 @@ export class AnswerRenderer {
   private lastText: string | null = null;
   private finished = false;
 
-  constructor(el: HTMLElement) {
+  constructor(el: HTMLElement, options: StreamedMarkdownOptions = {}) {
     this.el = el;
+    this.chunkClass = options.chunkClass ?? null;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
@@ -49,16 +63,34 @@ export class AnswerRenderer {
     this.drawTail(rest.slice(split.finished), split.openFence);
   }
 
-  /** Draws the final text with one whole render. */
+  /** Draws the final text: exactly what one render of the whole text gives. */
   finish(text: string): void {
     if (this.finished && text === this.lastText) return;
-    this.el.innerHTML = renderMarkdown(text);
+    if (this.canFinishInPlace(text)) {
+      this.dropTail();
+      this.el.append(fragment(renderMarkdown(text.slice(this.committed))));
+    } else {
+      this.el.innerHTML = renderMarkdown(text);
+    }
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
     this.committed = 0;
     this.lastText = text;
     this.finished = true;
+  }
+
+  /**
+   * Whether the blocks drawn, with the rest rendered as the last block, are
+   * the whole text's render: they sit in the element itself, the text carries
+   * on from what is drawn, and it holds no link definition (`]:`), no raw HTML
+   * or autolink (`<`) and no carriage return (which the whole render turns
+   * into line feeds before it splits the blocks).
+   */
+  private canFinishInPlace(text: string): boolean {
+    if (this.chunkClass !== null || this.finished || this.lastText === null) return false;
+    if (!text.startsWith(this.lastText)) return false;
+    return !/<|\]:|\r/.test(text);
   }
 
   private reset(): void {
@@ -71,9 +103,10 @@ export class AnswerRenderer {
   }
 
   private chunkFor(chars: number): HTMLElement {
+    if (this.chunkClass === null) return this.el;
     if (!this.chunk || this.chunkChars >= CHUNK_CHARS) {
       this.chunk = document.createElement('div');
-      this.chunk.className = 'ask-chunk';
+      this.chunk.className = this.chunkClass;
       this.chunkChars = 0;
       this.el.append(this.chunk);
     }

@@ -1,0 +1,85 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { renderMarkdown } from './markdown';
+import { StreamedMarkdown, finishedLength } from './streamed-markdown';
+
+describe('StreamedMarkdown', () => {
+  it('draws a finished block once and only the open last block again', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
+    r.update('First paragraph.\n\nSecond');
+    const first = el.querySelector('p');
+    expect(first?.textContent).toBe('First paragraph.');
+    r.update('First paragraph.\n\nSecond paragraph grows');
+    r.update('First paragraph.\n\nSecond paragraph grows\n\n- a list');
+    expect(el.querySelector('p')).toBe(first);
+    expect(Array.from(el.querySelectorAll('p, ul'), (c) => c.tagName)).toEqual(['P', 'P', 'UL']);
+  });
+
+  it('starts over when the text does not continue the last one (a retry)', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
+    r.update('One.\n\nTwo.\n\nThree');
+    r.finish('One.\n\nTwo.\n\nThree');
+    r.update('');
+    expect(el.innerHTML).toBe('');
+    r.update('Other.\n\nText');
+    expect(el.textContent).toBe('Other.\nText\n');
+  });
+
+  it('shows a code block whose fence is open as plain text, and highlights it once closed', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
+    r.update('Intro.\n\n```js\nconst a = 1;');
+    expect(el.querySelector('pre.ask-code > code')?.outerHTML).toBe('<code class="hljs language-plaintext">const a = 1;</code>');
+    r.update('Intro.\n\n```js\nconst a = 1;\n```\n');
+    expect(el.querySelector('pre.ask-code > code')?.className).toBe('hljs language-js');
+    expect(el.querySelector('.hljs-keyword')?.textContent).toBe('const');
+    r.update('Intro.\n\n```js\n<img src=x onerror=alert(1)>');
+    expect(el.querySelector('img')).toBeNull();
+  });
+
+  // Texts whose blocks could render differently alone than in the whole:
+  // a paragraph turned heading by the next line, lazy list and quote lines,
+  // loose lists, tables, fences, and the cases that tie blocks together.
+  const TEXTS: Record<string, string> = {
+    setext: 'Title\n-\n\nPara one\ncontinued\n===\n\nAfter *emphasis\nacross* lines.\n',
+    lists: '- a\nlazy line\n- b\n\n  more of b\n\n1. one\n2. two\n\n- [ ] task\n- [x] done\n\nEnd',
+    quote: '> quoted\nlazy\n\n> second\n\n---\n\n***bold em*** and ~~gone~~ www.example.com',
+    table: 'Intro\n\n| a | b |\n|---|---|\n| 1 | 2 |\nrow\n\n    indented code\n\n```js\nconst a = 1;\n\nconst b = 2;\n```\nAfter the fence',
+    'link defined later': 'See [the doc][d].\n\nMore text.\n\n[d]: https://example.com/doc\n',
+    'raw html across blocks': 'a <b> bold\n\nstill <i>bold</b> here\n\n<div>\n\n*inside*\n\n</div>\n\n<https://example.com>',
+    'carriage returns': 'One\r\n\r\nTwo\r\n- item\r\n',
+  };
+
+  it.each(Object.entries(TEXTS))('ends streaming %s on exactly the whole text\'s render', (_, text) => {
+    const whole = renderMarkdown(text);
+    for (const chunkClass of [undefined, 'chunk']) {
+      for (const size of [1, 2, 5, 13]) {
+        const el = document.createElement('div');
+        const r = new StreamedMarkdown(el, { chunkClass });
+        for (let at = size; at < text.length; at += size) r.update(text.slice(0, at));
+        r.finish(text);
+        expect([chunkClass, size, el.innerHTML]).toEqual([chunkClass, size, whole]);
+      }
+    }
+  });
+
+  it('keeps the drawn blocks when the text ends, rendering only the last one', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el);
+    r.update('# Title\n\nFirst.\n\nLast');
+    const [h1, p] = [el.querySelector('h1'), el.querySelector('p')];
+    r.finish('# Title\n\nFirst.\n\nLast words.');
+    expect(el.querySelector('h1')).toBe(h1);
+    expect(el.querySelector('p')).toBe(p);
+    expect(el.innerHTML).toBe(renderMarkdown('# Title\n\nFirst.\n\nLast words.'));
+  });
+
+  it('counts only whole blocks as finished', () => {
+    expect(finishedLength('one block')).toBe(0);
+    expect(finishedLength('one\n\ntwo')).toBe(5);
+    expect(finishedLength('```js\nopen fence\n\nstill code')).toBe(0);
+    expect(finishedLength('para\n\n```js\nopen fence')).toBe(6);
+  });
+});
