@@ -113,7 +113,7 @@ async function scopeChanges(projects: string[]) {
       }),
     );
     times.push(ms);
-    shown.push(app.querySelectorAll('.doc-grid .doc-card').length);
+    shown.push(app.querySelectorAll('.doc-grid .doc-card:not([hidden])').length);
   }
   scope!.projectScope.value = '';
   return { times, shown };

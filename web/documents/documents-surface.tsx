@@ -203,10 +203,14 @@ const AddButton = ({ label, onClick, primary }: { label: string; onClick: () => 
   </button>
 );
 
-/** One document of the library; a scope change leaves the cards it keeps showing as they are. */
-const DocumentCard = memo(function DocumentCard({ doc, onOpen }: { doc: DocumentRecord; onOpen: (doc: DocumentRecord) => void }) {
+/**
+ * One document of the library. Every document keeps its card and a project
+ * scope only hides the others', so a scope change touches the cards it shows
+ * or hides and nothing else.
+ */
+const DocumentCard = memo(function DocumentCard({ doc, hidden, onOpen }: { doc: DocumentRecord; hidden: boolean; onOpen: (doc: DocumentRecord) => void }) {
   return (
-    <button type="button" class="doc-card" data-card={`doc-${doc.id}`} onClick={() => onOpen(doc)}>
+    <button type="button" class="doc-card" hidden={hidden} data-card={`doc-${doc.id}`} onClick={() => onOpen(doc)}>
       <span class="doc-thumb" style={{ height: '140px' }}>
         <TemplateThumb variant={textOf(doc.thumbVariant)} />
       </span>
@@ -226,7 +230,8 @@ const DocumentCard = memo(function DocumentCard({ doc, onOpen }: { doc: Document
 });
 
 function LibraryView({ s }: { s: Studio }) {
-  const docs = filterByProject(s.documents.value, projectScope.value);
+  const all = s.documents.value;
+  const inScope = new Set(filterByProject(all, projectScope.value));
   return (
     <>
       <Header
@@ -235,7 +240,7 @@ function LibraryView({ s }: { s: Studio }) {
         subtitle={`${s.documents.value.length} documents · built from your standards, templates and research`}
         action={<NewButton s={s} />}
       />
-      {docs.length === 0 ? (
+      {inScope.size === 0 ? (
         <div class="doc-empty">
           <StudioIcon name="docs" size={30} color="var(--faint)" />
           <div class="doc-empty-title">No documents yet</div>
@@ -244,8 +249,8 @@ function LibraryView({ s }: { s: Studio }) {
         </div>
       ) : (
         <div class="doc-grid doc-fadeup" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(236px, 1fr))' }}>
-          {docs.map((d) => (
-            <DocumentCard key={d.id} doc={d} onOpen={s.openDocument} />
+          {all.map((d) => (
+            <DocumentCard key={d.id} doc={d} hidden={!inScope.has(d)} onOpen={s.openDocument} />
           ))}
         </div>
       )}
