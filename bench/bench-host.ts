@@ -8,3 +8,12 @@ export function benchHost(style = '', { id = 'host', className = '' } = {}): HTM
   document.body.appendChild(host);
   return host;
 }
+
+/** Signs the page in to the service at `base` as the holder of `token`, in `org`, from an empty local store. */
+export function signIn({ base, org, token }: { base: string; org: string; token: string }): void {
+  localStorage.clear();
+  localStorage.setItem('lyrvan.api.base', base);
+  localStorage.setItem('lyrvan.tok.access', token);
+  localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
+  localStorage.setItem('lyrvan.active.org', org);
+}

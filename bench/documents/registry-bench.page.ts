@@ -5,6 +5,8 @@
 // as many loops as the registry uses), bodies read as text, nothing parsed.
 // The page is loaded afresh for every surface load, since seeding runs once
 // per page load.
+import { signIn } from '../bench-host';
+
 type Registry = typeof import('../../web/documents/registry');
 
 interface Target {
@@ -17,12 +19,8 @@ const KINDS = ['standards', 'templates', 'briefs', 'designsystems'];
 let registry: Registry | null = null;
 
 /** Points the page at the service and loads the registry; answers how many reads of a folder it keeps in flight. */
-async function setup({ base, org, token }: Target): Promise<number> {
-  localStorage.clear();
-  localStorage.setItem('lyrvan.api.base', base);
-  localStorage.setItem('lyrvan.tok.access', token);
-  localStorage.setItem('lyrvan.tok.expires_at', String(Date.now() + 864e5));
-  localStorage.setItem('lyrvan.active.org', org);
+async function setup(target: Target): Promise<number> {
+  signIn(target);
   registry = await import('../../web/documents/registry');
   return registry.FOLDER_READERS;
 }

@@ -20,6 +20,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { repo, startBenchRig } from '../chromium-rig';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
+import { fillRegistry } from './registry-fixture';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const ROUNDS = Number(process.env.LYRVAN_BENCH_RUNS) || 7;
@@ -28,7 +29,6 @@ const PER_KIND = 100;
 const TOKEN = 'plx_local_sample_token_mira';
 const TARGET_RATIO = 1.15;
 const TARGET_GROWTH = 2.2;
-const KINDS = ['standards', 'templates', 'briefs', 'designsystems'] as const;
 
 const svc = await startFakeService();
 const sizes = [
@@ -36,63 +36,7 @@ const sizes = [
   { documents: 1000, org: 'org_fernhill' },
 ];
 
-const para = (i: number, k: number) =>
-  `Section ${k + 1} of document ${i} sets out what was agreed, who owns each part and what happens next. ` +
-  'It names the risks that remain, the dates they are reviewed on and the people who sign them off.';
-
-function record(kind: (typeof KINDS)[number], i: number): Record<string, unknown> {
-  switch (kind) {
-    case 'standards':
-      return { id: `std-b${i}`, name: `Standard ${i}`, source: 'yours', sections: 8, usedBy: i, description: 'Scope, approach, team, timeline, pricing.', outline: Array.from({ length: 8 }, (_, k) => `${k + 1}. Section ${k + 1}`) };
-    case 'templates':
-      return { id: `tpl-b${i}`, name: `Template ${i}`, previewVariant: ['doc', 'deck', 'memo', 'sheet', 'pdf'][i % 5], source: 'exchange', targetFormats: 'DOCX · PDF', description: 'Serif headings, two-column body, footnotes.' };
-    case 'briefs':
-      return { id: `brief-b${i}`, topic: `Brief ${i}`, source: 'yours', sourceCount: 12, freshness: '2d ago', findings: ['p95 under 2s with on-device VAD', 'Vendor A trails Vendor B by 340ms', 'Batching past 120ms hurts'] };
-    default:
-      return { id: `ds-b${i}`, name: `Brand ${i}`, logo: 'BR', colors: ['#0B3D2E', '#1F8A5B', '#C8A24B', '#0E1B14'], fonts: 'Inter · IBM Plex', source: 'yours', usedBy: i, description: 'A brand kit.', standards: ['Grid 8pt · radius 6px', 'One accent'] };
-  }
-}
-
-function documentRecord(i: number) {
-  return {
-    id: `doc-b${i}`, title: `Atlas launch — Proposal ${i}`, kind: 'DOCX', thumbVariant: 'doc', standardId: 'std-b1', standardName: 'Standard 1',
-    templateId: 'tpl-b1', briefIds: ['brief-b1'], dsId: 'ds-b1', project: 'prj_atlas', date: 'Mar 4', size: '18 pp', createdBy: 'user', status: 'ready',
-    content: Array.from({ length: 9 }, (_, k) => ({ title: `Section ${k + 1}`, body: `${para(i, k)}\n\n${para(i, k)}` })),
-    createdAt: 1772600000000 + i,
-  };
-}
-
-/** Every file of one organisation's registry and library, and the paths the floor reads per folder. */
-function fill(org: string, documents: number): Record<string, string[]> {
-  const files: Record<string, { content: Buffer; modified: string }> = {};
-  const put = (path: string, value: unknown) => {
-    files[path] = { content: Buffer.from(typeof value === 'string' ? value : JSON.stringify(value, null, 2)), modified: new Date(0).toISOString() };
-  };
-  const folders: Record<string, string[]> = {};
-  folders['documents/library'] = [];
-  for (let i = 0; i < documents; i++) {
-    const path = `documents/library/doc-b${i}.json`;
-    put(path, documentRecord(i));
-    folders['documents/library'].push(path);
-  }
-  for (const kind of KINDS) {
-    const folder = `documents/registry/${kind}`;
-    put(`${folder}/.seeded`, new Date(0).toISOString());
-    folders[folder] = [];
-    for (let i = 0; i < PER_KIND; i++) {
-      const r = record(kind, i);
-      const path = `${folder}/${r.id}.json`;
-      put(path, r);
-      folders[folder].push(path);
-    }
-  }
-  // The listing sorts by name; the floor reads in the same order.
-  for (const paths of Object.values(folders)) paths.sort((a, b) => a.slice(a.lastIndexOf('/') + 1).localeCompare(b.slice(b.lastIndexOf('/') + 1)));
-  svc.data.vault[org] = files;
-  return folders;
-}
-
-const folderSets = Object.fromEntries(sizes.map((s) => [s.org, fill(s.org, s.documents)]));
+const folderSets = Object.fromEntries(sizes.map((s) => [s.org, fillRegistry(svc, s.org, s.documents, PER_KIND)]));
 svc.switches.latencyMs = LATENCY_MS;
 
 const rig = await startBenchRig(here);

@@ -146,6 +146,16 @@ describe('chat stream', () => {
     expect(actions).toEqual([{ action: 'open_ids', surface: 'documents', intent: 'new', title: 'Launch FAQ' }]);
   });
 
+  it("answers a document prompt with its standard's sections, in order", async () => {
+    const p = await page();
+    const { contentPrompt, parseSections } = await import('../../web/documents/assembly');
+    const titles = ['Situation', 'Recommendation', 'Ask'];
+    const prompt = contentPrompt({ id: 'std-x', name: 'Brief' } as never, { id: 'ds-x', name: 'Brand', fonts: 'Inter' } as never, null, 'All work', titles);
+    const sections = parseSections(await p.streamChat({ prompt }));
+    expect(sections.map((s) => s.title)).toEqual(titles);
+    expect(sections.every((s) => s.body.length > 0)).toBe(true);
+  });
+
   it('reads a stream cut into 7-byte pieces and a scripted malformed one', async () => {
     const p = await page();
     svc.switches.streamChunk = { size: 7 };

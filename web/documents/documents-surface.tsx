@@ -5,6 +5,7 @@
 
 import { signal } from '@preact/signals';
 import type { ComponentChildren } from 'preact';
+import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo } from 'preact/hooks';
 import { newestOnly } from '../foundation/newest-only';
 import { currentRoute, navigate, routeQuery } from '../foundation/routing';
@@ -202,8 +203,35 @@ const AddButton = ({ label, onClick, primary }: { label: string; onClick: () => 
   </button>
 );
 
+/**
+ * One document of the library. Every document keeps its card and a project
+ * scope only hides the others', so a scope change touches the cards it shows
+ * or hides and nothing else.
+ */
+const DocumentCard = memo(function DocumentCard({ doc, hidden, onOpen }: { doc: DocumentRecord; hidden: boolean; onOpen: (doc: DocumentRecord) => void }) {
+  return (
+    <button type="button" class="doc-card" hidden={hidden} data-card={`doc-${doc.id}`} onClick={() => onOpen(doc)}>
+      <span class="doc-thumb" style={{ height: '140px' }}>
+        <TemplateThumb variant={textOf(doc.thumbVariant)} />
+      </span>
+      <span class="doc-card-marks">
+        <KindBadge kind={textOf(doc.kind)} />
+        {doc.createdBy === 'ai' && (
+          <span class="doc-aibuilt">
+            <StudioIcon name="spark" size={11} />
+            AI built
+          </span>
+        )}
+      </span>
+      <span class="doc-card-title">{textOf(doc.title)}</span>
+      <span class="doc-card-meta">{`${textOf(doc.standardName)} · ${textOf(doc.date)} · ${textOf(doc.size)}`}</span>
+    </button>
+  );
+});
+
 function LibraryView({ s }: { s: Studio }) {
-  const docs = filterByProject(s.documents.value, projectScope.value);
+  const all = s.documents.value;
+  const inScope = new Set(filterByProject(all, projectScope.value));
   return (
     <>
       <Header
@@ -212,7 +240,7 @@ function LibraryView({ s }: { s: Studio }) {
         subtitle={`${s.documents.value.length} documents · built from your standards, templates and research`}
         action={<NewButton s={s} />}
       />
-      {docs.length === 0 ? (
+      {inScope.size === 0 ? (
         <div class="doc-empty">
           <StudioIcon name="docs" size={30} color="var(--faint)" />
           <div class="doc-empty-title">No documents yet</div>
@@ -221,23 +249,8 @@ function LibraryView({ s }: { s: Studio }) {
         </div>
       ) : (
         <div class="doc-grid doc-fadeup" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(236px, 1fr))' }}>
-          {docs.map((d) => (
-            <button key={d.id} type="button" class="doc-card" data-card={`doc-${d.id}`} onClick={() => s.openDocument(d)}>
-              <span class="doc-thumb" style={{ height: '140px' }}>
-                <TemplateThumb variant={textOf(d.thumbVariant)} />
-              </span>
-              <span class="doc-card-marks">
-                <KindBadge kind={textOf(d.kind)} />
-                {d.createdBy === 'ai' && (
-                  <span class="doc-aibuilt">
-                    <StudioIcon name="spark" size={11} />
-                    AI built
-                  </span>
-                )}
-              </span>
-              <span class="doc-card-title">{textOf(d.title)}</span>
-              <span class="doc-card-meta">{`${textOf(d.standardName)} · ${textOf(d.date)} · ${textOf(d.size)}`}</span>
-            </button>
+          {all.map((d) => (
+            <DocumentCard key={d.id} doc={d} hidden={!inScope.has(d)} onOpen={s.openDocument} />
           ))}
         </div>
       )}

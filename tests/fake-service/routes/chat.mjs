@@ -25,6 +25,9 @@
 // With `service.data.wireNames = 'alternative'` citations name their file
 // `source`, `file` or `doc` instead of `path`.
 //
+// A document prompt (its numbered sections after "Use EXACTLY these
+// sections") is answered with one "## N. <title>" section for each, in order.
+//
 // The report writer's stream: POST "/api/mobile/chat" with a body of only
 // `prompt` answers a markdown report built from the organisation's notes, in
 // text deltas, and closes at its end. It takes its answers from the same
@@ -110,6 +113,26 @@ const SURFACES = [
 
 function pieces(text) {
   return text.match(/\S+\s*|\s+/g) || [];
+}
+
+/** The numbered section titles a document prompt asks for, or null for any other prompt. */
+function documentSections(prompt) {
+  const at = prompt.indexOf('Use EXACTLY these sections');
+  if (at === -1) return null;
+  const titles = [];
+  for (const line of prompt.slice(at).split('\n').slice(1)) {
+    const m = /^\d+\.\s+(.+)$/.exec(line.trim());
+    if (!m) break;
+    titles.push(m[1]);
+  }
+  return titles.length ? titles : null;
+}
+
+function documentEvents(titles, chatId) {
+  const text = titles
+    .map((t, i) => `## ${i + 1}. ${t}\n\nThis section sets out the ${t.toLowerCase()} for the project, grounded in the notes of the vault.\n\nOwners and dates follow in the plan.`)
+    .join('\n\n');
+  return [{ chat_id: chatId }, ...pieces(text).map((p) => ({ delta: p })), { done: true }];
 }
 
 function consolidationEvents(chat, body, chatId) {
@@ -292,7 +315,12 @@ export default function chatRoutes(r, service) {
       return typeof body === 'string' ? text(body, status) : json(body, status);
     }
     const chatId = body.chat_id || `cht_${String(next++).padStart(4, '0')}`;
-    const events = isConsolidation(body) ? consolidationEvents(chat, body, chatId) : answerFor(call, body, chatId);
+    const sections = documentSections(body.prompt);
+    const events = isConsolidation(body)
+      ? consolidationEvents(chat, body, chatId)
+      : sections
+        ? documentEvents(sections, chatId)
+        : answerFor(call, body, chatId);
     remember(call, body, chatId, answerOf(events));
     return sse(events);
   });
