@@ -2,7 +2,7 @@
 // assistant, what it is doing, the sample it builds, and the prompt row.
 
 import { monoText, DesignSystemCard, OutlineList, StudioIcon, TemplateThumb } from './kit';
-import { AI_NOUN, promptSuggestions } from './assistant';
+import { AI_NOUN, promptSuggestions, textBlocks } from './assistant';
 import type { Assistant } from './assistant-state';
 import { sampleBrandSystem, sampleFindings, sampleOutline } from './samples';
 import type { StepKey } from './wizard-model';
@@ -62,7 +62,13 @@ export function AssistantPanel({ ai, k }: { ai: Assistant; k: StepKey }) {
                     ))}
                   </div>
                 )}
-                {t.text && <div class="doc-ai-text">{t.text}</div>}
+                {t.text && (
+                  <div class="doc-ai-text">
+                    {textBlocks(t.text).map((b, j) => (
+                      <div key={j}>{b}</div>
+                    ))}
+                  </div>
+                )}
               </div>
             ),
           )}

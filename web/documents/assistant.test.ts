@@ -11,6 +11,7 @@ import {
   finishedReply,
   proposalLines,
   proposalTitle,
+  textBlocks,
   toolCallLabel,
   toolLabel,
   toolResultLabel,
@@ -121,6 +122,19 @@ describe('the question sent', () => {
   it('sends scope and model only when set', () => {
     expect(assistantRequest('p', '', '', '')).toEqual({ prompt: 'p' });
     expect(assistantRequest('p', 'prj_atlas', 'usr_mira', 'pallix-fast')).toEqual({ prompt: 'p', project: 'prj_atlas', person: 'usr_mira', llm_id: 'pallix-fast' });
+  });
+});
+
+describe('text blocks', () => {
+  it('ends a block at the first line break past the size, and keeps every character', () => {
+    expect(textBlocks('', 4)).toEqual(['']);
+    expect(textBlocks('abcdef', 4)).toEqual(['abcdef']);
+    expect(textBlocks('ab\ncdef\ngh\n\nij', 4)).toEqual(['ab\ncdef\n', 'gh\n\nij']);
+    expect(textBlocks('abcdef\n', 4)).toEqual(['abcdef\n']);
+    // Growing text leaves the ended blocks as they were.
+    const grown = textBlocks('ab\ncdef\ngh\n\nij and more\nstill', 4);
+    expect(grown.slice(0, 1)).toEqual(['ab\ncdef\n']);
+    expect(grown.join('')).toBe('ab\ncdef\ngh\n\nij and more\nstill');
   });
 });
 

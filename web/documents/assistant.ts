@@ -113,6 +113,24 @@ export function proposalTitle(lines: readonly string[], fallback: string): strin
   return head ? head.split(/\s+/).slice(0, 6).join(' ') : fallback;
 }
 
+/**
+ * A long text in pieces that end at a line break once past SIZE characters.
+ * A piece, once ended, never changes as the text grows, so only the last is
+ * laid out again while an answer streams.
+ */
+export function textBlocks(text: string, size = 1024): string[] {
+  const out: string[] = [];
+  let from = 0;
+  while (from < text.length) {
+    const nl = text.indexOf('\n', from + size);
+    if (nl === -1) break;
+    out.push(text.slice(from, nl + 1));
+    from = nl + 1;
+  }
+  if (from < text.length || out.length === 0) out.push(text.slice(from));
+  return out;
+}
+
 export const AI_STANDARD_DESCRIPTION = 'Authored with Lyrvan from your prompt, grounded in vault + web.';
 
 export function aiStandard(id: string, lines: readonly string[], project: string): StandardRecord {
