@@ -1,7 +1,8 @@
 // The Documents surface in the real program: a document built through the
 // five steps, found in the library, its Word file exported into the user's
 // download folder (the writer's chunk loaded under the program's policy),
-// and the print path, which gets a window of its own to write and print.
+// the print path, which gets a window of its own to write and print, and a
+// standard proposed by the assistant, built and added to the library.
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import JSZip from 'jszip';
@@ -11,7 +12,7 @@ import { useLane } from './lane';
 
 const lane = useLane();
 
-it('builds a document, lists it, downloads its DOCX and prints it', async () => {
+it('builds a document, lists it, downloads its DOCX, prints it, and adds a standard the assistant proposed', async () => {
   const app = await lane.start();
   const downloads = join(app.root, 'home', 'Downloads');
   mkdirSync(downloads, { recursive: true });
@@ -61,4 +62,23 @@ it('builds a document, lists it, downloads its DOCX and prints it', async () => 
   await app.find({ text: 'PDF · opened print dialog', within: '.plx-toast' });
   const printed = await app.waitFor('the print call', () => (window as unknown as { printed?: string }).printed, []);
   expect(printed).toBe('All work — Executive Brief');
+
+  // The assistant's standard: the local service's canned proposal, a tool
+  // line, a numbered list and a closing question.
+  await app.click({ text: 'Library', within: '.doc-ex-head' });
+  await app.click({ text: 'New document', within: '.doc-rail' });
+  await app.click({ text: 'Generate with AI', within: '.doc-wz-modes' });
+  await app.fill('.doc-ai-input', 'A security review for vendors');
+  await app.press('Enter');
+  await app.find({ text: 'Yes, build the standard', within: '.doc-ai-offer' });
+  expect(await app.texts('.doc-ai-tool')).toEqual(['Searched your orvane vault · standard', 'Searched your orvane vault · 3 sources']);
+  expect(await app.text('.doc-ai-bubble')).toBe('A security review for vendors');
+  await app.click({ text: 'Yes, build the standard', within: '.doc-ai-offer' });
+  await app.find({ text: 'Sample standard ready to view', within: '.doc-ai-built' });
+  expect(await app.texts('.doc-ai-built > div:nth-child(2) > div > span:last-child')).toEqual([
+    'I searched your vault and the web.', 'Purpose & scope', 'Controls in place', 'Evidence & audit', 'Sign-off',
+  ]);
+  await app.click({ text: 'Add to your library', within: '.doc-ai-built' });
+  await app.find({ text: 'Added to your library', within: '.plx-toast' });
+  await app.find({ text: 'AI · I searched your vault and the', within: '.doc-wz-card.is-on' });
 });

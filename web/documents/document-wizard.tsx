@@ -7,6 +7,7 @@ import { useLayoutEffect, useMemo } from 'preact/hooks';
 import { EXCHANGE_HOST } from '../foundation/service-config';
 import { projectScope, scopeLabel } from '../foundation/work-scope';
 import { tokenSavings } from './assembly';
+import { AssistantPanel } from './assistant-panel';
 import { DesignSystemCard, monoText, OutlineList, SourceBadge, StudioIcon, TemplateThumb } from './kit';
 import type { DesignSystemRecord, ExchangeItem, ResearchBrief, StandardRecord, TemplateRecord } from './registry';
 import { filterByProject } from './registry';
@@ -412,7 +413,7 @@ export function DocumentWizard(props: WizardProps) {
       <div class="doc-wz-body" data-mode={k ? w.mode[k].value : 'create'}>
         {k && w.mode[k].value === 'library' && <LibraryBody w={w} k={k} />}
         {k && w.mode[k].value === 'exchange' && <ExchangeBody w={w} k={k} />}
-        {k && w.mode[k].value === 'ai' && <div class="doc-wz-ai-slot" data-key={k} />}
+        {k && w.mode[k].value === 'ai' && <AssistantPanel ai={w.ai} k={k} />}
         {!k && <CreateStep w={w} />}
       </div>
       <Footer w={w} />

@@ -15,6 +15,13 @@ import { sampleBrandSystem, sampleOutline } from './samples';
 
 export type StepKey = 'std' | 'tpl' | 'brief' | 'ds';
 export type StepMode = 'library' | 'exchange' | 'ai';
+/** The library record of each step. */
+export interface RecordOf {
+  std: StandardRecord;
+  tpl: TemplateRecord;
+  brief: ResearchBrief;
+  ds: DesignSystemRecord;
+}
 export const STEP_KEYS: readonly StepKey[] = ['std', 'tpl', 'brief', 'ds'];
 export const LAST_STEP = 4;
 
@@ -127,7 +134,8 @@ export const countOf = (v: unknown): number => (typeof v === 'number' && Number.
 // ---------------------------------------------------------------------------
 // Copies of Exchange offers
 
-const withProject = <T extends object>(record: T, project: string): T => (project ? { ...record, project } : record);
+/** The record with its project, or as it is when there is none. */
+export const withProject = <T extends object>(record: T, project: string): T => (project ? { ...record, project } : record);
 const nonEmptyList = (v: unknown): string[] | null => {
   const list = textsOf(v);
   return list.length > 0 ? list : null;

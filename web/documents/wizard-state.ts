@@ -7,6 +7,7 @@ import { computed, signal, type Signal } from '@preact/signals';
 import { newestOnly } from '../foundation/newest-only';
 import { projectScope, scopeLabel } from '../foundation/work-scope';
 import { assembleDocument, generateContent } from './assembly';
+import { createAssistant } from './assistant-state';
 import {
   fetchExchangeItem,
   listBriefs,
@@ -42,6 +43,7 @@ import {
   STEP_KEYS,
   STEPS,
   templateCopy,
+  type RecordOf,
   type StepKey,
   type StepMode,
   type WizardPreselect,
@@ -55,12 +57,6 @@ export interface WizardProps {
   onToast: (message: string) => void;
 }
 
-interface RecordOf {
-  std: StandardRecord;
-  tpl: TemplateRecord;
-  brief: ResearchBrief;
-  ds: DesignSystemRecord;
-}
 type Lists = { [K in StepKey]: Signal<RecordOf[K][]> };
 type PerKey<T> = Record<StepKey, Signal<T>>;
 
@@ -135,14 +131,20 @@ export function createWizard(props: WizardProps) {
     step.value = n;
   }
 
+  /** Puts a new record first in its list, selects it and shows the library. */
+  function place<K extends StepKey>(key: K, record: RecordOf[K]): void {
+    if (!open) return;
+    (lists[key] as Signal<RecordOf[K][]>).value = [record, ...(lists[key].value as RecordOf[K][])];
+    selected[key].value = record.id;
+    mode[key].value = 'library';
+  }
+
+  const ai = createAssistant({ place, onToast: (message) => props.onToast(message) });
+
   /** Puts the copy first in its list, selects it, and announces it once its write is known. */
   function adopt<K extends StepKey>(key: K, record: RecordOf[K], item: ExchangeItem, save: (r: RecordOf[K]) => Promise<boolean>): Promise<void> {
     const written = save(record);
-    if (open) {
-      (lists[key] as Signal<RecordOf[K][]>).value = [record, ...(lists[key].value as RecordOf[K][])];
-      selected[key].value = record.id;
-      mode[key].value = 'library';
-    }
+    place(key, record);
     return written.then((ok) => props.onToast(ok ? installedNotice(item) : installFailedNotice(item)));
   }
 
@@ -227,8 +229,10 @@ export function createWizard(props: WizardProps) {
     goToStep,
     installs,
     createDocument,
+    ai,
     close() {
       open = false;
+      ai.close();
       loads.invalidate();
     },
   };

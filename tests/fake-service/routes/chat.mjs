@@ -33,6 +33,10 @@
 // text deltas, and closes at its end. It takes its answers from the same
 // script queue (and logs bodies to service.chat.requests).
 //
+// A prompt that asks to "Propose a standard for this." (or a template,
+// research brief or design system) is answered with a tool line, a short
+// numbered list and a closing question.
+//
 // A prompt that begins "Consolidate this research session" and carries no
 // research flag is answered with brief markdown built from its question and
 // sources; every second such answer comes wrapped in a ```markdown fence.
@@ -141,7 +145,30 @@ function consolidationEvents(chat, body, chatId) {
   return [{ chat_id: chatId }, ...pieces(fenced).map((p) => ({ delta: p })), { done: true }];
 }
 
+// The document wizard's assistant asks "Propose a <kind> for this."
+const PROPOSAL = /\bPropose an? (standard|template|research brief|design system) for this\b/;
+const PROPOSAL_ITEMS = {
+  standard: ['Purpose & scope', 'Controls in place', 'Evidence & audit', 'Sign-off'],
+  template: ['Serif headings over a two-column body', 'Accent rules between sections', 'Footnoted sources'],
+  'research brief': ['What the vault already holds', 'What the web adds', 'Open questions'],
+  'design system': ['Ink ground with one cyan accent', 'Inter for text, a serif for headings', '8pt grid'],
+};
+
+function proposalEvents(kind, chatId) {
+  const items = PROPOSAL_ITEMS[kind].map((t, i) => `${i + 1}. ${t}`).join('\n');
+  const text = `I searched your vault and the web.\n${items}\nShall I build the ${kind}?`;
+  return [
+    { chat_id: chatId },
+    { kind: 'tool_call', tool: 'search_vault', summary: kind },
+    { kind: 'tool_result', tool: 'search_vault', count: 3 },
+    ...pieces(text).map((p) => ({ delta: p })),
+    { done: true },
+  ];
+}
+
 function answerFor(call, body, chatId) {
+  const proposal = PROPOSAL.exec(body.prompt);
+  if (proposal) return proposalEvents(proposal[1], chatId);
   const { data } = call;
   const prompt = body.prompt;
   const lower = prompt.toLowerCase();
