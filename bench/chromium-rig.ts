@@ -96,7 +96,7 @@ export async function busyBetweenMarks<T>(
   const events: TraceEvent[] = [];
   cdp.on('Tracing.dataCollected', (d) => void events.push(...(d.value as unknown as TraceEvent[])));
   const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', { categories: 'toplevel,blink.user_timing,__metadata', transferMode: 'ReportEvents' });
+  await cdp.send('Tracing.start', { categories: 'toplevel,blink.user_timing,blink.console,__metadata', transferMode: 'ReportEvents' });
   const result = await run();
   await cdp.send('Tracing.end');
   await complete;
@@ -113,11 +113,14 @@ export async function busyBetweenMarks<T>(
     tasks.push(e);
     until = e.ts + (e.dur ?? 0);
   }
+  // A mark is a user-timing mark or, where Playwright's clock stands in for
+  // `performance` (whose marks then go nowhere), the start of a console timer.
+  const isMark = (e: TraceEvent) => e.cat.includes('blink.user_timing') || (e.cat.includes('blink.console') && e.ph === 'b');
   const busy: Record<string, number[]> = {};
   const longest: Record<string, number[]> = {};
   for (const name of names) {
     const [startMark, endMark] = [`${name}-start`, `${name}-end`];
-    const marks = events.filter((e) => e.cat.includes('blink.user_timing') && (e.name === startMark || e.name === endMark)).sort((a, b) => a.ts - b.ts);
+    const marks = events.filter((e) => isMark(e) && (e.name === startMark || e.name === endMark)).sort((a, b) => a.ts - b.ts);
     busy[name] = [];
     longest[name] = [];
     for (let i = 0; i + 1 < marks.length; i++) {

@@ -1,10 +1,11 @@
 // Runs inside Chromium: the meetings library over 2,000 generated meetings in
 // 40 projects, its list served from memory. A round types each phrase one key
-// at a time and deletes it again key by key (the last delete draws the whole
-// list). Each keystroke is timed from the input event until renders, style
-// and layout are done; beside it, the library's own filter and the floor (the
-// same filter over precomputed lower-case texts) run for the same text.
-// Times are taken by performance marks the bench reads from a trace.
+// at a time and deletes it again key by key (the last delete lists every
+// meeting again; the rows in view are drawn). Each keystroke is timed from
+// the input event until renders, style and layout are done; beside it, the
+// library's own filter and the floor (the same filter over precomputed
+// lower-case texts) run for the same text. Times are taken by performance
+// marks the bench reads from a trace.
 import { render } from 'preact';
 import '../../web/styles/index.css';
 import { projectList, projectScope } from '../../web/foundation/work-scope';
@@ -62,12 +63,14 @@ async function settled(): Promise<void> {
   void document.body.offsetHeight;
 }
 const rows = () => host.querySelectorAll('.ml-row').length;
+/** The lines of the whole list (headings and meetings), drawn or not. */
+const lines = () => Number(host.querySelector('.ml-list')?.getAttribute('data-rows') ?? 0);
 let sink = 0;
 
 async function open(): Promise<void> {
   render(<MeetingsLibrary onOpen={() => {}} onStart={() => {}} />, host);
-  for (let i = 0; i < 400 && rows() < MEETINGS; i++) await new Promise((r) => setTimeout(r, 10));
-  if (rows() !== MEETINGS) throw new Error(`the library drew ${rows()} rows`);
+  for (let i = 0; i < 400 && lines() < MEETINGS + PROJECTS; i++) await new Promise((r) => setTimeout(r, 10));
+  if (lines() !== MEETINGS + PROJECTS || rows() === 0) throw new Error(`the library listed ${lines()} lines, drew ${rows()} rows`);
   await frame();
 }
 
@@ -105,7 +108,7 @@ async function library(rounds: number): Promise<{ keys: Array<{ text: string; ke
       for (let i = phrase.length - 1; i >= 0; i--) keys.push(await key(input, phrase.slice(0, i)));
     }
   }
-  if (rows() !== MEETINGS) throw new Error('the cleared search did not draw the whole list');
+  if (lines() !== MEETINGS + PROJECTS) throw new Error('the cleared search did not list every meeting');
   render(null, host);
   return { keys, sink };
 }

@@ -2,10 +2,13 @@
 // three-hour meeting. The capture engine is the real one; only what it hears
 // is made up: a recogniser that keeps running and, every 100 ms of the
 // clock, reports the growing text of the current line as a partial, and
-// closes the line every 2.16 s (5,000 lines in three hours). The microphone
+// closes the line every 2.16 s (5,000 lines in three hours). Between the
+// stretches the bench measures it may report the lines alone (`pace`): each
+// timer the clock fires costs real time, and the partials of three hours
+// would be a hundred thousand of them. The microphone
 // and system audio are silent streams; the level the view shows is a wave.
 // Each partial and each final is marked from the recogniser's report until
-// renders, effects, style and layout are done.
+// renders, effects, style and layout are done (`mark`).
 import { render } from 'preact';
 import '../../web/styles/index.css';
 import type { RecognitionHandlers } from '../../web/foundation/speech';
@@ -61,6 +64,15 @@ const nextTask = () =>
     channel.port2.postMessage(0);
   });
 
+/**
+ * A mark in the trace. Under Playwright's clock `performance` is a stand-in
+ * whose marks go nowhere; a console timer's start is traced as it is.
+ */
+function mark(name: string): void {
+  console.time(name);
+  console.timeEnd(name);
+}
+
 let startedAt = 0;
 let said = 0;
 let uploads = 0;
@@ -71,18 +83,18 @@ async function hear(): Promise<void> {
   if (!h || said >= SEGMENTS) return;
   const t = Date.now() - startedAt;
   if (t >= (said + 1) * SEGMENT_MS) {
-    performance.mark('final-start');
+    mark('final-start');
     h.onFinal?.(lines[said++]);
     await settled();
-    performance.mark('final-end');
+    mark('final-end');
     return;
   }
   const words = lines[said].split(' ');
   const heard = Math.max(1, Math.ceil((words.length * (t - said * SEGMENT_MS)) / SEGMENT_MS));
-  performance.mark('partial-start');
+  mark('partial-start');
   h.onPartial?.(words.slice(0, heard).join(' '));
   await settled();
-  performance.mark('partial-end');
+  mark('partial-end');
 }
 
 /** Shows the view and starts the capture; answers once it is live (the clock stands still meanwhile). */
@@ -106,8 +118,26 @@ async function startLive(): Promise<boolean> {
   for (let i = 0; i < 5_000 && !(host.querySelector('.mc-live') && hearing); i++) await nextTask();
   if (!host.querySelector('.mc-live') || !hearing) return false;
   startedAt = Date.now();
-  setInterval(() => void hear(), PARTIAL_MS);
+  pace('partials');
   return true;
+}
+
+let pacer: ReturnType<typeof setTimeout> | null = null;
+let pacing: 'partials' | 'lines' = 'partials';
+
+/** Reports partials and lines, or from now on each line alone when its time is up. */
+function pace(mode: 'partials' | 'lines'): void {
+  if (pacer !== null) (pacing === 'partials' ? clearInterval : clearTimeout)(pacer);
+  pacing = mode;
+  if (mode === 'partials') {
+    pacer = setInterval(() => void hear(), PARTIAL_MS);
+    return;
+  }
+  const next = () => {
+    if (said >= SEGMENTS) return;
+    pacer = setTimeout(() => void hear().then(() => pacing === 'lines' && next()), Math.max(0, startedAt + (said + 1) * SEGMENT_MS - Date.now()));
+  };
+  next();
 }
 
 const state = () => ({
@@ -118,6 +148,4 @@ const state = () => ({
   status: host.querySelector('.mc-status-label')?.textContent ?? '',
 });
 
-const mark = (name: string) => void performance.mark(name);
-
-Object.assign(window, { startLive, state, mark, SEGMENT_MS, benchReady: true });
+Object.assign(window, { startLive, state, mark, pace, SEGMENT_MS, benchReady: true });

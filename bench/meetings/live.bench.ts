@@ -5,8 +5,9 @@
 //
 //   npx vite-node bench/meetings/live.bench.ts
 //
-// The clock runs the whole three hours. Two minutes of it are traced: around
-// line 500 and up to line 5,000.
+// The clock runs the whole three hours. Two minutes of it are traced, with
+// 10 partials a second: around line 500 and up to line 5,000. In between the
+// recogniser reports the lines alone, which keeps the run to minutes.
 // - One partial's cost, from the recogniser's report until renders, effects,
 //   style and layout are done, at 5,000 lines against the same at 500 lines.
 //   Target: at most 1.3 × (medians).
@@ -41,6 +42,7 @@ try {
   if (!live) throw new Error('the capture did not go live');
   const segmentMs = await page.evaluate(() => (window as unknown as { SEGMENT_MS: number }).SEGMENT_MS);
   const state = () => page.evaluate(() => (window as unknown as { state(): State }).state());
+  const pace = (mode: 'partials' | 'lines') => page.evaluate((m) => (window as unknown as { pace(m: string): void }).pace(m), mode);
   let now = 0;
   const runTo = async (to: number) => {
     while (now < to) {
@@ -52,6 +54,10 @@ try {
     }
   };
   for (const line of [486, 4972]) {
+    await pace('lines');
+    await runTo(line * segmentMs - 10_000);
+    // Ten seconds of partials before the traced minute, so it starts in a steady state.
+    await pace('partials');
     await runTo(line * segmentMs + 50);
     const traced = await busyBetweenMarks(page, ['partial', 'final', 'window'], async () => {
       await page.evaluate(() => (window as unknown as { mark(n: string): void }).mark('window-start'));
@@ -61,6 +67,7 @@ try {
     now += WINDOW_MS;
     windows.push({ at: line, busy: traced.busy, longest: Math.max(0, ...traced.longest.window), state: await state() });
   }
+  await pace('lines');
   await runTo(3 * 3_600_000 + 1_000);
   const end = await state();
   console.log(`the end: ${end.said} lines said, ${end.drawn} drawn, ${end.uploads} uploads, clock ${end.clock}, status "${end.status}"`);

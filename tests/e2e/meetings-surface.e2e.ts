@@ -120,6 +120,44 @@ describe('library', () => {
   });
 });
 
+describe('a long library', () => {
+  it('draws the rows by the view: scrolling, the keyboard and the search reach the rest, the focused row stays', async () => {
+    // 300 more meetings, one an hour back from the 1st, alternating between the two projects.
+    const bulk = Array.from({ length: 300 }, (_, i) =>
+      meeting(`Bulk ${String(i).padStart(3, '0')}`, { project_id: i % 2 ? 'prj_alpha' : 'prj_beta', date: new Date(new Date(2026, 2, 1, 9).getTime() - i * 3_600_000).toISOString() }),
+    );
+    rig.svc.data.meetings.org_northwind = [...LIBRARY, ...bulk].map((m) => ({ ...m }));
+    await page.evaluate(() => (location.hash = '#/ask'));
+    await page.waitForSelector('.ml-root', { state: 'detached' });
+    await page.evaluate(() => (location.hash = '#/meetings'));
+    await waitForText(page, '.ml-counts', '306 meetings · 3 enhanced');
+    expect(await page.getAttribute('.ml-list', 'data-rows')).toBe('309');
+    expect((await rowTitles()).length).toBeLessThan(60);
+    expect(await texts(page, '.ml-group-label')).toEqual(['Alpha']);
+
+    // Tab walks the Alpha rows past those first drawn: Alpha plan, Alpha retro, then Bulk 001, 003, …
+    await page.focus('.ml-row[data-id="Alpha plan"]');
+    for (let i = 0; i < 30; i++) await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('data-id'))).toBe('Bulk 057');
+
+    // Scrolled to the end, the last group is drawn; the focused row stayed on the page.
+    await page.$eval('.ml-scroll', (el) => el.scrollTo({ top: el.scrollHeight }));
+    await page.waitForSelector('.ml-row[data-id="Loose ends"]');
+    expect(await texts(page, '.ml-group-label')).toContain('No project');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('data-id'))).toBe('Bulk 057');
+
+    await page.fill('.ml-search input', 'bulk 29');
+    await waitFor(async () => (await rowTitles()).join() === 'Bulk 291,Bulk 293,Bulk 295,Bulk 297,Bulk 299,Bulk 290,Bulk 292,Bulk 294,Bulk 296,Bulk 298', 10_000, 'the Bulk 29x rows');
+    await page.fill('.ml-search input', '');
+
+    rig.svc.data.meetings.org_northwind = LIBRARY.map((m) => ({ ...m }));
+    await page.evaluate(() => (location.hash = '#/ask'));
+    await page.waitForSelector('.ml-root', { state: 'detached' });
+    await page.evaluate(() => (location.hash = '#/meetings'));
+    await waitForText(page, '.ml-counts', '6 meetings · 3 enhanced');
+  });
+});
+
 describe('capture', () => {
   it('"dual": the start, the level, segments by speaker, and Stop at 89 s opening the meeting', async () => {
     const voice = speech(page);

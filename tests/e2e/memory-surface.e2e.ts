@@ -185,6 +185,50 @@ describe('Memory', () => {
     await page.close();
   });
 
+  it('draws a long timeline by the view: jump to date, the keyboard and the selection reach rows not drawn before', async () => {
+    // 240 sessions, one every six hours back from the page's time: 60 days.
+    const now = new Date(CLOCK).getTime();
+    const sessions = Array.from({ length: 240 }, (_, i) => ({
+      id: `ses_bulk_${i}`, summary: `Bulk session ${i}`, started_at: new Date(now - (i * 6 + 1) * 3_600_000).toISOString(), message_count: 2, user_id: 'usr_mira',
+    }));
+    rig.svc.switches.respond({ method: 'GET', path: '/api/mobile/sessions', status: 200, body: { sessions }, times: 1 });
+    const page = await openMemory();
+    await waitForText(page, '.w3-mem__count', '240 items');
+    const drawn = () => page.$$eval('.w3-tl-node', (n) => n.map((e) => e.getAttribute('data-id')));
+    expect((await drawn()).length).toBeLessThan(60);
+    expect(await drawn()).not.toContain('ses_bulk_200');
+
+    // Jump to date, 51 days back: the nearer group to the start of 10 January is 9 January (its
+    // first session at 20:30, against 20:30 of the 10th), brought to the top of the timeline.
+    await page.fill('input[title="Jump to date"]', '2026-01-10');
+    const markTop = () =>
+      page.evaluate(() => {
+        const mark = [...document.querySelectorAll('.w3-tl-daymark')].find((m) => m.textContent === 'January 9');
+        const box = document.querySelector('.w3-ses__master')!.getBoundingClientRect();
+        return mark ? Math.round(mark.getBoundingClientRect().top - box.top) : null;
+      });
+    await waitFor(async () => {
+      const top = await markTop();
+      return top !== null && Math.abs(top) <= 1;
+    }, 10_000, 'January 9 at the top of the timeline');
+    const first = await page.$eval('.w3-tl-daymark:text-is("January 9") + .w3-tl-node', (n) => n.getAttribute('data-id'));
+    expect(first).toMatch(/^ses_bulk_2\d\d$/);
+
+    // Chosen there, it stays the selection and keeps the focus while the timeline scrolls back to the top.
+    await page.click(`.w3-tl-node[data-id="${first}"]`);
+    await waitForText(page, '.w3-ses__dtitle', `Bulk session ${first!.slice('ses_bulk_'.length)}`);
+    await page.$eval('.w3-ses__master', (el) => el.scrollTo({ top: 0 }));
+    await page.waitForSelector('.w3-tl-node[data-id="ses_bulk_0"]');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('data-id'))).toBe(first);
+    expect(await page.getAttribute(`.w3-tl-node[data-id="${first}"]`, 'aria-pressed')).toBe('true');
+
+    // The keyboard walks on from the top past the rows first drawn.
+    await page.focus('.w3-tl-node[data-id="ses_bulk_0"]');
+    for (let i = 0; i < 30; i++) await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('data-id'))).toBe('ses_bulk_30');
+    await page.close();
+  });
+
   it('shows the empty state of each view and scope, and both themes', async () => {
     const page = await openMemory({}, 'light');
     await page.waitForSelector('.w3-tl-node');

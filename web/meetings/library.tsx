@@ -5,10 +5,11 @@
 // is shown: a return starts afresh.
 
 import { memo } from 'preact/compat';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { apiGet } from '../foundation/api';
 import { selectedLlmId } from '../foundation/assistant-prefs';
 import { ClearButton } from '../foundation/clear-button';
+import { rowTops, WindowedRows } from '../foundation/windowed-rows';
 import { isEditableTarget } from '../foundation/editable-target';
 import { endpoints } from '../foundation/endpoints';
 import { Icon } from '../foundation/icons';
@@ -33,6 +34,7 @@ import {
   templateLabel,
   visibleMeetings,
   type FilterKey,
+  type MeetingGroup,
 } from './library-model';
 
 export interface CaptureStart {
@@ -47,12 +49,29 @@ export interface MeetingsLibraryProps {
   onStart: (start: CaptureStart) => void;
 }
 
-const MeetingRow = memo(function MeetingRow({ meeting, now, onOpen }: { meeting: MeetingRecord; now: Date; onOpen: (id: string) => void }) {
+/** Pixel heights of the list's rows (`.ml-row` and `.ml-group-head` in 10-meetings.css, margins included). */
+const ROW_HEIGHT = 62;
+const HEAD_HEIGHT = 36;
+
+/** One line of the drawn list: a project's heading or a meeting. */
+type ListLine = { head: MeetingGroup; meeting?: undefined } | { head?: undefined; meeting: MeetingRecord };
+
+function GroupHead({ group, index }: { group: MeetingGroup; index: number }) {
+  return (
+    <h3 class="ml-group-head" data-project={group.id} data-row={index}>
+      <Icon name="folder" size={14} glow={false} />
+      <span class="ml-group-label">{group.label}</span>
+      <span class="ml-group-count">{group.meetings.length}</span>
+    </h3>
+  );
+}
+
+const MeetingRow = memo(function MeetingRow({ meeting, now, index, onOpen }: { meeting: MeetingRecord; now: Date; index: number; onOpen: (id: string) => void }) {
   const attendees = attendeeList(meeting);
   const minutes = typeof meeting.duration_min === 'number' && meeting.duration_min !== 0 ? meeting.duration_min : null;
   const status = meetingStatus(meeting);
   return (
-    <button type="button" class="ml-row" data-id={meeting.id} onClick={() => onOpen(String(meeting.id ?? ''))}>
+    <button type="button" class="ml-row" data-id={meeting.id} data-row={index} onClick={() => onOpen(String(meeting.id ?? ''))}>
       <span class="ml-row-main">
         <span class="ml-row-title">{(typeof meeting.title === 'string' && meeting.title) || 'Untitled meeting'}</span>
         <span class="ml-row-meta">
@@ -200,6 +219,10 @@ export function MeetingsLibrary({ onOpen, onStart }: MeetingsLibraryProps) {
   const [rollupFailed, setRollupFailed] = useState(false);
 
   const room = useSurfaceRoom([]);
+  // Rows keep their identity across renders, so a new parent callback draws none again.
+  const openRef = useRef(onOpen);
+  openRef.current = onOpen;
+  const openRow = useCallback((id: string) => openRef.current(id), []);
   const searchField = useRef<HTMLInputElement>(null);
   const askingNow = useRef(false);
   const alive = useRef(true);
@@ -316,6 +339,12 @@ export function MeetingsLibrary({ onOpen, onStart }: MeetingsLibraryProps) {
   const now = useMemo(() => new Date(), [list, day]);
   const visible = useMemo(() => visibleMeetings(list, { search, filter, focus, now }), [list, search, filter, focus, now]);
   const groups = useMemo(() => (focus ? null : groupMeetings(visible, projects)), [visible, focus, projects]);
+  // The drawn list: under a project focus the meetings alone, else each group under its heading.
+  const lines = useMemo<ListLine[]>(
+    () => (groups ? groups.flatMap((g): ListLine[] => [{ head: g }, ...g.meetings.map((meeting) => ({ meeting }))]) : visible.map((meeting) => ({ meeting }))),
+    [groups, visible],
+  );
+  const tops = useMemo(() => rowTops(lines.map((l) => (l.head ? HEAD_HEIGHT : ROW_HEIGHT))), [lines]);
   const enhanced = useMemo(() => list.filter((m) => m.enhanced === true).length, [list]);
   const answerHtml = useMemo(() => (answer ? renderVaultMarkdown(answer) : ''), [answer]);
 
@@ -352,30 +381,21 @@ export function MeetingsLibrary({ onOpen, onStart }: MeetingsLibraryProps) {
         </button>
       </div>
     );
-  } else if (groups) {
-    body = (
-      <div class="ml-list">
-        {groups.map((g) => (
-          <section key={g.id || '-'} class="ml-group" data-project={g.id}>
-            <h3 class="ml-group-head">
-              <Icon name="folder" size={14} glow={false} />
-              <span class="ml-group-label">{g.label}</span>
-              <span class="ml-group-count">{g.meetings.length}</span>
-            </h3>
-            {g.meetings.map((m, i) => (
-              <MeetingRow key={m.id ?? i} meeting={m} now={now} onOpen={onOpen} />
-            ))}
-          </section>
-        ))}
-      </div>
-    );
   } else {
     body = (
-      <div class="ml-list">
-        {visible.map((m, i) => (
-          <MeetingRow key={m.id ?? i} meeting={m} now={now} onOpen={onOpen} />
-        ))}
-      </div>
+      <WindowedRows
+        class="ml-list"
+        tops={tops}
+        attrs={{ 'data-rows': lines.length }}
+        row={(i) => {
+          const line = lines[i];
+          return line.head ? (
+            <GroupHead key={`g:${line.head.id}`} group={line.head} index={i} />
+          ) : (
+            <MeetingRow key={`m:${line.meeting.id ?? i}`} meeting={line.meeting} now={now} index={i} onOpen={openRow} />
+          );
+        }}
+      />
     );
   }
 

@@ -313,13 +313,23 @@ export interface ListFilter {
   search: string;
 }
 
+/** In the list's order: risks by severity, the others newest first. A copy; ties keep the service's order. */
+export function orderEntries(entries: readonly Entry[], view: MemoryView): Entry[] {
+  // Array sort is stable.
+  if (view === 'risks') return [...entries].sort((a, b) => severityRank(a.item.severity) - severityRank(b.item.severity));
+  return [...entries].sort((a, b) => b.order - a.order);
+}
+
+/** Those of the ordered entries that the project chip and the search keep, in their order. */
+export function filterEntries(ordered: readonly Entry[], filter: ListFilter): Entry[] {
+  const q = filter.search.trim().toLowerCase();
+  if (!q && !filter.project) return ordered.slice();
+  return ordered.filter((e) => (!filter.project || text(e.item.project) === filter.project) && (!q || e.hay.includes(q)));
+}
+
 /** Filtered by project and search, then ordered: risks by severity, the others newest first. */
 export function shownEntries(entries: readonly Entry[], view: MemoryView, filter: ListFilter): Entry[] {
-  const q = filter.search.trim().toLowerCase();
-  const kept = entries.filter((e) => (!filter.project || text(e.item.project) === filter.project) && (!q || e.hay.includes(q)));
-  // Array sort is stable: ties keep the service's order.
-  if (view === 'risks') return kept.sort((a, b) => severityRank(a.item.severity) - severityRank(b.item.severity));
-  return kept.sort((a, b) => b.order - a.order);
+  return filterEntries(orderEntries(entries, view), filter);
 }
 
 export interface Group {

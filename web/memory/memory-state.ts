@@ -13,7 +13,8 @@ import {
   prepareItems,
   projectNames,
   selectedEntry,
-  shownEntries,
+  filterEntries,
+  orderEntries,
   type Entry,
   type MemoryMessage,
   type MemoryScope,
@@ -49,10 +50,13 @@ export function setViewMode(mode: ViewMode): void {
 
 export const projects = computed(() => (scope.value === 'project' && entries.value ? projectNames(entries.value) : []));
 
+/** The loaded items in the list's order, sorted once per load rather than per keystroke. */
+const ordered = computed<Entry[] | null>(() => (entries.value ? orderEntries(entries.value, view.value) : null));
+
 export const shown = computed<Entry[] | null>(() => {
-  const all = entries.value;
+  const all = ordered.value;
   if (!all) return null;
-  return shownEntries(all, view.value, { project: projectFilter.value, search: searchText.value });
+  return filterEntries(all, { project: projectFilter.value, search: searchText.value });
 });
 
 export const groups = computed(() => groupEntries(shown.value ?? [], view.value, new Date()));

@@ -2,11 +2,14 @@
 // narrowed to the user's, the projects' or the organisation's items, on a
 // searchable timeline beside the selected item's detail.
 
+import { memo } from 'preact/compat';
+import { computed } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { renderVaultMarkdown } from '../foundation/markdown';
 import { openDocument } from '../foundation/open-requests';
 import { navigate } from '../foundation/routing';
 import { hydrateVaultLinks } from '../foundation/vault-links';
+import { rowTops, WindowedRows, type WindowedRowsApi } from '../foundation/windowed-rows';
 import { useSurfaceRoom, type SurfaceRoom } from '../workspace/surface-room';
 import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
 import {
@@ -20,6 +23,7 @@ import {
   tasksChipText,
   turnsText,
   type Entry,
+  type Group,
   type MemoryItem,
   type MemoryMessage,
   type MemoryView,
@@ -84,12 +88,23 @@ function Tabs() {
   );
 }
 
+/** Pixel heights of the timeline's rows (`.w3-tl-node` and `.w3-tl-daymark` in 09-memory-reports.css). */
+const NODE_HEIGHT = 104;
+const DAYMARK_HEIGHT = 34;
+
+/** One line of the timeline: a group's mark or an item. */
+type TimelineLine = { group: Group; entry?: undefined } | { group?: undefined; entry: Entry };
+
+const timelineLines = computed<TimelineLine[]>(() => groups.value.flatMap((group): TimelineLine[] => [{ group }, ...group.entries.map((entry) => ({ entry }))]));
+const timelineTops = computed(() => rowTops(timelineLines.value.map((l) => (l.group ? DAYMARK_HEIGHT : NODE_HEIGHT))));
+const timeline: { current: WindowedRowsApi | null } = { current: null };
+
 function jumpTo(date: string): void {
   jumpDate.value = date;
   const target = jumpTarget(groups.value, date);
   if (!target) return;
-  const el = document.querySelector(`.w3-ses [data-group="${CSS.escape(target.key)}"]`);
-  el?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+  const index = timelineLines.value.findIndex((l) => l.group === target);
+  if (index >= 0) timeline.current?.scrollToRow(index, true);
 }
 
 function Toolbar({ room }: { room: SurfaceRoom }) {
@@ -148,12 +163,12 @@ function Tags({ item, v }: { item: MemoryItem; v: MemoryView }) {
   );
 }
 
-function Row({ entry, v, on }: { entry: Entry; v: MemoryView; on: boolean }) {
+const Row = memo(function Row({ entry, v, on, index }: { entry: Entry; v: MemoryView; on: boolean; index: number }) {
   const item = entry.item;
   const time = v === 'risks' ? String(item.status || 'open') : clockText(entry.at);
   const turns = v === 'sessions' ? turnsText(item.message_count) : '';
   return (
-    <button type="button" class={`w3-tl-node${on ? ' is-sel' : ''}`} aria-pressed={on} data-id={item.id} onClick={() => (chosenId.value = item.id)}>
+    <button type="button" class={`w3-tl-node${on ? ' is-sel' : ''}`} aria-pressed={on} data-id={item.id} data-row={index} onClick={() => (chosenId.value = item.id)}>
       <span class="w3-tl-dot" aria-hidden="true" />
       <span class="w3-tl-card">
         <span class="w3-tl-meta">
@@ -165,7 +180,7 @@ function Row({ entry, v, on }: { entry: Entry; v: MemoryView; on: boolean }) {
       </span>
     </button>
   );
-}
+});
 
 function Skeleton() {
   return (
@@ -209,15 +224,23 @@ function Timeline() {
   if (list.length === 0) return <EmptyList />;
   const v = view.value;
   const sel = selected.value?.item.id;
+  const lines = timelineLines.value;
   return (
-    <div class="w3-tl-rail">
-      {groups.value.map((g) => (
-        <section key={g.key} class="w3-tl-group" data-group={g.key}>
-          <h3 class="w3-tl-daymark">{g.label}</h3>
-          {g.entries.map((e) => <Row key={e.item.id} entry={e} v={v} on={e.item.id === sel} />)}
-        </section>
-      ))}
-    </div>
+    <WindowedRows
+      class="w3-tl-rail"
+      tops={timelineTops.value}
+      api={timeline}
+      row={(i) => {
+        const line = lines[i];
+        return line.group ? (
+          <h3 key={`g:${line.group.key}`} class="w3-tl-daymark" data-group={line.group.key} data-row={i}>
+            {line.group.label}
+          </h3>
+        ) : (
+          <Row key={line.entry.item.id} entry={line.entry} v={v} on={line.entry.item.id === sel} index={i} />
+        );
+      }}
+    />
   );
 }
 

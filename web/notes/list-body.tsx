@@ -4,6 +4,7 @@
 // row, then focuses it once it is on the page (the browser scrolls it in).
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useViewMoves } from '../foundation/windowed-rows';
 import type { VisibleRow } from './list-grid';
 import { ListRow, type RowHandlers } from './list-row';
 import { drawnRuns, OVERSCAN, ROW_HEIGHT, rowWindow, type RowWindow } from './list-window';
@@ -87,16 +88,7 @@ function Body({ rows, columns, active, filter, handlers, api }: ListBodyProps) {
     measure();
   });
 
-  useLayoutEffect(() => {
-    // Scroll events do not bubble; caught on the way down, they come from any scroller.
-    const opts = { capture: true, passive: true } as const;
-    document.addEventListener('scroll', measure, opts);
-    window.addEventListener('resize', measure);
-    return () => {
-      document.removeEventListener('scroll', measure, opts);
-      window.removeEventListener('resize', measure);
-    };
-  }, []);
+  useViewMoves(measure);
 
   if (count === 0) {
     return (
