@@ -37,7 +37,7 @@ describe('an installed app', () => {
   it('runs sandboxed, is told org, user and theme twice on every load, and reaches nothing of the page', async () => {
     const page = await openWorkspace(rig, { route: '/home' });
     await waitFor(async () => (await navKeys(page)).includes('ext:ext_weather-board'), 10_000, 'the installed app');
-    await page.clock.pauseAt(new Date('2026-03-02T10:00:00'));
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     const before = rig.svc.log.entries.length;
     await page.evaluate(() => (location.hash = '#/x/weather-board'));
     const frame = await page.waitForSelector('iframe.mk-frame');
@@ -145,7 +145,7 @@ describe('Apps', () => {
     await page.keyboard.press('Escape');
 
     // The bundle never answers: after 6 s the way out, which a later load removes.
-    await page.clock.pauseAt(new Date('2026-03-02T10:00:00'));
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click(button);
     await page.waitForSelector('iframe.mk-frame');
     expect(await hash(page)).toBe('#/x/standup-bot');
