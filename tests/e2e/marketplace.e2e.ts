@@ -164,6 +164,31 @@ describe('Apps', () => {
     await page.close();
   });
 
+  it('draws the cards near the view of a long marketplace and follows the scroll to its end', async () => {
+    const more = Array.from({ length: 120 }, (_, i) => ({ id: `lst_zz${i}`, slug: `zz-${i}`, name: `Zz App ${String(i).padStart(3, '0')}`, description: 'One of many.' }));
+    rig.svc.data.extensions.listings.push(...more);
+    const page = await openWorkspace(rig, { route: '/apps' });
+    await page.waitForSelector('.mk-card');
+    const drawn = () => page.$$eval('.mk-card', (cards) => cards.map((c) => (c as HTMLElement).dataset.slug));
+    expect((await drawn()).length).toBeLessThan(60);
+    expect(await drawn()).not.toContain('zz-119');
+    // The surface's scroller is whichever ancestor of the grid scrolls.
+    await page.$eval('.mk-grid', (grid) => {
+      for (let el = grid.parentElement; el; el = el.parentElement) {
+        if (el.scrollHeight > el.clientHeight && /auto|scroll/.test(getComputedStyle(el).overflowY)) {
+          el.scrollTop = el.scrollHeight;
+          return;
+        }
+      }
+      document.scrollingElement!.scrollTop = document.scrollingElement!.scrollHeight;
+    });
+    await page.waitForSelector('.mk-card[data-slug="zz-119"]');
+    expect(await drawn()).not.toContain('zz-0');
+    // Kept in the order of the sort, the last card is the last name.
+    expect((await texts(page, '.mk-name')).at(-1)).toBe('Zz App 119');
+    await page.close();
+  });
+
   it('shows its notice and no app entry when the marketplace cannot be reached', async () => {
     rig.svc.switches.respond({ method: 'GET', path: '/api/exchange/listings', status: 503, body: { error: 'away' } });
     const page = await openWorkspace(rig, { route: '/apps' });
