@@ -116,7 +116,8 @@ async function mount(n: number, floor: boolean): Promise<void> {
     await paintedWhen(() => host.querySelectorAll('.plain-row').length === n);
   } else {
     render(<MarketplaceSurface />, host);
-    await paintedWhen(() => host.querySelectorAll('.mk-card').length === n);
+    // The grid draws the cards near the view, not all `n`.
+    await paintedWhen(() => cardCount() === n && host.querySelector('.mk-card') !== null);
     // Let the images the first screen asks for arrive.
     for (let i = 0; i < 5; i++) await nextTask();
   }
@@ -173,7 +174,7 @@ async function sortSteps(n: number, floor: boolean, count: number): Promise<Step
   return out;
 }
 
-/** How many cards the surface drew (a check that the listings arrived). */
+/** How many listings the surface holds (a check that they arrived). */
 const cardCount = () => (listings.value ?? []).length;
 
 Object.assign(window, { benches: { searchSteps, sortSteps, cardCount }, benchReady: true });

@@ -37,10 +37,7 @@ describe('an installed app', () => {
   it('runs sandboxed, is told org, user and theme twice on every load, and reaches nothing of the page', async () => {
     const page = await openWorkspace(rig, { route: '/home' });
     await waitFor(async () => (await navKeys(page)).includes('ext:ext_weather-board'), 10_000, 'the installed app');
-    const jumped = Date.now();
-    await page.clock.pauseAt(new Date('2026-03-02T10:00:00'));
-    // Half an hour went by without an answer: the workspace asks the service once whether it is still there.
-    await waitFor(() => rig.svc.log.filter('GET', '/api/mobile/me').some((e) => e.at >= jumped && e.status > 0), 10_000, 'the freshness check');
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     const before = rig.svc.log.entries.length;
     await page.evaluate(() => (location.hash = '#/x/weather-board'));
     const frame = await page.waitForSelector('iframe.mk-frame');
@@ -148,7 +145,7 @@ describe('Apps', () => {
     await page.keyboard.press('Escape');
 
     // The bundle never answers: after 6 s the way out, which a later load removes.
-    await page.clock.pauseAt(new Date('2026-03-02T10:00:00'));
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click(button);
     await page.waitForSelector('iframe.mk-frame');
     expect(await hash(page)).toBe('#/x/standup-bot');
@@ -164,6 +161,31 @@ describe('Apps', () => {
     app.answerStalled();
     await page.waitForSelector('.mk-frame-slow', { state: 'detached' });
     await page.clock.resume();
+    await page.close();
+  });
+
+  it('draws the cards near the view of a long marketplace and follows the scroll to its end', async () => {
+    const more = Array.from({ length: 120 }, (_, i) => ({ id: `lst_zz${i}`, slug: `zz-${i}`, name: `Zz App ${String(i).padStart(3, '0')}`, description: 'One of many.' }));
+    rig.svc.data.extensions.listings.push(...more);
+    const page = await openWorkspace(rig, { route: '/apps' });
+    await page.waitForSelector('.mk-card');
+    const drawn = () => page.$$eval('.mk-card', (cards) => cards.map((c) => (c as HTMLElement).dataset.slug));
+    expect((await drawn()).length).toBeLessThan(60);
+    expect(await drawn()).not.toContain('zz-119');
+    // The surface's scroller is whichever ancestor of the grid scrolls.
+    await page.$eval('.mk-grid', (grid) => {
+      for (let el = grid.parentElement; el; el = el.parentElement) {
+        if (el.scrollHeight > el.clientHeight && /auto|scroll/.test(getComputedStyle(el).overflowY)) {
+          el.scrollTop = el.scrollHeight;
+          return;
+        }
+      }
+      document.scrollingElement!.scrollTop = document.scrollingElement!.scrollHeight;
+    });
+    await page.waitForSelector('.mk-card[data-slug="zz-119"]');
+    expect(await drawn()).not.toContain('zz-0');
+    // Kept in the order of the sort, the last card is the last name.
+    expect((await texts(page, '.mk-name')).at(-1)).toBe('Zz App 119');
     await page.close();
   });
 

@@ -1,7 +1,8 @@
 // Apps: the exchange's display-surface apps, searched, filtered by category
 // and sorted, installed for the active organisation and opened once they are.
 import { computed, signal } from '@preact/signals';
-import { useEffect } from 'preact/hooks';
+import { memo } from 'preact/compat';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { apiGet, apiPost } from '../foundation/api';
 import { activeOrgId, getActiveOrg } from '../foundation/active-org';
 import { newestOnly } from '../foundation/newest-only';
@@ -10,6 +11,7 @@ import { toast } from '../foundation/toast';
 import { extensionNavItems } from '../workspace/navigation';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { extensionBySlug, installationsPath, listingsOf, LISTINGS_PATH, loadInstalledExtensions } from './extensions';
+import { CARD_GAP, CARD_HEIGHT, gridColumns, gridSlice, gridWindow, type GridWindow } from './marketplace-grid';
 import {
   categoriesOf,
   filterListings,
@@ -35,6 +37,7 @@ const categories = computed(() => categoriesOf(listings.value ?? []));
 const shown = computed(() =>
   filterListings(listings.value ?? [], { search: search.value, category: category.value, sort: sort.value }),
 );
+const installedSlugs = computed(() => new Set(extensionNavItems.value.map((e) => e.slug)));
 
 const listingLoads = newestOnly();
 
@@ -93,15 +96,16 @@ export async function openListing(slug: string): Promise<void> {
   if (ext) navigate(ext.route);
 }
 
-function Card({ listing, installed, busy }: { listing: MarketplaceListing; installed: boolean; busy: boolean }) {
+// Props are the listing's one record and two flags, so a card redraws only when one of them changes.
+const Card = memo(function Card({ listing, installed, busy }: { listing: MarketplaceListing; installed: boolean; busy: boolean }) {
   const vendor = listing.vendorSlug ? titleForm(listing.vendorSlug) : 'Pallix IDS';
   return (
     <article class="mk-card" data-slug={listing.slug}>
-      {listing.bannerUrl && <img class="mk-banner" src={listing.bannerUrl} alt="" referrerpolicy="no-referrer" />}
+      {listing.bannerUrl && <img class="mk-banner" src={listing.bannerUrl} alt="" decoding="async" referrerpolicy="no-referrer" />}
       <div class="mk-card-body">
         <div class="mk-card-head">
           {listing.logoUrl ? (
-            <img class="mk-logo" src={listing.logoUrl} alt="" width={40} height={40} referrerpolicy="no-referrer" />
+            <img class="mk-logo" src={listing.logoUrl} alt="" width={40} height={40} decoding="async" referrerpolicy="no-referrer" />
           ) : (
             <span class="mk-logo mk-letter" aria-hidden="true">
               {logoLetter(listing.name)}
@@ -140,6 +144,75 @@ function Card({ listing, installed, busy }: { listing: MarketplaceListing; insta
       </div>
     </article>
   );
+});
+
+/**
+ * The cards of `list` near the view. Keyed by slug, so a card that stays
+ * (after a search or a sort) keeps its elements and its loaded images.
+ */
+function CardGrid({ list }: { list: readonly MarketplaceListing[] }) {
+  const grid = useRef<HTMLDivElement>(null);
+  // The view as last measured, in pixels from the grid's top edge. The window
+  // follows from it in the render itself, so a search or a sort draws once.
+  const view = useRef({ columns: 1, top: 0, bottom: window.innerHeight });
+  const winRef = useRef<GridWindow | null>(null);
+  const countRef = useRef(list.length);
+  countRef.current = list.length;
+  const [, redraw] = useState(0);
+  const windowFor = (count: number) => gridWindow(count, view.current.columns, view.current.top, view.current.bottom, winRef.current);
+  const win = windowFor(list.length);
+  winRef.current = win;
+
+  // The rows crossing the window's height from the grid's top edge; scrollers
+  // in between only clip further, which the overscan covers.
+  const measure = () => {
+    const el = grid.current;
+    if (!el) return;
+    const top = el.getBoundingClientRect().top;
+    view.current = { columns: gridColumns(el.clientWidth), top: -top, bottom: window.innerHeight - top };
+    if (windowFor(countRef.current) !== winRef.current) redraw((n) => n + 1);
+  };
+
+  useLayoutEffect(measure);
+
+  useLayoutEffect(() => {
+    // Scroll events do not bubble; caught on the way down, they come from any scroller.
+    const opts = { capture: true, passive: true } as const;
+    document.addEventListener('scroll', measure, opts);
+    window.addEventListener('resize', measure);
+    // A pane folding or opening changes the grid's width without resizing the window.
+    const resized = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    if (grid.current) resized?.observe(grid.current);
+    return () => {
+      document.removeEventListener('scroll', measure, opts);
+      window.removeEventListener('resize', measure);
+      resized?.disconnect();
+    };
+  }, []);
+
+  const installed = installedSlugs.value;
+  const busy = installing.value;
+  const { first, last, padTop, padBottom } = gridSlice(list.length, win);
+  const cards = [];
+  for (let i = first; i < last; i++) {
+    const l = list[i];
+    cards.push(<Card key={l.slug} listing={l} installed={installed.has(l.slug)} busy={busy.has(l.slug)} />);
+  }
+  return (
+    <div
+      ref={grid}
+      class="mk-grid"
+      style={{
+        gridTemplateColumns: `repeat(${win.columns}, minmax(0, 1fr))`,
+        gridAutoRows: `${CARD_HEIGHT}px`,
+        gap: `${CARD_GAP}px`,
+        paddingTop: `${padTop}px`,
+        paddingBottom: `${padBottom}px`,
+      }}
+    >
+      {cards}
+    </div>
+  );
 }
 
 export function MarketplaceSurface() {
@@ -155,8 +228,6 @@ export function MarketplaceSurface() {
 
   const all = listings.value;
   const list = shown.value;
-  const installedSlugs = new Set(extensionNavItems.value.map((e) => e.slug));
-  const busy = installing.value;
 
   return (
     <div class="mk-root" data-surface="Apps" {...room.main}>
@@ -208,11 +279,7 @@ export function MarketplaceSurface() {
       ) : list.length === 0 ? (
         !notice.value && <p class="mk-empty muted">No apps match your filters.</p>
       ) : (
-        <div class="mk-grid">
-          {list.map((l) => (
-            <Card key={l.slug} listing={l} installed={installedSlugs.has(l.slug)} busy={busy.has(l.slug)} />
-          ))}
-        </div>
+        <CardGrid list={list} />
       )}
     </div>
   );
