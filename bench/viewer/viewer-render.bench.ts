@@ -16,6 +16,7 @@
 //   type against setting the same text (<= 1.5x).
 //
 //   npx vite-node bench/viewer/viewer-render.bench.ts
+//   VIEWER_BENCH_ONLY=csv-10000,pdf npx vite-node ...   only those runs (a kind, or its first parts)
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
@@ -26,6 +27,7 @@ import { needlePages, writePdf } from '../../tests/fake-service/pdf-writer.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const rig = await startBenchRig(here);
 const PDF_PAGES = [50, 500];
+const ONLY = process.env.VIEWER_BENCH_ONLY?.split(',').filter(Boolean) ?? [];
 const pdfs = new Map<number, Buffer>([1, ...PDF_PAGES].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
 
 type Run = Record<string, unknown>;
@@ -65,6 +67,7 @@ async function freshPage(ratio: number): Promise<{ page: Page; close(): Promise<
 
 /** Runs `fn` in a fresh page, sampling the resident memory of the renderer processes that appeared for it. */
 async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<Run>, timeoutMs = 240_000): Promise<Run> {
+  if (ONLY.length && !ONLY.some((o) => kind === o || kind.startsWith(`${o}-`))) return {};
   const before = await rendererPids(rig.browser);
   const { page, close } = await freshPage(ratio);
   const mine = [...(await rendererPids(rig.browser))].filter((p) => !before.has(p));
@@ -73,12 +76,17 @@ async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<
     for (const pid of mine) peak = Math.max(peak, statusKb(pid, 'VmRSS'), statusKb(pid, 'VmHWM'));
   }, 250);
   let run: Run;
+  let timer: ReturnType<typeof setTimeout> | undefined;
   try {
-    const timeout = new Promise<never>((_, reject) => setTimeout(() => reject(new Error(`no answer within ${timeoutMs / 1000} s`)), timeoutMs));
+    const timeout = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no answer within ${timeoutMs / 1000} s`)), timeoutMs);
+    });
     run = { kind, ratio, ...(await Promise.race([fn(page), timeout])) };
   } catch (err) {
     run = { kind, ratio, failed: String(err).split('\n')[0] };
   }
+  // A pending limit would keep the bench from ending for up to its whole length.
+  clearTimeout(timer);
   clearInterval(sampler);
   for (const pid of mine) peak = Math.max(peak, statusKb(pid, 'VmHWM'));
   run.peakMb = Math.round(peak);
@@ -147,6 +155,6 @@ for (const r of results) {
   console.log(`${r.kind} @${r.ratio}: failed: ${r.failed}`);
   process.exitCode = 1;
 }
-reportFigures('viewer-render', figures);
+reportFigures('viewer-render', ONLY.length ? figures.filter((f) => Number.isFinite(f.value)) : figures);
 mkdirSync(`${repo}/bench/results`, { recursive: true });
 writeFileSync(`${repo}/bench/results/viewer-render.json`, JSON.stringify(results, null, 2));

@@ -190,7 +190,7 @@ describe('PDF', () => {
       await h.search('');
       await p.viewer.canvasDrawn(container);
       const canvas = container.querySelector('canvas')!;
-      const out = { before, after: input.byteLength, first: input[0], pixels: canvas.width * canvas.height, css: canvas.style.width };
+      const out = { before, after: input.byteLength, first: input[0], pixels: canvas.width * canvas.height, css: getComputedStyle(canvas).width };
       h.destroy();
       container.remove();
       return out;

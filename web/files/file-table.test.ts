@@ -5,12 +5,12 @@ describe('rowWindow', () => {
   it.each([
     // rows, scrollTop, view height, head height -> [first, end)
     [WINDOW_FROM - 1, 5000, 700, 34, [0, WINDOW_FROM - 1]],
-    [10_000, 0, 700, 34, [0, 37]],
-    // 200 rows down: the rows in view and 16 to spare on either side.
-    [10_000, 34 + 200 * ROW_HEIGHT, 700, 34, [184, 237]],
-    [10_000, 10_000 * ROW_HEIGHT, 700, 34, [9_983, 10_000]],
+    [10_000, 0, 700, 34, [0, 27]],
+    // 200 rows down: the rows in view and 6 to spare on either side.
+    [10_000, 34 + 200 * ROW_HEIGHT, 700, 34, [194, 227]],
+    [10_000, 10_000 * ROW_HEIGHT, 700, 34, [9_993, 10_000]],
     // Before the first measure (no height yet) it draws as if 30 rows were in view.
-    [1_000, 0, 0, 34, [0, 46]],
+    [1_000, 0, 0, 34, [0, 36]],
   ])('%i rows scrolled to %i in %i px draw %j', (count, top, view, head, expected) => {
     expect(rowWindow(count, top, view, head)).toEqual(expected);
   });

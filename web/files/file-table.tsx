@@ -3,7 +3,7 @@
 // selection change redraws only the rows whose mark changed.
 
 import { memo } from 'preact/compat';
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
 import { isCreated } from '../foundation/created-files';
 import { Icon } from '../foundation/icons';
@@ -12,7 +12,12 @@ import { formatSize, rowIcon, typeLabel, type FileRow, type SortColumn, type Sor
 export const ROW_HEIGHT = 34;
 /** Lists shorter than this are drawn whole (a window with its spare rows is about as long). */
 export const WINDOW_FROM = 100;
-const OVERSCAN = 16;
+/**
+ * Rows drawn beyond each edge of the view. Each keystroke of a vault search
+ * can bring a whole new set of rows, and every one of them is built, laid out
+ * and painted, so the spare rows are kept few.
+ */
+const OVERSCAN = 6;
 
 const COLUMNS: ReadonlyArray<[SortColumn, string]> = [
   ['name', 'Name'],
@@ -84,15 +89,22 @@ export interface FileTableProps {
 }
 
 export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort, onRowClick, onRowOpen, onRowMenu }: FileTableProps) {
-  const [view, setView] = useState({ top: 0, height: 0, head: ROW_HEIGHT });
+  // A table shown again in a list already on screen (a search after an empty
+  // result) takes the list's size at once, so it does not draw a guess first.
+  const [view, setView] = useState(() => {
+    const el = containerRef.current;
+    return { top: el?.scrollTop ?? 0, height: el?.clientHeight ?? 0, head: ROW_HEIGHT };
+  });
   const windowed = rows.length >= WINDOW_FROM;
 
-  useEffect(() => {
+  // Measured before the table is painted, so a corrected window costs no second frame.
+  useLayoutEffect(() => {
     const el = containerRef.current;
     if (!el || !windowed) return;
     const measure = () => {
       const head = el.querySelector('thead') as HTMLElement | null;
-      setView({ top: el.scrollTop, height: el.clientHeight, head: head ? head.offsetHeight : ROW_HEIGHT });
+      const next = { top: el.scrollTop, height: el.clientHeight, head: head ? head.offsetHeight : ROW_HEIGHT };
+      setView((v) => (v.top === next.top && v.height === next.height && v.head === next.head ? v : next));
     };
     measure();
     el.addEventListener('scroll', measure, { passive: true });

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { searchDocument, highlightHit, clearHits } from './doc-search';
 import { copiedText } from './grid-document';
-import { columnWidths, GRID_ROW_HEIGHT, gridTable, MAX_COLUMN_WIDTH, sampleRows, type Cell } from './grid-table';
+import { charWidths, columnWidths, GRID_ROW_HEIGHT, gridTable, MAX_COLUMN_WIDTH, sampleRows, type Cell } from './grid-table';
 
 const texts = (table: HTMLTableElement) =>
   [...table.querySelectorAll('tr:not(.viewer-grid-spacer)')].map((tr) => [...tr.children].map((c) => c.textContent));
@@ -111,5 +111,18 @@ describe('gridTable', () => {
     expect(widths[2]).toBeLessThanOrEqual(MAX_COLUMN_WIDTH);
     expect(measured.length).toBeLessThan(500);
     expect(Math.max(...measured.map((t) => t.length))).toBeLessThanOrEqual(64);
+  });
+
+  it('measures each character once per weight and sums a text from them', () => {
+    const asked: string[] = [];
+    const measure = charWidths((ch, header) => {
+      asked.push(`${header ? 'h' : 'b'}${ch}`);
+      return (ch === 'W' ? 11 : 6) + (header ? 1 : 0);
+    });
+    expect(measure('WWa', false)).toBe(28);
+    expect(measure('aWa', false)).toBe(23);
+    expect(measure('Wa', true)).toBe(19);
+    expect(measure('😀😀', false)).toBe(12);
+    expect(asked).toEqual(['bW', 'ba', 'hW', 'ha', 'b😀']);
   });
 });

@@ -96,10 +96,30 @@ function textMeasure(doc: Document): Measure {
   if (!ctx) return (text, header) => text.length * (header ? 7.6 : 7.1);
   const fonts = { body: `400 12.5px ${family}`, head: `600 12.5px ${family}` };
   let current = '';
-  return (text, header) => {
+  return charWidths((ch, header) => {
     const font = header ? fonts.head : fonts.body;
     if (font !== current) ctx.font = current = font;
-    return ctx.measureText(text).width;
+    return ctx.measureText(ch).width;
+  });
+}
+
+/**
+ * A measure that sums the widths of a text's characters, each measured once:
+ * a canvas's `measureText` costs tens of microseconds a call, and the sample
+ * of a wide sheet is thousands of cells, while its distinct characters are a
+ * few dozen. Kerning is left out, which only widens a column by a pixel or so.
+ */
+export function charWidths(measureChar: (ch: string, header: boolean) => number): Measure {
+  const known = [new Map<string, number>(), new Map<string, number>()];
+  return (text, header) => {
+    const widths = known[header ? 1 : 0];
+    let sum = 0;
+    for (const ch of text) {
+      let w = widths.get(ch);
+      if (w === undefined) widths.set(ch, (w = measureChar(ch, header)));
+      sum += w;
+    }
+    return sum;
   };
 }
 

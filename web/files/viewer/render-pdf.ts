@@ -210,14 +210,13 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     return { width: Math.floor(s.width * zoom), height: Math.floor(s.height * zoom) };
   }
 
+  // Only the page's box is sized: its canvas and text layer fill it (14-viewer.css),
+  // and the text layers take their scale from the root, so laying out a
+  // document of hundreds of pages writes two styles a page.
   function layout(v: PageView): void {
     const { width, height } = sizeOf(v.n);
-    for (const e of [v.box, v.canvas, v.text]) {
-      e.style.width = `${width}px`;
-      e.style.height = `${height}px`;
-    }
-    v.text.style.setProperty('--scale-factor', String(zoom));
-    v.text.style.setProperty('--total-scale-factor', String(zoom));
+    v.box.style.width = `${width}px`;
+    v.box.style.height = `${height}px`;
   }
 
   function release(v: PageView): void {
@@ -319,6 +318,8 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     observer?.disconnect();
     byBox.clear();
     views = [];
+    root.style.setProperty('--scale-factor', String(zoom));
+    root.style.setProperty('--total-scale-factor', String(zoom));
     const frag = document.createDocumentFragment();
     for (let n = 1; n <= count; n++) {
       const box = el('div', 'viewer-pdf-page');
