@@ -86,12 +86,21 @@ export interface NoteFields {
 }
 
 /** The front-matter fields the page shows. */
-export function noteFields(text: string): NoteFields {
-  // Only the head of the file can hold front matter: the text up to the first
-  // line that begins with "---" after the opening one is enough to read it.
-  if (!text.startsWith('---')) return { icon: '', cover: '', tags: [], title: '' };
+/**
+ * The head of the file that can hold front matter: the text up to the first
+ * line that begins with "---" after the opening one ('' without one). Two
+ * texts with the same head have the same fields.
+ */
+export function frontmatterHead(text: string): string {
+  if (!text.startsWith('---')) return '';
   const close = text.indexOf('\n---', 3);
-  const { frontmatter } = splitFrontmatter(close < 0 ? text : text.slice(0, close + 4));
+  return close < 0 ? text : text.slice(0, close + 4);
+}
+
+export function noteFields(text: string): NoteFields {
+  const head = frontmatterHead(text);
+  if (!head) return { icon: '', cover: '', tags: [], title: '' };
+  const { frontmatter } = splitFrontmatter(head);
   return {
     icon: frontmatterValue(frontmatter, 'icon') ?? '',
     cover: frontmatterValue(frontmatter, 'cover') ?? '',

@@ -21,7 +21,7 @@ import {
   backlinksTo, noteGraph, noteGraphLoading, noteName, resolveNote, updateNoteInGraph, wikiTargetOf, wikiTargets,
 } from './note-graph';
 import {
-  cleanNoteTitle, downloadName, NOTE_ICONS, noteFields, noteStatistics, outlineOf, UNTITLED_NOTE, withFrontmatterValue, withTags,
+  cleanNoteTitle, downloadName, frontmatterHead, NOTE_ICONS, noteFields, noteStatistics, outlineOf, UNTITLED_NOTE, withFrontmatterValue, withTags,
 } from './note-page-model';
 import { openSaves, peekSaves, type SaveEvent, type SaveStatus } from './note-saves';
 import { TagChipEditor } from './tag-chips';
@@ -113,10 +113,28 @@ export function NotePage(props: NotePageProps) {
     [],
   );
 
-  /** The one step every change of the document goes through. */
-  const change = (next: string, delayMs = NOTE_SAVE_DELAY_MS) => {
+  // A key typed into the body changes nothing the page draws from the text at
+  // once: the page takes the text when the typing pauses, with the panes that
+  // follow the pause, rather than drawing itself again on every key.
+  const pause = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => {
+    if (pause.current !== null) clearTimeout(pause.current);
+  }, []);
+
+  /** The one step every change of the document goes through; `typed`: a change of the body alone may wait for the pause. */
+  const change = (next: string, delayMs = NOTE_SAVE_DELAY_MS, typed = false) => {
     latest.current = next;
-    if (alive.current) setText(next);
+    if (alive.current) {
+      if (pause.current !== null) clearTimeout(pause.current);
+      pause.current = null;
+      if (typed && frontmatterHead(next) === frontmatterHead(text)) {
+        pause.current = setTimeout(() => {
+          pause.current = null;
+          setText(latest.current);
+          setDerivedFrom(latest.current);
+        }, DERIVED_DELAY_MS);
+      } else setText(next);
+    }
     if (canSave.current) saves.stage(next, delayMs);
   };
 
@@ -450,12 +468,12 @@ export function NotePage(props: NotePageProps) {
             class="np-raw"
             placeholder="# Markdown source…"
             spellcheck={false}
-            value={text}
+            value={latest.current}
             onInput={(e) => change((e.currentTarget as HTMLTextAreaElement).value)}
           />
         ) : (
           <>
-            <BlockEditor markdown={text} onChange={(next) => change(next)} onOpenNote={openWiki} />
+            <BlockEditor markdown={latest.current} onChange={(next) => change(next, NOTE_SAVE_DELAY_MS, true)} onOpenNote={openWiki} />
             <div class="np-stats">
               {stats.words} words · {stats.minutes} min read
             </div>

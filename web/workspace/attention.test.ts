@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { attention, UNTOUCHED_MS, watchAttention } from './attention';
+import { attention, TYPING_HOLD_MS, UNTOUCHED_MS, watchAttention } from './attention';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
@@ -36,4 +36,32 @@ it('counts a focused window untouched for a minute as only shown, and any input 
   vi.mocked(document.hasFocus).mockReturnValue(true);
   window.dispatchEvent(new Event('focus'));
   expect(attention.value).toBe('focused');
+});
+
+it('holds the decorations while keys go into a field, until the typing pauses', () => {
+  watchAttention();
+  const field = document.createElement('textarea');
+  const button = document.createElement('button');
+  document.body.append(field, button);
+  const key = (target: Element, init: KeyboardEventInit = {}) => target.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', bubbles: true, ...init }));
+  try {
+    // A key elsewhere, or a shortcut in the field, is input, not typing.
+    key(button);
+    key(field, { ctrlKey: true });
+    expect(attention.value).toBe('focused');
+    key(field);
+    expect(attention.value).toBe('shown');
+    // Each key pushes the end of the hold further.
+    for (let i = 0; i < 5; i++) {
+      vi.advanceTimersByTime(TYPING_HOLD_MS - 100);
+      key(field);
+      expect(attention.value).toBe('shown');
+    }
+    vi.advanceTimersByTime(TYPING_HOLD_MS - 1);
+    expect(attention.value).toBe('shown');
+    vi.advanceTimersByTime(1);
+    expect(attention.value).toBe('focused');
+  } finally {
+    document.body.replaceChildren();
+  }
 });

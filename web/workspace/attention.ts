@@ -2,6 +2,8 @@
 // shown behind another window (or focused but untouched for a minute), or
 // hidden (minimised, on another desktop). Decorative motion stops when nobody
 // looks, so an idle program costs no CPU; any input brings it back at once.
+// While the user types into a field the decorations hold too: without a
+// compositor every frame of theirs repaints the text being typed over.
 import { signal } from '@preact/signals';
 import { registerModuleReset } from '../foundation/module-reset';
 
@@ -10,16 +12,30 @@ export type Attention = 'focused' | 'shown' | 'hidden';
 /** A focused window nobody has touched for this long counts as only shown. */
 export const UNTOUCHED_MS = 60_000;
 
+/** Keys typed into a field keep the window only shown until this long after the last one. */
+export const TYPING_HOLD_MS = 1200;
+
 const INPUT_EVENTS = ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart'] as const;
 
 let lastInput = 0;
+let lastTyped = -Infinity;
 let restTimer: ReturnType<typeof setTimeout> | null = null;
 
 function read(): Attention {
   if (typeof document === 'undefined') return 'focused';
   if (document.visibilityState === 'hidden') return 'hidden';
   if (typeof document.hasFocus === 'function' && !document.hasFocus()) return 'shown';
-  return performance.now() - lastInput >= UNTOUCHED_MS ? 'shown' : 'focused';
+  const now = performance.now();
+  return now - lastInput >= UNTOUCHED_MS || now - lastTyped < TYPING_HOLD_MS ? 'shown' : 'focused';
+}
+
+/** A key that lands in a field: a text input, a text area or editable content. */
+function intoField(e: Event): boolean {
+  if (e.type !== 'keydown') return false;
+  const k = e as KeyboardEvent;
+  if (k.ctrlKey || k.metaKey || k.altKey) return false;
+  const t = e.target as HTMLElement | null;
+  return !!t && (t.isContentEditable || t.tagName === 'TEXTAREA' || t.tagName === 'INPUT');
 }
 
 export const attention = signal<Attention>('focused');
@@ -32,13 +48,22 @@ export function watchAttention(): void {
   lastInput = performance.now();
   const update = () => {
     attention.value = read();
-    // Looks again when the minute without input would end.
+    // Looks again when the minute without input, or the hold after typing, would end.
     if (restTimer !== null) clearTimeout(restTimer);
     restTimer = null;
-    if (attention.peek() === 'focused') restTimer = setTimeout(update, Math.max(0, lastInput + UNTOUCHED_MS - performance.now()));
+    const now = performance.now();
+    if (attention.peek() === 'focused') restTimer = setTimeout(update, Math.max(0, lastInput + UNTOUCHED_MS - now));
+    else if (lastTyped + TYPING_HOLD_MS > now) restTimer = setTimeout(update, lastTyped + TYPING_HOLD_MS - now);
   };
-  const touched = () => {
+  const touched = (e: Event) => {
     lastInput = performance.now();
+    if (intoField(e)) {
+      // One timer per pause, not per key: the hold is looked at again when it ends.
+      const holding = attention.peek() === 'shown' && restTimer !== null && lastTyped + TYPING_HOLD_MS > lastInput;
+      lastTyped = lastInput;
+      if (!holding) update();
+      return;
+    }
     if (attention.peek() !== 'focused') update();
   };
   document.addEventListener('visibilitychange', update);
@@ -57,6 +82,7 @@ export function watchAttention(): void {
 registerModuleReset(() => {
   if (restTimer !== null) clearTimeout(restTimer);
   restTimer = null;
+  lastTyped = -Infinity;
   unwatch?.();
   unwatch = null;
   attention.value = 'focused';

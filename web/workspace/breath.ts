@@ -1,12 +1,13 @@
 // The glow behind the workspace breathes as `lyvdBreath` does (scale 1 and
 // opacity 0.85 at both ends, 1.08 and 1 halfway, 7 s, ease-in-out), driven
 // here in steps instead of by the style engine. The glow is a faint gradient:
-// a whole half breath changes its pixels by a few colour levels, so frames
-// between the steps would draw the same pixels, and without a compositor each
-// frame repaints everything above the glow.
+// a whole half breath changes its pixels by four or five colour levels at
+// most (an accent of 16 % at 70 % opacity), so frames between the steps would
+// draw the same pixels, and without a compositor each step repaints
+// everything above the glow.
 export const BREATH_MS = 7000;
 /** Steps per half breath: each changes the glow by under one colour level. */
-export const BREATH_STEPS = 14;
+export const BREATH_STEPS = 6;
 
 /** CSS `ease-in-out` (cubic-bezier(.42, 0, .58, 1)) at progress x. */
 export function easeInOut(x: number): number {

@@ -62,11 +62,11 @@ export function stepMotion(m: OrbMotion, state: PresenceState, t: number, level:
 /** One step of the motion per this many milliseconds: the turning speed of a 60 Hz display. */
 export const STEP_MS = 1000 / 60;
 
-/** Motion steps for the time since the last drawn frame: at least one, and no catching up after a long pause. */
-export const stepsFor = (elapsedMs: number) => Math.max(1, Math.min(6, Math.round(elapsedMs / STEP_MS)));
+/** Motion steps for the time since the last drawn frame (an idle frame, late by a display frame, included): at least one, and no catching up after a long pause. */
+export const stepsFor = (elapsedMs: number) => Math.max(1, Math.min(8, Math.round(elapsedMs / STEP_MS)));
 
-/** The idle orb's frame interval: its dots move under a pixel between frames at this rate. */
-export const IDLE_FRAME_MS = 50;
+/** The idle orb's frame interval: its front dots move about a pixel between frames at this rate, as slow a turn needs no more. */
+export const IDLE_FRAME_MS = 100;
 
 /**
  * When the orb draws next: on the next frame (0), after a pause (ms), or not

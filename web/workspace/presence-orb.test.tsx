@@ -45,7 +45,7 @@ function mount(node: preact.VNode) {
 
 describe('presence orb pace', () => {
   it.each([
-    ['idle', 'focused', false, 50],
+    ['idle', 'focused', false, 100],
     ['idle', 'shown', false, null],
     ['idle', 'hidden', false, null],
     ['thinking', 'shown', false, 0],
@@ -56,11 +56,11 @@ describe('presence orb pace', () => {
     expect(orbPace(state, seen, reduced)).toBe(pace);
   });
 
-  it('draws an idle orb at up to 20 frames a second, none once the window loses focus, and every frame while the assistant works', () => {
+  it('draws an idle orb at up to 10 frames a second, none once the window loses focus, and every frame while the assistant works', () => {
     const { host, unmount } = mount(<PresenceOrb state="idle" />);
     vi.advanceTimersByTime(1000);
-    expect(drawn).toBeGreaterThanOrEqual(14);
-    expect(drawn).toBeLessThanOrEqual(21);
+    expect(drawn).toBeGreaterThanOrEqual(7);
+    expect(drawn).toBeLessThanOrEqual(11);
 
     attention.value = 'shown';
     vi.advanceTimersByTime(100);
