@@ -1,5 +1,8 @@
 export interface AppReport {
   page: string;
+  /** One load of a page, and the place of the report among that load's. */
+  load?: string;
+  seq?: number;
   kind: 'reach' | 'message' | 'kv-answer' | 'unreadable';
   value: any;
 }

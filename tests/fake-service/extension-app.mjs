@@ -7,7 +7,7 @@
 // for the cards.
 //
 //   const app = await startExtensionApp();     // http://127.0.0.1:<port>
-//   app.reports        [{page, kind, ...}] in the order they arrived
+//   app.reports        [{page, kind, ...}] in the order each page load sent them
 //   app.requests       every path asked for
 //   app.answerStalled() answers what "/stall" holds
 //   await app.close()
@@ -26,8 +26,10 @@ ${next ? `<a id="next" href="${next}">Next page</a>` : ''}
 <script>
 (function () {
   var page = ${JSON.stringify(name)};
+  var load = String(Math.random()).slice(2);
+  var seq = 0;
   function report(kind, value) {
-    var body = JSON.stringify({ page: page, kind: kind, value: value });
+    var body = JSON.stringify({ page: page, load: load, seq: seq++, kind: kind, value: value });
     try { fetch('/report', { method: 'POST', body: body, headers: { 'Content-Type': 'text/plain' } }); } catch (e) {}
   }
   function attempt(fn) { try { return fn(); } catch (e) { return 'refused'; } }
@@ -79,7 +81,12 @@ export async function startExtensionApp({ port = 0, host = '127.0.0.1' } = {}) {
       req.on('data', (c) => (text += c));
       req.on('end', () => {
         try {
-          reports.push(JSON.parse(text));
+          // The reports of one page load arrive on requests of their own, in
+          // any order: each goes before the later reports of its load.
+          const entry = JSON.parse(text);
+          const at = reports.findIndex((r) => r.load === entry.load && typeof r.seq === 'number' && r.seq > entry.seq);
+          if (at === -1) reports.push(entry);
+          else reports.splice(at, 0, entry);
         } catch {
           reports.push({ kind: 'unreadable', value: text });
         }
