@@ -271,8 +271,12 @@ export function SearchSurface() {
       takeRouteQuery(queryOf(route).get('q'), view);
     });
   }, []);
-  // A search that failed runs again once the service answers; the field keeps what is typed.
-  useReloadWhenBack(error.value !== '' && searchedQuery.value !== '', () => runSearch(searchedQuery.peek(), view));
+  // A search that failed runs again once the service answers; the field keeps
+  // what is typed. When the answer that brought it back was "Try again"'s own
+  // search, that one already runs: no second request.
+  useReloadWhenBack(error.value !== '' && searchedQuery.value !== '', () => {
+    if (error.peek() !== '' && !loading.peek()) return runSearch(searchedQuery.peek(), view);
+  });
 
   const text = searchField.value;
   const answer = lastAnswer.value;
