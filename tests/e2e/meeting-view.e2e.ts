@@ -438,7 +438,13 @@ describe('rail', () => {
     const got: Array<Record<string, unknown>> = [];
     for (const [w, h] of sizes) {
       await page.setViewportSize({ width: w, height: h });
-      await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+      // Until the new width is applied, the rail and the toggle may show the old plan.
+      await page.waitForFunction(() => {
+        const rail = document.querySelector('.mv-rail');
+        const toggle = document.querySelector('.room-toggle.is-end');
+        const seen = (el: Element | null) => !!el && el.getClientRects().length > 0;
+        return seen(rail) !== seen(toggle);
+      });
       const shown = await page.isVisible('.mv-rail');
       const content = await measure(page, '.mv-content');
       const rail = shown ? await measure(page, '.mv-rail') : null;

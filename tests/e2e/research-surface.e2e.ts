@@ -177,14 +177,15 @@ describe('the library and a brief', () => {
     const seeded = vault[`${folder}/${SEEDED_BRIEF_ID}.json`];
     const other = { ...JSON.parse(seeded.content.toString('utf8')), id: 'rb-voice', title: 'Streaming voice AI: 2026!', live: false, markdown: undefined, project: undefined };
     const page = await openWorkspace(rig, { route: '/research' });
+    const card = (id: string) => `.rs-card[data-brief="${id}"]`;
     // Added after the first listing, so the brief is found by the reload of an unlisted id.
-    await page.waitForSelector('.rs-card');
+    await page.waitForSelector(card(SEEDED_BRIEF_ID));
+    await page.waitForSelector(card(STUDIO_BRIEF_ID));
     vault[`${folder}/rb-voice.json`] = { ...seeded, content: Buffer.from(JSON.stringify(other)) };
     vault[`${folder}/rb-voice.md`] = { ...seeded, content: Buffer.from('# Voice text\n') };
     vault[`${folder}/rb-dots.json`] = { ...seeded, content: Buffer.from(JSON.stringify({ ...other, id: 'rb-dots', title: '?!…' })) };
     vault[`${folder}/rb-dots.md`] = { ...seeded, content: Buffer.from('# Dots text\n') };
 
-    const card = (id: string) => `.rs-card[data-brief="${id}"]`;
     expect(await text(page, `${card(SEEDED_BRIEF_ID)} .rs-card-meta`)).toBe('3 sources · 2d ago · 412 tok');
     expect(await text(page, `${card(SEEDED_BRIEF_ID)} .rs-new`)).toBe('NEW');
     expect(await text(page, `${card(STUDIO_BRIEF_ID)} .rs-card-meta`)).toBe('0 sources · 3d ago');
