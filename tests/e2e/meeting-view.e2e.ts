@@ -438,7 +438,13 @@ describe('rail', () => {
     const got: Array<Record<string, unknown>> = [];
     for (const [w, h] of sizes) {
       await page.setViewportSize({ width: w, height: h });
-      // Until the new width is applied, the rail and the toggle may show the old plan.
+      // The column's new width is seen after a layout and applied in the frame
+      // after; four frames later its plan is drawn.
+      await page.evaluate(() => new Promise((r) => {
+        let n = 0;
+        const step = () => (++n === 4 ? r(true) : requestAnimationFrame(step));
+        requestAnimationFrame(step);
+      }));
       await page.waitForFunction(() => {
         const rail = document.querySelector('.mv-rail');
         const toggle = document.querySelector('.room-toggle.is-end');
