@@ -170,8 +170,9 @@ describe('Home', () => {
       fixture();
       const page = await homeAt('2026-03-02T09:30:00', theme);
       await page.waitForFunction(() => Array.from(document.images).every((i) => i.complete && i.naturalWidth > 0));
-      // The orb settles into its still picture under reduced motion.
-      await page.waitForTimeout(1500);
+      // The orb settles into its still picture under reduced motion: its frames
+      // and timers run on the page's fake clock.
+      await page.clock.runFor(1500);
       const shot = await page.screenshot({ animations: 'disabled', caret: 'hide' });
       await page.close();
       expect(await matchBaseline(rig.browser.context, `workspace-home-${theme}`, shot)).toBeNull();
