@@ -12,6 +12,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { join, resolve } from 'node:path';
 import type { Readable } from 'node:stream';
 import { fileURLToPath } from 'node:url';
+import { sleep, until } from '../wait';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(repo, process.env.BUILD || 'build');
@@ -36,18 +37,6 @@ function desktopEnv(): NodeJS.ProcessEnv {
     if (eq > 0) env[pair.slice(0, eq)] = pair.slice(eq + 1);
   }
   return env;
-}
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, ms: number, probe: () => T | undefined | null | false): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = probe();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
 }
 
 interface Marks {
@@ -119,7 +108,7 @@ async function oneRun(env: NodeJS.ProcessEnv, svc: string) {
   readLines(child.stdout!, marks);
   readLines(child.stderr!, marks);
   try {
-    await until('the login screen', 20000, () => marks.LOGIN);
+    await until('the login screen', 20000, () => marks.LOGIN, 20);
     const win = await until('the main window', 5000, () => {
       try {
         return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Lyrvan Desktop$'], { env, encoding: 'utf8' })
@@ -133,7 +122,7 @@ async function oneRun(env: NodeJS.ProcessEnv, svc: string) {
     execFileSync('xdotool', ['key', 'Tab'], { env });
     await sleep(100);
     execFileSync('xdotool', ['key', 'Return'], { env });
-    const paint = await until('the workspace', 20000, () => marks.PAINT);
+    const paint = await until('the workspace', 20000, () => marks.PAINT, 20);
     const click = marks.CLICK!;
     const log = (await (await fetch(`${svc}/__control/log`)).json()) as LogEntry[];
     const first = (method: string, path: string) => log.find((e) => e.method === method && e.path === path)?.at ?? NaN;

@@ -14,6 +14,7 @@ import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { sleep, until } from '../wait';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(repo, process.env.BUILD || 'build');
@@ -21,18 +22,6 @@ const program = join(build, 'lyrvan-desktop');
 const minimal = join(build, 'bench/startup/bench-minimal-webkit');
 const IDLE_MS = 60_000;
 const TICKS_PER_S = 100;
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, ms: number, probe: () => T | undefined | null | false | Promise<T | undefined | null | false>): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await probe();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 function apiPort(): number {
   const cache = readFileSync(join(build, 'CMakeCache.txt'), 'utf8');
@@ -94,7 +83,7 @@ async function stop(child: ChildProcess): Promise<void> {
     await exited;
   }
   // The helper processes end shortly after their UI process.
-  await until('the web processes to end', 10_000, () => pids.every((p) => !existsSync(`/proc/${p}`)));
+  await until('the web processes to end', 10_000, () => pids.every((p) => !existsSync(`/proc/${p}`)), 100);
 }
 
 /** Runs one program for the idle time once `ready` holds; its figures at the end. */
@@ -124,7 +113,7 @@ async function main() {
   const svc = spawn('node', [join(repo, 'tests/fake-service/main.mjs'), '--port', String(port)], { stdio: 'ignore' });
   const log = async () => (await (await fetch(`${svcUrl}/__control/log`)).json()) as Array<{ path: string }>;
   try {
-    await until('the local service', 10_000, () => log().then(() => true, () => false));
+    await until('the local service', 10_000, () => log().then(() => true, () => false), 100);
     const store = (key: string, value: string) =>
       execFileSync('secret-tool', ['store', `--label=${key}`, 'target', `${key}.io.lyrvan.desktop`, 'service', 'io.lyrvan.desktop', 'user', key], { input: value });
     store('lyrvan.tok.access', 'plx_local_sample_token_mira');
@@ -133,7 +122,7 @@ async function main() {
     // Signed in once the workspace has asked who the user is; its first
     // requests are answered within a few seconds.
     const signedIn = async () => {
-      await until('the workspace', 30_000, async () => (await log()).some((e) => e.path === '/api/mobile/me'));
+      await until('the workspace', 30_000, async () => (await log()).some((e) => e.path === '/api/mobile/me'), 100);
       await sleep(8000);
     };
     const loaded = (child: ChildProcess) =>

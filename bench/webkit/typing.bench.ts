@@ -21,6 +21,7 @@ import { createInterface } from 'node:readline';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { median, reportFigures, type Figure } from '../figures';
+import { sleep, until } from '../wait';
 
 const KEYS = 20;
 const GAP_MS = 150;
@@ -33,18 +34,6 @@ const TEXT = 'the quick brown fox ';
 const build = resolve(REPO, process.env.BUILD || 'build');
 const exe = join(build, 'lyrvan-desktop');
 const minimal = join(build, 'bench/startup/bench-minimal-webkit');
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, ms: number, probe: () => T | undefined | null | false | Promise<T | undefined | null | false>): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await probe();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 // ---- processes and their CPU ------------------------------------------------
 
