@@ -21,7 +21,9 @@ stop_loads() {
   wait "${loads[@]}" 2>/dev/null
   loads=()
 }
-trap 'stop_loads; rm -rf "$out"' EXIT
+# The logs stay when a round fails, so the failure's message can be read.
+status=0
+trap 'stop_loads; if [ $status -eq 0 ]; then rm -rf "$out"; else echo "stress: logs in $out"; fi' EXIT
 trap 'exit 130' INT TERM
 for _ in $(seq "$(nproc)"); do
   (while :; do :; done) &
@@ -53,7 +55,6 @@ failures() {
   ' "$@"
 }
 
-status=0
 for round in $(seq "$rounds"); do
   echo "== round $round: page unit tests"
   taskset -c "$cpus" npx vitest run --reporter=dot --reporter=json --outputFile.json="$out/unit-$round.json" > "$out/unit-$round.log" 2>&1
