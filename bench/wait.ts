@@ -7,11 +7,11 @@ type Probe<T> = () => T | undefined | null | false | Promise<T | undefined | nul
 
 /** Polls PROBE every EVERY ms until it answers a truthy value; fails after MS. */
 export async function until<T>(what: string, ms: number, probe: Probe<T>, every = 50): Promise<T> {
-  const end = Date.now() + ms;
+  const end = performance.now() + ms;
   for (;;) {
     const v = await probe();
     if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (performance.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(every);
   }
 }

@@ -49,21 +49,21 @@ it.each(cases)('%s: a session attaches only when automation was asked for', asyn
   });
 
   // It starts as a normal program: its window shows.
-  const end = Date.now() + 30_000;
+  const end = performance.now() + 30_000;
   let shows = false;
-  while (!(shows = visibleMainWindow(env, child.pid!)) && Date.now() < end && child.exitCode === null) await new Promise((r) => setTimeout(r, 100));
+  while (!(shows = visibleMainWindow(env, child.pid!)) && performance.now() < end && child.exitCode === null) await new Promise((r) => setTimeout(r, 100));
   expect(shows, `exit ${child.exitCode}; ${output}`).toBe(true);
 
   const driver = await Driver.start(env, inspector);
   lane.defer(() => driver.kill());
-  const asked = Date.now();
+  const asked = performance.now();
   const session = await newSession(driver.url, {}, attaches ? 30_000 : refuseAfterMs).then(
     (s) => s,
     (err: unknown) => err as Error,
   );
   if (attaches) {
     expect(session, output).not.toBeInstanceOf(Error);
-    refuseAfterMs = Math.min(15_000, Math.max(5_000, 4 * (Date.now() - asked)));
+    refuseAfterMs = Math.min(15_000, Math.max(5_000, 4 * (performance.now() - asked)));
   } else {
     expect(session).toBeInstanceOf(Error);
     expect(child.exitCode, output).toBeNull();

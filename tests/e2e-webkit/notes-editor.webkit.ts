@@ -24,16 +24,16 @@ function editor(page: BrowserPage) {
     },
     /** Waits until the last emitted text is TEXT (the page answers input a frame later at most). */
     async emitted(text: string) {
-      const end = Date.now() + 5_000;
-      while ((await ed.last()) !== text && Date.now() < end) await new Promise((r) => setTimeout(r, 25));
+      const end = performance.now() + 5_000;
+      while ((await ed.last()) !== text && performance.now() < end) await new Promise((r) => setTimeout(r, 25));
       expect(await ed.last()).toBe(text);
     },
     /** Waits until the focused field and its caret show what EXPECTED names (the caret is placed after the redraw). */
     async caret(expected: Partial<FocusedField>) {
       const matches = (f: FocusedField | null) => !!f && Object.entries(expected).every(([k, v]) => f[k as keyof FocusedField] === v);
-      const end = Date.now() + 5_000;
+      const end = performance.now() + 5_000;
       let now = await ed.focused();
-      while (!matches(now) && Date.now() < end) {
+      while (!matches(now) && performance.now() < end) {
         await new Promise((r) => setTimeout(r, 25));
         now = await ed.focused();
       }

@@ -246,13 +246,13 @@ it('shows the Calendar, adds a task on today with the plus button, moves it by d
   const xdo = (...steps: Array<Array<string | number>>) => execFileSync('xdotool', steps.flat().map(String));
   const at = (x: number, y: number) => ['mousemove', '--window', win, Math.round(x), Math.round(y)];
   const nudge = async (x: number, y: number, what: string, seen: (arg: string) => boolean, arg: string) => {
-    const end = Date.now() + 15_000;
+    const end = performance.now() + 15_000;
     for (let i = 0; ; i++) {
       xdo(at(x + (i % 3), y));
       try {
         return await app.waitFor(what, seen, [arg], 500);
       } catch (err) {
-        if (Date.now() > end) throw err;
+        if (performance.now() > end) throw err;
       }
     }
   };

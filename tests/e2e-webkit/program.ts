@@ -101,8 +101,8 @@ export function killStartedIn(root: string): void {
 }
 
 async function until(check: () => boolean, timeoutMs: number): Promise<boolean> {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
+  const end = performance.now() + timeoutMs;
+  while (performance.now() < end) {
     if (check()) return true;
     await sleep(50);
   }
@@ -202,9 +202,9 @@ const staleAnswer = (err: unknown) => err instanceof WebDriverError && err.code 
 async function acrossLoads<T>(deadline: number, run: (leftMs: number) => Promise<T>): Promise<T> {
   for (;;) {
     try {
-      return await run(Math.max(0, deadline - Date.now()));
+      return await run(Math.max(0, deadline - performance.now()));
     } catch (err) {
-      if (!(interrupted(err) || staleAnswer(err)) || Date.now() > deadline) throw err;
+      if (!(interrupted(err) || staleAnswer(err)) || performance.now() > deadline) throw err;
       await sleep(50);
     }
   }
@@ -248,7 +248,7 @@ const step = () => {
   if (v || performance.now() > end) done({ ok: v || null }); else setTimeout(step, 25);
 };
 step();`;
-    const r = await acrossLoads(Date.now() + timeoutMs, (left) => this.session.executeAsync<Evaluated>(body, [args, left], left + 5_000));
+    const r = await acrossLoads(performance.now() + timeoutMs, (left) => this.session.executeAsync<Evaluated>(body, [args, left], left + 5_000));
     if ('error' in r) throw new Error(`in the page, waiting for ${what}: ${r.error}`);
     if (!r.ok) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
     return r.ok as T;
@@ -268,7 +268,7 @@ step();`;
 
   /** Waits until nothing visible matches TARGET. */
   async gone(target: Target, timeoutMs = WAIT_TIMEOUT_MS): Promise<void> {
-    const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
+    const r = await acrossLoads(performance.now() + timeoutMs, (left) =>
       this.session.executeAsync<{ gone?: boolean; error?: string }>(POLL_SCRIPT, [toWire(target), left, 'gone'], left + 5_000),
     );
     if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
@@ -276,7 +276,7 @@ step();`;
   }
 
   private async search(target: Target, timeoutMs: number): Promise<ElementRef[]> {
-    const r = await acrossLoads(Date.now() + timeoutMs, (left) =>
+    const r = await acrossLoads(performance.now() + timeoutMs, (left) =>
       this.session.executeAsync<{ found?: ElementRef[]; error?: string }>(POLL_SCRIPT, [toWire(target), left, 'found'], left + 5_000),
     );
     if (r.error) throw new Error(`searching ${describeTarget(target)}: ${r.error}`);
@@ -295,14 +295,14 @@ step();`;
    */
   async click(target: Target | ElementRef): Promise<void> {
     const byRef = typeof target === 'object' && ELEMENT_KEY in target;
-    const end = Date.now() + WAIT_TIMEOUT_MS;
+    const end = performance.now() + WAIT_TIMEOUT_MS;
     for (;;) {
       const el = await this.element(target);
       const settled = await this.session.executeAsync<boolean>(SETTLE_SCRIPT, [el]).catch((err: unknown) => {
         if (staleAnswer(err)) return false;
         throw err;
       });
-      if (settled || byRef || Date.now() > end) {
+      if (settled || byRef || performance.now() > end) {
         await this.session.click(el);
         return;
       }
@@ -466,9 +466,9 @@ export class Program extends DrivenPage {
     output.attach(child);
     let driver: Driver | undefined;
     try {
-      const end = Date.now() + START_TIMEOUT_MS;
+      const end = performance.now() + START_TIMEOUT_MS;
       while (!(await listening(inspector))) {
-        if (child.exitCode !== null || Date.now() > end) throw new Error(`the program's inspector did not come up (exit ${child.exitCode})`);
+        if (child.exitCode !== null || performance.now() > end) throw new Error(`the program's inspector did not come up (exit ${child.exitCode})`);
         await sleep(50);
       }
       driver = await Driver.start(env, inspector);

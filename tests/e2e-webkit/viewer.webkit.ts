@@ -148,9 +148,9 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   await app.click({ text: 'needles.pdf', within: '.viewer-tab' });
   await app.click('button[title="Open in new window"]');
   const loads = () => app.service.log.filter('GET', '/api/mobile/vault/file').filter((e: { query: string }) => e.query === '?path=docs%2Fneedles.pdf').length;
-  let deadline = Date.now() + 30_000;
+  let deadline = performance.now() + 30_000;
   let win = xWindow('needles.pdf');
-  while (!(win && loads() === 2) && Date.now() < deadline) {
+  while (!(win && loads() === 2) && performance.now() < deadline) {
     await tick();
     win = xWindow('needles.pdf');
   }
@@ -159,8 +159,8 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   // Once loaded, it paints the dark workspace with a white page of paper in it.
   const shot = join(OUT_DIR, 'viewer-document-window.png');
   let look = { white: 0, dark: 0 };
-  deadline = Date.now() + 30_000;
-  while (!(look.dark > 0.3 && look.white > 0.08) && Date.now() < deadline) {
+  deadline = performance.now() + 30_000;
+  while (!(look.dark > 0.3 && look.white > 0.08) && performance.now() < deadline) {
     await tick();
     execFileSync('import', ['-window', win!.id, shot], { timeout: 20_000 });
     look = shades(shot);
@@ -171,8 +171,8 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   // The window manager's close of the document window: its page answers the
   // close at once, the window goes, and the program stays with its main window.
   app.closeAsWindowManager(win!.id);
-  deadline = Date.now() + 20_000;
-  while (xWindow('needles.pdf') && Date.now() < deadline) await tick();
+  deadline = performance.now() + 20_000;
+  while (xWindow('needles.pdf') && performance.now() < deadline) await tick();
   expect(xWindow('needles.pdf')).toBeNull();
   expect(app.pid).toBeDefined();
   expect(app.output).not.toContain('did not answer the close');

@@ -62,13 +62,13 @@ async function send<T>(url: string, method: string, body: unknown, timeoutMs: nu
 
 /** Waits (bounded) until the driver at `base` answers its status. */
 export async function waitForDriver(base: string, timeoutMs = 10_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
+  const end = performance.now() + timeoutMs;
   for (;;) {
     try {
       await call(`${base}/status`, 'GET', undefined, 1_000, 'status');
       return;
     } catch (err) {
-      if (Date.now() > end) throw new WebDriverError('timeout', `the driver at ${base} did not answer in ${timeoutMs} ms (${String(err)})`);
+      if (performance.now() > end) throw new WebDriverError('timeout', `the driver at ${base} did not answer in ${timeoutMs} ms (${String(err)})`);
       await new Promise((r) => setTimeout(r, 50));
     }
   }

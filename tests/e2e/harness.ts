@@ -400,8 +400,8 @@ const LEAST_WAIT_MS = 30_000;
 
 /** Waits until `check` answers true (polling), or fails after `timeoutMs` (at least `LEAST_WAIT_MS`). */
 export async function waitFor(check: () => boolean | Promise<boolean>, timeoutMs = 10_000, what = 'condition'): Promise<void> {
-  const end = Date.now() + Math.max(timeoutMs, LEAST_WAIT_MS);
-  while (Date.now() < end) {
+  const end = performance.now() + Math.max(timeoutMs, LEAST_WAIT_MS);
+  while (performance.now() < end) {
     if (await check()) return;
     await new Promise((r) => setTimeout(r, 50));
   }

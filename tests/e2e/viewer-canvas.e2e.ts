@@ -56,7 +56,7 @@ describe('document viewer', () => {
     expect(await text(page, 'aside.viewer-canvas .viewer-canvas-title')).toBe('Document');
 
     put('docs/slow.md', '# Slow\n\nbody');
-    rig.svc.switches.delay('/api/mobile/vault/file', 8000, { times: 1 });
+    const slow = rig.svc.switches.hold({ method: 'GET', path: '/api/mobile/vault/file', times: 1 });
     await page.clock.pauseAt(new Date('2026-03-02T09:31:00'));
     await request(page, 'docs/slow.md');
     await page.waitForSelector('.viewer-state-loading');
@@ -68,6 +68,7 @@ describe('document viewer', () => {
     await page.clock.runFor(60);
     await waitForText(page, '.viewer-state-loading', 'Loading…');
     await page.clock.resume();
+    slow.stop();
     await waitPhase(page, 'ready');
     expect(await page.$('.viewer-state')).toBe(null);
 
@@ -118,8 +119,11 @@ describe('document viewer', () => {
     expect(await tabTitles(page)).toEqual(['other.md']);
 
     // A page asked for while the file loads is shown once it is ready.
-    rig.svc.switches.delay('/api/mobile/vault/file', 800, { times: 1 });
+    const file = rig.svc.switches.hold({ method: 'GET', path: '/api/mobile/vault/file', times: 1 });
     await request(page, 'docs/needles.pdf', { page: 2 });
+    await file.arrived(1);
+    expect(await phase(page)).not.toBe('ready');
+    file.stop();
     await waitPhase(page, 'ready');
     await atTopOf(page, 2);
     // The same path again: no second tab, the tab moves to page 3.
