@@ -144,6 +144,8 @@ const state = () => ({
   said,
   uploads,
   drawn: host.querySelectorAll('.mc-seg').length,
+  // The transcript draws only the lines near the view; the newest is drawn while the view follows the end.
+  lines: Number([...host.querySelectorAll('.mc-seg')].at(-1)?.getAttribute('data-row') ?? -1) + 1,
   clock: host.querySelector('.mc-clock')?.textContent ?? '',
   status: host.querySelector('.mc-status-label')?.textContent ?? '',
 });

@@ -24,7 +24,7 @@ import { median, quantile, reportFigures } from '../figures';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const WINDOW_MS = 60_000;
 const CHUNK_MS = 10 * 60_000;
-type State = { said: number; uploads: number; drawn: number; clock: string; status: string };
+type State = { said: number; uploads: number; drawn: number; lines: number; clock: string; status: string };
 type Window = { at: number; busy: Record<string, number[]>; longest: number; state: State };
 
 const rig = await startBenchRig(here);
@@ -50,7 +50,7 @@ try {
       await page.clock.runFor(step);
       now += step;
       const s = await state();
-      console.log(`  ${Math.round(now / 60_000)} min of the meeting: ${s.drawn} lines drawn, clock ${s.clock}, ${((Date.now() - started) / 1000).toFixed(0)} s in`);
+      console.log(`  ${Math.round(now / 60_000)} min of the meeting: ${s.lines} lines, ${s.drawn} drawn, clock ${s.clock}, ${((Date.now() - started) / 1000).toFixed(0)} s in`);
     }
   };
   for (const line of [486, 4972]) {
@@ -70,8 +70,8 @@ try {
   await pace('lines');
   await runTo(3 * 3_600_000 + 1_000);
   const end = await state();
-  console.log(`the end: ${end.said} lines said, ${end.drawn} drawn, ${end.uploads} uploads, clock ${end.clock}, status "${end.status}"`);
-  if (end.drawn !== 5_000 || end.uploads !== 5_000) throw new Error('lines were lost on the way');
+  console.log(`the end: ${end.said} lines said, ${end.lines} in the transcript (${end.drawn} drawn), ${end.uploads} uploads, clock ${end.clock}, status "${end.status}"`);
+  if (end.lines !== 5_000 || end.uploads !== 5_000) throw new Error('lines were lost on the way');
   await page.close();
 } finally {
   await rig.close();

@@ -9,7 +9,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { fakeMediaArgs, waitFor } from './harness';
 import { installRecognitionFake, speech } from './speech-fakes';
 import { useSpokenWav } from './spoken-wav';
-import { openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { measure, openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
 
 const wav = useSpokenWav();
 
@@ -228,5 +228,55 @@ describe('capture', () => {
     await page.click('.mv-back');
     await page.evaluate(() => (location.hash = '#/meetings?id=Alpha%20plan'));
     await waitForText(page, '.mv-title', 'Alpha plan');
+  });
+
+  it('a long transcript draws the lines by the view: the newest at the bottom, older ones by scrolling back', async () => {
+    const voice = speech(page);
+    await page.click('.mv-back');
+    await page.click('.ml-start');
+    await page.waitForSelector('.mc-live', { timeout: 15_000 });
+    // Every fifth line is long enough to wrap, so the lines differ in height.
+    const LINES = 100;
+    const said = (i: number) => `line ${String(i).padStart(3, '0')}${i % 5 === 0 ? ' and a longer thought that runs on'.repeat(8) : ''}`;
+    for (let i = 0; i < LINES; i++) {
+      await voice.say(said(i));
+      // The recogniser's next run starts on the clock.
+      await page.clock.runFor(300);
+    }
+    await waitForText(page, `.mc-seg[data-row="${LINES - 1}"] .mc-seg-text`, said(LINES - 1));
+
+    /** The drawn lines' numbers, in order, and which of them are in view (not clipped by any scroller). */
+    const drawn = () =>
+      page.$$eval('.mc-seg', (rows) =>
+        rows.map((r) => {
+          const box = r.getBoundingClientRect();
+          const hit = document.elementFromPoint(box.left + 60, box.top + box.height / 2);
+          return { n: Number(r.getAttribute('data-row')), shown: !!hit && r.contains(hit), tall: box.height > 40 };
+        }),
+      );
+    const atEnd = await drawn();
+    expect(atEnd.length).toBeLessThan(LINES / 2);
+    expect(atEnd.map((r) => r.n)).toEqual(Array.from({ length: atEnd.length }, (_, k) => LINES - atEnd.length + k));
+    expect(atEnd.at(-1)!.shown).toBe(true);
+    expect(atEnd.some((r) => r.tall) && atEnd.some((r) => !r.tall)).toBe(true);
+
+    // The transcript scrolls in its own box: the notes beside it keep their size.
+    expect((await measure(page, '.mc-notesin')).bottom).toBeLessThanOrEqual(900);
+
+    // Scrolled back to the start, the first lines are drawn and in view; the newest is not drawn.
+    await page.$eval('.mc-lines', (el) => el.scrollTo({ top: 0 }));
+    await page.waitForSelector('.mc-seg[data-row="0"]');
+    const atStart = await drawn();
+    expect(atStart.length).toBeLessThan(LINES / 2);
+    expect(atStart[0]).toMatchObject({ n: 0, shown: true });
+    expect(await text(page, '.mc-seg[data-row="1"] .mc-seg-text')).toBe(said(1));
+    expect(atStart.some((r) => r.n === LINES - 1)).toBe(false);
+
+    // Running text brings the end back into view.
+    await voice.hear([['still talking', false]]);
+    await waitFor(async () => (await drawn()).some((r) => r.n === LINES - 1 && r.shown), 10_000, 'the newest line back in view');
+    if (process.env.LYRVAN_MEETING_SHOTS) await page.screenshot({ path: `${process.env.LYRVAN_MEETING_SHOTS}/long-transcript.png` });
+    await page.click('.mc-leave');
+    await page.waitForSelector('.ml-row');
   });
 });

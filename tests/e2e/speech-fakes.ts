@@ -232,6 +232,13 @@ export function speech(page: Page) {
         s.rec.running = false;
         s.rec.current?.finish();
       }),
+    /** One final result and the end of the run, in one go. */
+    say: (transcript: string) =>
+      run((s, t: string) => {
+        s.rec.current?.onresult?.({ resultIndex: 0, results: [Object.assign([{ transcript: t }], { isFinal: true })] });
+        s.rec.running = false;
+        s.rec.current?.finish();
+      }, transcript),
     /** A word boundary of what is being spoken. */
     boundary: () => run((s) => s.synth.current?.onboundary?.({ name: 'word' })),
     /** The end of what is being spoken. */

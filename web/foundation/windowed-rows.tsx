@@ -2,10 +2,13 @@
 // of known heights (a few kinds, such as group headings among rows), the rest
 // standing in as spacers of their height, so thousands cost a screenful. The
 // row holding focus stays drawn while it is scrolled away, so the keyboard
-// never loses its place.
+// never loses its place. Rows whose height is known only once drawn (text
+// that wraps) take their tops from `useMeasuredTops`, which the list tells
+// the drawn rows' heights.
 
 import type { VNode } from 'preact';
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { RowHeights } from './row-heights';
 import { drawnRuns, rowWindowOfTops, type RowWindow } from './row-window';
 
 export interface WindowedRowsApi {
@@ -23,6 +26,11 @@ export interface WindowedRowsProps {
   api?: { current: WindowedRowsApi | null };
   /** Further attributes of the list element (`data-*`, `aria-*`). */
   attrs?: Record<`data-${string}` | `aria-${string}`, string | number>;
+  /**
+   * Told the border-box height of drawn rows as they are drawn and whenever
+   * they change size (`useMeasuredTops`); rows then have no vertical margins.
+   */
+  onRowSizes?: (sizes: ReadonlyArray<readonly [index: number, height: number]>) => void;
 }
 
 /** The tops of rows of the given heights, and the whole height last. */
@@ -39,6 +47,42 @@ function scrollerOf(el: HTMLElement): HTMLElement | null {
     if ((y === 'auto' || y === 'scroll') && p.scrollHeight > p.clientHeight) return p;
   }
   return (document.scrollingElement as HTMLElement | null) ?? null;
+}
+
+/**
+ * Tops for `WindowedRows` over `count` rows whose heights are found by drawing
+ * them: hand both to the list. Heights are kept by row index, so rows may be
+ * added at the end but not moved; a row not drawn yet stands in at the mean
+ * height drawn so far, or `guess` before any. A correction is drawn in a task
+ * of its own, outside the browser's round of size reports.
+ */
+export function useMeasuredTops(count: number, guess: number): { tops: number[]; onRowSizes: NonNullable<WindowedRowsProps['onRowSizes']> } {
+  const heights = useMemo(() => new RowHeights(guess), [guess]);
+  const [version, setVersion] = useState(0);
+  const later = useRef<MessageChannel | null>(null);
+  useLayoutEffect(
+    () => () => {
+      later.current?.port1.close();
+      later.current = null;
+    },
+    [],
+  );
+  const onRowSizes = useCallback(
+    (sizes: ReadonlyArray<readonly [number, number]>) => {
+      let changed = false;
+      for (const [index, height] of sizes) changed = heights.set(index, height) || changed;
+      if (!changed) return;
+      if (!later.current) {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => setVersion((v) => v + 1);
+        later.current = channel;
+      }
+      later.current.port2.postMessage(0);
+    },
+    [heights],
+  );
+  const tops = useMemo(() => heights.tops(count), [heights, count, version]);
+  return { tops, onRowSizes };
 }
 
 /**
@@ -62,7 +106,51 @@ function Spacer({ height }: { height: number }) {
   return <div class="row-window-gap" aria-hidden="true" style={{ height: `${height}px` }} />;
 }
 
-export function WindowedRows({ tops, row, overscan = 10, class: cls, api, attrs }: WindowedRowsProps) {
+/** Reports the heights of the list's drawn rows (`[data-row]` children) as they are drawn and as they change. */
+function useRowSizes(list: { current: HTMLElement | null }, onRowSizes: WindowedRowsProps['onRowSizes']): void {
+  const report = useRef(onRowSizes);
+  report.current = onRowSizes;
+  const watch = useRef<{ observer: ResizeObserver; rows: Map<Element, number> } | null>(null);
+  const wanted = !!onRowSizes && typeof ResizeObserver !== 'undefined';
+  useLayoutEffect(() => {
+    if (!wanted) return;
+    const observer = new ResizeObserver((entries) => {
+      const sizes: Array<[number, number]> = [];
+      for (const e of entries) {
+        const index = watch.current?.rows.get(e.target);
+        if (index === undefined || !e.target.isConnected) continue;
+        sizes.push([index, e.borderBoxSize?.[0]?.blockSize ?? e.target.getBoundingClientRect().height]);
+      }
+      if (sizes.length) report.current?.(sizes);
+    });
+    watch.current = { observer, rows: new Map() };
+    return () => {
+      observer.disconnect();
+      watch.current = null;
+    };
+  }, [wanted]);
+  // After every drawing: rows gone are let go, new ones (or ones now standing for another index) watched.
+  useLayoutEffect(() => {
+    const w = watch.current;
+    const el = list.current;
+    if (!w || !el) return;
+    for (const [node] of w.rows) {
+      if (node.parentElement !== el) {
+        w.observer.unobserve(node);
+        w.rows.delete(node);
+      }
+    }
+    for (const node of el.children) {
+      const index = Number(node.getAttribute('data-row') ?? NaN);
+      if (!Number.isInteger(index) || w.rows.get(node) === index) continue;
+      if (w.rows.has(node)) w.observer.unobserve(node);
+      w.rows.set(node, index);
+      w.observer.observe(node);
+    }
+  });
+}
+
+export function WindowedRows({ tops, row, overscan = 10, class: cls, api, attrs, onRowSizes }: WindowedRowsProps) {
   const list = useRef<HTMLDivElement>(null);
   const topsRef = useRef(tops);
   topsRef.current = tops;
@@ -98,6 +186,8 @@ export function WindowedRows({ tops, row, overscan = 10, class: cls, api, attrs 
   useLayoutEffect(measure);
 
   useViewMoves(measure);
+
+  useRowSizes(list, onRowSizes);
 
   const count = tops.length - 1;
   const out: VNode[] = [];

@@ -14,6 +14,7 @@ import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { selectedLlmId } from '../foundation/assistant-prefs';
 import { Icon } from '../foundation/icons';
+import { useMeasuredTops, WindowedRows } from '../foundation/windowed-rows';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { AudioCapture, DesktopCaptureError, type AcquiredSources, type CaptureCallbacks, type CaptureMode } from './capture-engine';
 import {
@@ -54,24 +55,26 @@ export interface CaptureViewProps {
 
 const NO_SOURCES: AcquiredSources | { mic: false; system: false } = { mic: false, system: false };
 
-const SegmentRow = memo(function SegmentRow({ segment }: { segment: TranscriptSegment }) {
+const SegmentRow = memo(function SegmentRow({ segment, index }: { segment: TranscriptSegment; index: number }) {
   return (
-    <div class={`mc-seg ${segment.speaker === 'Them' ? 'mc-seg--them' : 'mc-seg--me'}`}>
+    <div class={`mc-seg ${segment.speaker === 'Them' ? 'mc-seg--them' : 'mc-seg--me'}`} data-row={index}>
       <span class="mc-seg-who">{segment.speaker}</span>
       <span class="mc-seg-text">{segment.text}</span>
     </div>
   );
 });
 
-// Drawn again only when a segment is added, not on each running-text change.
-const SegmentRows = memo(function SegmentRows({ segments }: { segments: readonly TranscriptSegment[] }) {
-  return (
-    <>
-      {segments.map((s, i) => (
-        <SegmentRow key={i} segment={s} />
-      ))}
-    </>
-  );
+/** A one-line segment's height before any has been drawn. */
+const SEGMENT_GUESS_PX = 26;
+
+// Drawn again only when a segment is added or a drawn line's height is found,
+// never on a running-text change; only the lines near the view are drawn, so
+// a line costs the same at the end of a three-hour meeting as at its start.
+const SegmentRows = memo(function SegmentRows({ segments, onResize }: { segments: readonly TranscriptSegment[]; onResize: () => void }) {
+  const { tops, onRowSizes } = useMeasuredTops(segments.length, SEGMENT_GUESS_PX);
+  const height = tops[tops.length - 1];
+  useLayoutEffect(onResize, [height]);
+  return <WindowedRows class="mc-seglist" tops={tops} onRowSizes={onRowSizes} row={(i) => <SegmentRow key={i} index={i} segment={segments[i]} />} />;
 });
 
 const defaultCapture = (): Capture => new AudioCapture();
@@ -107,6 +110,9 @@ export function CaptureView({ start, onDone, onCancel, makeCapture = defaultCapt
   const elapsedNow = useRef(0);
   const catchingNow = useRef(false);
   const transcriptEnd = useRef<HTMLDivElement>(null);
+  // Whether the end of the transcript is in view; a user who scrolled up to read is not moved by lines growing.
+  const [atEnd, setAtEnd] = useState(true);
+  const atEndNow = useRef(true);
 
   const setPhase = (p: Phase) => {
     phaseNow.current = p;
@@ -251,6 +257,26 @@ export function CaptureView({ start, onDone, onCancel, makeCapture = defaultCapt
   useLayoutEffect(() => {
     transcriptEnd.current?.scrollIntoView?.({ block: 'nearest' });
   }, [transcript.length, running]);
+  // Drawn lines found taller or shorter than reckoned move the end; it stays in view if it was.
+  const onLinesResize = useMemo(
+    () => () => {
+      if (atEndNow.current) transcriptEnd.current?.scrollIntoView?.({ block: 'nearest' });
+    },
+    [],
+  );
+
+  const endShown = phase === 'live' || phase === 'processing';
+  useEffect(() => {
+    const end = transcriptEnd.current;
+    if (!endShown || !end || typeof IntersectionObserver === 'undefined') return;
+    const watch = new IntersectionObserver((entries) => {
+      const seen = entries[entries.length - 1].isIntersecting;
+      atEndNow.current = seen;
+      setAtEnd(seen);
+    });
+    watch.observe(end);
+    return () => watch.disconnect();
+  }, [endShown]);
 
   const leave = () => {
     finish();
@@ -459,7 +485,8 @@ export function CaptureView({ start, onDone, onCancel, makeCapture = defaultCapt
               ))}
             </div>
           </div>
-          <div class="mc-lines" aria-live="polite">
+          {/* Lines drawn as the user scrolls back are not news: the region is quiet while the end is out of view. */}
+          <div class="mc-lines" role="log" aria-live={atEnd ? 'polite' : 'off'}>
             {transcript.length === 0 && !running ? (
               <div class="mc-empty">
                 <Icon name="waveform" size={22} glow={false} />
@@ -467,7 +494,7 @@ export function CaptureView({ start, onDone, onCancel, makeCapture = defaultCapt
               </div>
             ) : (
               <>
-                <SegmentRows segments={transcript} />
+                <SegmentRows segments={transcript} onResize={onLinesResize} />
                 {running && <div class="mc-interim">{running}</div>}
               </>
             )}
