@@ -3,8 +3,8 @@
 // 20 keys 150 ms apart, 3 rounds, into the note editor, Ask's composer, Plan's
 // add field and the list filter; the program once with its decorations moving
 // (the window has focus, so the orb moves, and the glow where no text field
-// has the focus) and once at rest (the
-// desktop asks for no animations: reduced motion). The floor is the minimal
+// has the focus) and once at rest (the desktop asks for no animations:
+// reduced motion). The floor is the minimal
 // WebKitGTK window drawn the program's way (no compositing on software GL)
 // with one contenteditable holding the note's text, in the same run.
 // Per key: CPU of the web process(es) and of the UI process from
