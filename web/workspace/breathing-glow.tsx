@@ -2,8 +2,8 @@
 // while the window has no focus or is hidden, still under reduced motion.
 // Where the page draws without a compositor it also holds while a text field
 // has the focus: there every step repaints the glow's whole disc, some 700 px
-// across, with everything drawn over it, which costs far more than the
-// caret's own repaints, for a change of a few colour levels.
+// square, in both processes, which costs many times what the caret's own
+// repaints do, for a change of a few colour levels.
 import { useEffect, useRef } from 'preact/hooks';
 import { attention, inTextField, reducedMotion, watchAttention } from './attention';
 import { breathAt } from './breath';

@@ -169,7 +169,7 @@ describe('breathing glow', () => {
         const held = glow.style.transform;
         vi.advanceTimersByTime(BREATH_MS / 2);
         expect(glow.style.transform === held, `software ${software}`).toBe(software);
-        // A control that takes no text lets it breathe on, from where it stopped.
+        // A control that takes no text lets it breathe on.
         box.focus();
         vi.advanceTimersByTime(step);
         expect(glow.style.transform).not.toBe(held);
