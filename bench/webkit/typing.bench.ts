@@ -2,16 +2,19 @@
 // presses (XTEST, through the X server, GTK and WebKit as a user's keys go),
 // 20 keys 150 ms apart, 3 rounds, into the note editor, Ask's composer, Plan's
 // add field and the list filter; the program once with its decorations moving
-// (the window has focus, so the orb and the glow move) and once at rest (the
-// desktop asks for no animations: reduced motion). The floor is the minimal
+// (the window has focus, so the orb moves, and the glow where no text field
+// has the focus) and once at rest (the desktop asks for no animations:
+// reduced motion). The floor is the minimal
 // WebKitGTK window drawn the program's way (no compositing on software GL)
 // with one contenteditable holding the note's text, in the same run.
 // Per key: CPU of the web process(es) and of the UI process from
 // /proc/PID/stat over the 3 s of each round, and the time from the key's
 // sending to the second animation frame after its keydown (key → painted).
 // Also the decorations alone: CPU per second over 3 s with the field focused
-// and no key. Targets: at rest ≤ 1.5 × the floor, moving ≤ 2 ×, decorations
-// alone ≤ 40 ms of web CPU per second.
+// and no key, and on the note page with no field focused (without a
+// compositor the glow holds still while a text field has the focus).
+// Targets: at rest ≤ 1.5 × the floor, moving ≤ 2 ×, decorations alone (the
+// field focused) ≤ 40 ms of web CPU per second.
 // Run inside scripts/with-desktop-session.sh after `make build BENCH=ON`.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -184,6 +187,8 @@ interface Round {
 
 interface Measured {
   idle: { ui: number; web: number }; // ms of CPU per second with no key
+  /** The same with no field focused (the note page only): without a compositor a focused field holds the glow. */
+  idleNoField?: { ui: number; web: number };
   rounds: Round[];
 }
 
@@ -303,6 +308,14 @@ async function programRun(service: Awaited<ReturnType<typeof startFakeService>>,
       // What the route's first draw started has ended.
       await sleep(2000);
       const idle = await idleCpu(ui);
+      let idleNoField: Measured['idleNoField'];
+      if (f.name === 'note editor') {
+        await app.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+        await sleep(1500);
+        idleNoField = await idleCpu(ui);
+        await f.focus(app);
+        await sleep(1000);
+      }
       const rounds: Round[] = [];
       for (let r = 0; r < ROUNDS; r++) {
         await app.evaluate(instrument, KEYS, false);
@@ -322,7 +335,7 @@ async function programRun(service: Awaited<ReturnType<typeof startFakeService>>,
           await sleep(1000);
         }
       }
-      out[f.name] = { idle, rounds };
+      out[f.name] = { idle, idleNoField, rounds };
     }
     return { out, noteText };
   } finally {
@@ -402,11 +415,16 @@ async function main() {
         );
       }
       // The decorations alone: the note page focused, no key.
-      const idle = run.out['note editor'].idle;
+      const { idle, idleNoField } = run.out['note editor'];
       figures.push(
         { what: `decorations alone (${label}): web CPU per second`, value: idle.web, floor: floor.idle.web, unit: 'ms', atMost: 40, floorIs: 'the minimal window idle' },
         { what: `decorations alone (${label}): UI CPU per second`, value: idle.ui, floor: floor.idle.ui, unit: 'ms', floorIs: 'the minimal window idle' },
       );
+      if (idleNoField)
+        figures.push(
+          { what: `decorations alone, no field focused (${label}): web CPU per second`, value: idleNoField.web, floor: floor.idle.web, unit: 'ms', floorIs: 'the minimal window idle, its field focused' },
+          { what: `decorations alone, no field focused (${label}): UI CPU per second`, value: idleNoField.ui, floor: floor.idle.ui, unit: 'ms', floorIs: 'the minimal window idle, its field focused' },
+        );
     }
     console.log(`typing: ${KEYS} keys ${GAP_MS} ms apart, ${ROUNDS} rounds per field; load average ${load}`);
     reportFigures('webkit-typing', figures);

@@ -29,16 +29,28 @@ function read(): Attention {
   return now - lastInput >= UNTOUCHED_MS || now - lastTyped < TYPING_HOLD_MS ? 'shown' : 'focused';
 }
 
-/** A key that lands in a field: a text input, a text area or editable content. */
+const TEXT_INPUTS = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number']);
+
+/** A field that takes typed text: a text input, a text area or editable content. */
+export function isTextField(t: EventTarget | null): boolean {
+  if (!t || !(t as Node).nodeType) return false;
+  const el = t as HTMLElement;
+  if (el.isContentEditable || el.tagName === 'TEXTAREA') return true;
+  return el.tagName === 'INPUT' && TEXT_INPUTS.has((el as HTMLInputElement).type);
+}
+
+/** A key that lands in a text field. */
 function intoField(e: Event): boolean {
   if (e.type !== 'keydown') return false;
   const k = e as KeyboardEvent;
   if (k.ctrlKey || k.metaKey || k.altKey) return false;
-  const t = e.target as HTMLElement | null;
-  return !!t && (t.isContentEditable || t.tagName === 'TEXTAREA' || t.tagName === 'INPUT');
+  return isTextField(e.target);
 }
 
 export const attention = signal<Attention>('focused');
+
+/** Whether a text field has the focus: the user reads or types where its caret is. */
+export const inTextField = signal(false);
 
 let unwatch: (() => void) | null = null;
 
@@ -66,11 +78,20 @@ export function watchAttention(): void {
     }
     if (attention.peek() !== 'focused') update();
   };
+  // A focusout names where the focus goes, so moving from one field to the
+  // next stays in a field throughout.
+  const focusIn = (e: FocusEvent) => (inTextField.value = isTextField(e.target));
+  const focusOut = (e: FocusEvent) => (inTextField.value = isTextField(e.relatedTarget));
+  inTextField.value = isTextField(document.activeElement);
+  document.addEventListener('focusin', focusIn);
+  document.addEventListener('focusout', focusOut);
   document.addEventListener('visibilitychange', update);
   window.addEventListener('focus', update);
   window.addEventListener('blur', update);
   for (const type of INPUT_EVENTS) window.addEventListener(type, touched, { capture: true, passive: true });
   unwatch = () => {
+    document.removeEventListener('focusin', focusIn);
+    document.removeEventListener('focusout', focusOut);
     document.removeEventListener('visibilitychange', update);
     window.removeEventListener('focus', update);
     window.removeEventListener('blur', update);
@@ -86,6 +107,7 @@ registerModuleReset(() => {
   unwatch?.();
   unwatch = null;
   attention.value = 'focused';
+  inTextField.value = false;
 });
 
 /** A media query's answer, kept current; false where there is none. */

@@ -1,8 +1,15 @@
 // The workspace's breathing glow: a new step only when its look changes, held
 // while the window has no focus or is hidden, still under reduced motion.
+// Where the page draws without a compositor it also holds while a text field
+// has the focus: there every step repaints the glow's whole disc, some 700 px
+// square, in both processes, which costs many times what the caret's own
+// repaints do, for a change of a few colour levels.
 import { useEffect, useRef } from 'preact/hooks';
-import { attention, reducedMotion, watchAttention } from './attention';
+import { attention, inTextField, reducedMotion, watchAttention } from './attention';
 import { breathAt } from './breath';
+
+/** The shell's mark, set before the first paint, that the page draws without a compositor. */
+const NO_COMPOSITING_CLASS = 'plx-no-compositing';
 
 export function BreathingGlow() {
   const el = useRef<HTMLDivElement>(null);
@@ -12,6 +19,7 @@ export function BreathingGlow() {
     if (!glow) return;
     watchAttention();
     const reduced = reducedMotion();
+    const software = document.documentElement.classList.contains(NO_COMPOSITING_CLASS);
     // The breathing's own clock runs only while it moves, so a pause resumes
     // where it stopped.
     let elapsed = 0;
@@ -34,7 +42,7 @@ export function BreathingGlow() {
       timer = setTimeout(tick, Math.max(16, paint(elapsed + (now - (since ?? now)))));
     };
     const update = () => {
-      const moving = attention.peek() === 'focused' && !reduced.matches;
+      const moving = attention.peek() === 'focused' && !reduced.matches && !(software && inTextField.peek());
       const now = performance.now();
       if (since !== null) elapsed += now - since;
       since = moving ? now : null;
@@ -48,9 +56,11 @@ export function BreathingGlow() {
     update();
     const stopAttention = attention.subscribe(update);
     const stopReduced = reduced.onChange(update);
+    const stopField = software ? inTextField.subscribe(update) : () => {};
     return () => {
       if (timer) clearTimeout(timer);
       stopAttention();
+      stopField();
       stopReduced();
     };
   }, []);

@@ -153,4 +153,31 @@ describe('breathing glow', () => {
     observer.disconnect();
     unmount();
   });
+
+  it('holds while a text field has the focus only where the page draws without a compositor', () => {
+    const step = BREATH_MS / (2 * BREATH_STEPS);
+    const field = document.createElement('textarea');
+    const box = Object.assign(document.createElement('input'), { type: 'checkbox' });
+    document.body.append(field, box);
+    try {
+      for (const software of [true, false]) {
+        document.documentElement.classList.toggle('plx-no-compositing', software);
+        const { host, unmount } = mount(<BreathingGlow />);
+        const glow = host.firstElementChild as HTMLElement;
+        vi.advanceTimersByTime(step * 1.5);
+        field.focus();
+        const held = glow.style.transform;
+        vi.advanceTimersByTime(BREATH_MS / 2);
+        expect(glow.style.transform === held, `software ${software}`).toBe(software);
+        // A control that takes no text lets it breathe on.
+        box.focus();
+        vi.advanceTimersByTime(step);
+        expect(glow.style.transform).not.toBe(held);
+        unmount();
+      }
+    } finally {
+      document.documentElement.classList.remove('plx-no-compositing');
+      document.body.replaceChildren();
+    }
+  });
 });
