@@ -49,6 +49,16 @@ function intoField(e: Event): boolean {
 
 export const attention = signal<Attention>('focused');
 
+/**
+ * Whether the page draws without a compositor (the shell marks it before the
+ * first paint). There every changed frame of a decoration is a repaint and a
+ * copy in both processes, so decorations hold still while a text field has
+ * the focus.
+ */
+export function drawsWithoutCompositor(): boolean {
+  return typeof document !== 'undefined' && document.documentElement.classList.contains('plx-no-compositing');
+}
+
 /** Whether a text field has the focus: the user reads or types where its caret is. */
 export const inTextField = signal(false);
 

@@ -5,11 +5,8 @@
 // square, in both processes, which costs many times what the caret's own
 // repaints do, for a change of a few colour levels.
 import { useEffect, useRef } from 'preact/hooks';
-import { attention, inTextField, reducedMotion, watchAttention } from './attention';
+import { attention, drawsWithoutCompositor, inTextField, reducedMotion, watchAttention } from './attention';
 import { breathAt } from './breath';
-
-/** The shell's mark, set before the first paint, that the page draws without a compositor. */
-const NO_COMPOSITING_CLASS = 'plx-no-compositing';
 
 export function BreathingGlow() {
   const el = useRef<HTMLDivElement>(null);
@@ -19,7 +16,7 @@ export function BreathingGlow() {
     if (!glow) return;
     watchAttention();
     const reduced = reducedMotion();
-    const software = document.documentElement.classList.contains(NO_COMPOSITING_CLASS);
+    const software = drawsWithoutCompositor();
     // The breathing's own clock runs only while it moves, so a pause resumes
     // where it stopped.
     let elapsed = 0;

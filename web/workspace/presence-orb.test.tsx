@@ -84,6 +84,51 @@ describe('presence orb pace', () => {
     expect(drawn).toBe(hidden);
   });
 
+  it('holds an idle orb out of view, and while a text field has the focus only without a compositor; a working orb moves on', () => {
+    const views: Array<(e: Array<{ isIntersecting: boolean }>) => void> = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(cb: (e: Array<{ isIntersecting: boolean }>) => void) {
+          views.push(cb);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const field = document.createElement('textarea');
+    document.body.append(field);
+    const framesIn = (ms: number) => {
+      const before = drawn;
+      vi.advanceTimersByTime(ms);
+      return drawn - before;
+    };
+    try {
+      for (const software of [true, false]) {
+        document.documentElement.classList.toggle('plx-no-compositing', software);
+        const { host, unmount } = mount(<PresenceOrb state="idle" />);
+        field.focus();
+        framesIn(200);
+        expect(framesIn(1000) === 0, `software ${software}`).toBe(software);
+        render(<PresenceOrb state="thinking" />, host);
+        expect(framesIn(1000)).toBeGreaterThanOrEqual(55);
+        field.blur();
+        render(<PresenceOrb state="idle" />, host);
+        framesIn(200);
+        expect(framesIn(1000)).toBeGreaterThanOrEqual(7);
+        views.at(-1)!([{ isIntersecting: false }]);
+        framesIn(200);
+        expect(framesIn(1000)).toBe(0);
+        views.at(-1)!([{ isIntersecting: true }]);
+        expect(framesIn(1000)).toBeGreaterThanOrEqual(7);
+        unmount();
+      }
+    } finally {
+      document.documentElement.classList.remove('plx-no-compositing');
+      document.body.replaceChildren();
+    }
+  });
+
   it('under reduced motion draws one still picture per change of state', () => {
     reduce = true;
     const { host, unmount } = mount(<PresenceOrb state="idle" />);

@@ -5,7 +5,7 @@
 // look like the last one is not drawn. Its dots and halo are copied from a
 // sprite sheet drawn once per hue, size and pixel ratio.
 import { useEffect, useRef } from 'preact/hooks';
-import { attention, reducedMotion, watchAttention } from './attention';
+import { attention, drawsWithoutCompositor, inTextField, reducedMotion, watchAttention } from './attention';
 import { audioLevel } from './audio-level';
 import {
   drawOrb,
@@ -68,10 +68,20 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
     let lastStep = -1;
     let sheet: Sheet | null | undefined;
     let shown = '';
+    // Out of view (a hidden pane, a scrolled-away card) the orb is seen by
+    // nobody; without a compositor an idle orb also holds while a text field
+    // has the focus, as in a window without focus.
+    const software = drawsWithoutCompositor();
+    let inView = true;
+    const seen = () => {
+      const a = attention.peek();
+      if (!inView) return 'hidden';
+      return software && a === 'focused' && inTextField.peek() ? 'shown' : a;
+    };
 
     const schedule = () => {
       if (frame || timer) return;
-      const pace = orbPace(stateRef.current, attention.peek(), reduced.matches);
+      const pace = orbPace(stateRef.current, seen(), reduced.matches);
       if (pace === null) {
         lastStep = -1;
         return;
@@ -95,7 +105,7 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
       const ctx = el.getContext('2d');
       if (!ctx) {
         // Try again on the next frame while anyone could see it.
-        if (orbPace(stateRef.current, attention.peek(), false) !== null) frame = requestAnimationFrame(draw);
+        if (orbPace(stateRef.current, seen(), false) !== null) frame = requestAnimationFrame(draw);
         return;
       }
       const now = performance.now();
@@ -126,7 +136,18 @@ export function PresenceOrb({ size = 184, state = 'idle' }: PresenceOrbProps) {
     const stopAttention = attention.subscribe(() => wake.current());
     const stopAccent = accentName.subscribe(() => wake.current());
     const stopReduced = reduced.onChange(() => wake.current());
+    const stopField = software ? inTextField.subscribe(() => wake.current()) : () => {};
+    const view =
+      typeof IntersectionObserver === 'function'
+        ? new IntersectionObserver((entries) => {
+            inView = entries[entries.length - 1].isIntersecting;
+            wake.current();
+          })
+        : null;
+    view?.observe(el);
     return () => {
+      view?.disconnect();
+      stopField();
       cancelAnimationFrame(frame);
       if (timer) clearTimeout(timer);
       frame = 0;
