@@ -63,7 +63,7 @@ it.each(cases)('%s: a session attaches only when automation was asked for', asyn
   );
   if (attaches) {
     expect(session, output).not.toBeInstanceOf(Error);
-    refuseAfterMs = Math.min(15_000, Math.max(5_000, 4 * (performance.now() - asked)));
+    refuseAfterMs = Math.min(15_000, Math.max(5_000, Math.round(4 * (performance.now() - asked))));
   } else {
     expect(session).toBeInstanceOf(Error);
     expect(child.exitCode, output).toBeNull();

@@ -197,12 +197,12 @@ const staleAnswer = (err: unknown) => err instanceof WebDriverError && err.code 
 
 /**
  * Runs a waiting script again when a page load interrupts it, or when what
- * it found went away before its answer was made, until DEADLINE (epoch ms).
+ * it found went away before its answer was made, until DEADLINE (ms on the monotonic clock).
  */
 async function acrossLoads<T>(deadline: number, run: (leftMs: number) => Promise<T>): Promise<T> {
   for (;;) {
     try {
-      return await run(Math.max(0, deadline - performance.now()));
+      return await run(Math.max(0, Math.round(deadline - performance.now())));
     } catch (err) {
       if (!(interrupted(err) || staleAnswer(err)) || performance.now() > deadline) throw err;
       await sleep(50);
