@@ -18,6 +18,10 @@
 // blocks drawn are already that: only the last one is rendered for good, and
 // the engine lays out nothing again. Otherwise one render of the whole text
 // replaces it all.
+//
+// The renderer may be given: one that rewrites the sanitised HTML of the
+// markdown it is handed (citation buttons in its text, say) serves as long as
+// it gives the whole text what it gives each of its blocks in turn.
 
 import { Lexer, type Token } from 'marked';
 import { renderMarkdown } from './markdown';
@@ -28,11 +32,14 @@ const CHUNK_CHARS = 4000;
 export interface StreamedMarkdownOptions {
   /** Class of the elements finished blocks are kept in (the style sheet skips them off screen); none keeps them in the element itself. */
   chunkClass?: string;
+  /** Markdown to sanitised HTML; `renderMarkdown` unless given. */
+  render?: (markdown: string) => string;
 }
 
 export class StreamedMarkdown {
   readonly el: HTMLElement;
   private readonly chunkClass: string | null;
+  private readonly render: (markdown: string) => string;
   /** Length of the text already drawn as finished blocks. */
   private committed = 0;
   /** Nodes of the open last block. */
@@ -46,6 +53,7 @@ export class StreamedMarkdown {
   constructor(el: HTMLElement, options: StreamedMarkdownOptions = {}) {
     this.el = el;
     this.chunkClass = options.chunkClass ?? null;
+    this.render = options.render ?? renderMarkdown;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
@@ -57,7 +65,7 @@ export class StreamedMarkdown {
     const split = splitBlocks(rest);
     if (split.finished > 0) {
       this.dropTail();
-      this.chunkFor(split.finished).append(fragment(renderMarkdown(rest.slice(0, split.finished))));
+      this.chunkFor(split.finished).append(fragment(this.render(rest.slice(0, split.finished))));
       this.committed += split.finished;
     }
     this.drawTail(rest.slice(split.finished), split.openFence);
@@ -68,9 +76,9 @@ export class StreamedMarkdown {
     if (this.finished && text === this.lastText) return;
     if (this.canFinishInPlace(text)) {
       this.dropTail();
-      this.el.append(fragment(renderMarkdown(text.slice(this.committed))));
+      this.el.append(fragment(this.render(text.slice(this.committed))));
     } else {
-      this.el.innerHTML = renderMarkdown(text);
+      this.el.innerHTML = this.render(text);
     }
     this.tail = [];
     this.chunk = null;
@@ -127,7 +135,7 @@ export class StreamedMarkdown {
       frag = document.createDocumentFragment();
       frag.append(plainCode(openFence.code));
     } else {
-      frag = fragment(renderMarkdown(text));
+      frag = fragment(this.render(text));
     }
     this.tail = Array.from(frag.childNodes);
     this.el.append(frag);
