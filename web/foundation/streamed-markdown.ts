@@ -14,10 +14,10 @@
 // When the text ends, the element must hold exactly what rendering the whole
 // text gives. Without chunks, and when the text has nothing that ties one
 // block to another (a link definition further down can change an earlier
-// block, raw HTML can open an element one block and close it in another), the
-// blocks drawn are already that: only the last one is rendered for good, and
-// the engine lays out nothing again. Otherwise one render of the whole text
-// replaces it all.
+// block, raw HTML can open an element one block and close it in another; a
+// "<" inside a code block is only text), the blocks drawn are already that:
+// only the last one is rendered for good, and the engine lays out nothing
+// again. Otherwise one render of the whole text replaces it all.
 //
 // The renderer may be given: one that rewrites the sanitised HTML of the
 // markdown it is handed (citation buttons in its text, say) serves as long as
@@ -49,6 +49,8 @@ export class StreamedMarkdown {
   private chunkChars = 0;
   private lastText: string | null = null;
   private finished = false;
+  /** Whether a finished block drawn may read differently in the whole text. */
+  private tied = false;
 
   constructor(el: HTMLElement, options: StreamedMarkdownOptions = {}) {
     this.el = el;
@@ -64,6 +66,7 @@ export class StreamedMarkdown {
     const rest = text.slice(this.committed);
     const split = splitBlocks(rest);
     if (split.finished > 0) {
+      if (split.ties) this.tied = true;
       this.dropTail();
       this.chunkFor(split.finished).append(fragment(this.render(rest.slice(0, split.finished))));
       this.committed += split.finished;
@@ -91,18 +94,21 @@ export class StreamedMarkdown {
   /**
    * Whether the blocks drawn, with the rest rendered as the last block, are
    * the whole text's render: they sit in the element itself, the text carries
-   * on from what is drawn, and it holds no link definition (`]:`), no raw HTML
-   * or autolink (`<`) and no carriage return (which the whole render turns
-   * into line feeds before it splits the blocks).
+   * on from what is drawn, no block outside code holds a link definition
+   * (`]:`) or raw HTML or an autolink (`<`), and the text holds no carriage
+   * return (which the whole render turns into line feeds before it splits the
+   * blocks).
    */
   private canFinishInPlace(text: string): boolean {
-    if (this.chunkClass !== null || this.finished || this.lastText === null) return false;
-    if (!text.startsWith(this.lastText)) return false;
-    return !/<|\]:|\r/.test(text);
+    if (this.chunkClass !== null || this.finished || this.lastText === null || this.tied) return false;
+    if (!text.startsWith(this.lastText) || text.includes('\r')) return false;
+    const rest = blockTokens(text.slice(this.committed));
+    return rest !== null && !rest.some(ties);
   }
 
   private reset(): void {
     this.el.textContent = '';
+    this.tied = false;
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
@@ -178,6 +184,8 @@ interface OpenFence {
 export interface BlockSplit {
   /** How much of the text is made of finished top-level blocks. */
   finished: number;
+  /** Whether one of those may render differently in a longer text (see `ties`). */
+  ties: boolean;
   /** The last block, when it is a fenced code block whose closing fence has not come. */
   openFence: OpenFence | null;
 }
@@ -195,31 +203,49 @@ function isOpenFence(token: Token): boolean {
   return !(close && close[1][0] === opener[0] && close[1].length >= opener.length && /^\s*$/.test(lines[lines.length - 1].slice(close[0].length)));
 }
 
+function blockTokens(text: string): Token[] | null {
+  try {
+    return new Lexer({ gfm: true, breaks: false }).blockTokens(text, []);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Whether a block may tie itself to others: raw HTML (or an autolink) whose
+ * elements the whole text's parse can carry into the next block, or a link
+ * definition that changes references elsewhere. A code block's "<" and "]:"
+ * are only text.
+ */
+function ties(token: Token): boolean {
+  return token.type !== 'code' && (token.raw.includes('<') || token.raw.includes(']:'));
+}
+
+const NONE: BlockSplit = { finished: 0, ties: false, openFence: null };
+
 /**
  * Every top-level block but the last one that holds something is finished.
  * 0 when the lexer's pieces do not add up to the text (the whole text is then
  * drawn as the open block).
  */
 export function splitBlocks(text: string): BlockSplit {
-  let tokens: Token[];
-  try {
-    tokens = new Lexer({ gfm: true, breaks: false }).blockTokens(text, []);
-  } catch {
-    return { finished: 0, openFence: null };
-  }
+  const tokens = blockTokens(text);
+  if (!tokens) return NONE;
   let last = tokens.length - 1;
   while (last >= 0 && tokens[last].type === 'space') last--;
-  if (last < 0) return { finished: 0, openFence: null };
+  if (last < 0) return NONE;
   let length = 0;
+  let tied = false;
   for (let i = 0; i < last; i++) {
     const raw = tokens[i].raw;
-    if (typeof raw !== 'string' || !text.startsWith(raw, length)) return { finished: 0, openFence: null };
+    if (typeof raw !== 'string' || !text.startsWith(raw, length)) return NONE;
     length += raw.length;
+    if (ties(tokens[i])) tied = true;
   }
   const openFence = isOpenFence(tokens[last]) && text.endsWith(tokens[last].raw)
     ? { code: (tokens[last] as Token & { text: string }).text }
     : null;
-  return { finished: last > 0 ? length : 0, openFence };
+  return { finished: last > 0 ? length : 0, ties: tied, openFence };
 }
 
 /** How much of `text` is made of finished top-level blocks. */
