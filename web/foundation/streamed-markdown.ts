@@ -68,8 +68,14 @@ export class StreamedMarkdown {
     if (split.finished > 0) {
       if (split.ties) this.tied = true;
       this.dropTail();
-      this.chunkFor(split.finished).append(fragment(this.render(rest.slice(0, split.finished))));
+      const together = split.elements !== null ? splitAfter(fragment(this.render(rest)), split.elements) : null;
+      this.chunkFor(split.finished).append(together ? together.head : fragment(this.render(rest.slice(0, split.finished))));
       this.committed += split.finished;
+      if (together) {
+        this.tail = Array.from(together.tail.childNodes);
+        this.el.append(together.tail);
+        return;
+      }
     }
     this.drawTail(rest.slice(split.finished), split.openFence);
   }
@@ -171,6 +177,23 @@ function continues(prev: string, next: string, committed: number): boolean {
   return committed === 0 || next.charCodeAt(committed - 1) === prev.charCodeAt(committed - 1);
 }
 
+/**
+ * A render of finished blocks and the open last one, cut before the open
+ * block's element: each block renders as one element and a line break, so the
+ * first part is what the finished blocks render as alone. Null unless it holds
+ * COUNT elements and that one.
+ */
+function splitAfter(frag: DocumentFragment, count: number): { head: DocumentFragment; tail: DocumentFragment } | null {
+  if (frag.childElementCount !== count + 1) return null;
+  const tail = document.createDocumentFragment();
+  for (let n: ChildNode | null = frag.lastElementChild; n; ) {
+    const next: ChildNode | null = n.nextSibling;
+    tail.append(n);
+    n = next;
+  }
+  return { head: frag, tail };
+}
+
 function fragment(html: string): DocumentFragment {
   const t = document.createElement('template');
   t.innerHTML = html;
@@ -186,6 +209,12 @@ export interface BlockSplit {
   finished: number;
   /** Whether one of those may render differently in a longer text (see `ties`). */
   ties: boolean;
+  /**
+   * How many elements those render as, when each of them and the open last
+   * block render as one element (and a line break) and nothing ties them:
+   * the finished blocks and the open one can then be rendered in one go.
+   */
+  elements: number | null;
   /** The last block, when it is a fenced code block whose closing fence has not come. */
   openFence: OpenFence | null;
 }
@@ -221,7 +250,10 @@ function ties(token: Token): boolean {
   return token.type !== 'code' && (token.raw.includes('<') || token.raw.includes(']:'));
 }
 
-const NONE: BlockSplit = { finished: 0, ties: false, openFence: null };
+const NONE: BlockSplit = { finished: 0, ties: false, elements: null, openFence: null };
+
+/** Block kinds that render as exactly one element. */
+const ONE_ELEMENT = new Set(['paragraph', 'heading', 'list', 'code', 'blockquote', 'hr', 'table']);
 
 /**
  * Every top-level block but the last one that holds something is finished.
@@ -236,16 +268,20 @@ export function splitBlocks(text: string): BlockSplit {
   if (last < 0) return NONE;
   let length = 0;
   let tied = false;
+  let elements: number | null = 0;
   for (let i = 0; i < last; i++) {
-    const raw = tokens[i].raw;
+    const token = tokens[i];
+    const raw = token.raw;
     if (typeof raw !== 'string' || !text.startsWith(raw, length)) return NONE;
     length += raw.length;
-    if (ties(tokens[i])) tied = true;
+    if (ties(token)) tied = true;
+    if (elements !== null && token.type !== 'space') elements = ONE_ELEMENT.has(token.type) ? elements + 1 : null;
   }
   const openFence = isOpenFence(tokens[last]) && text.endsWith(tokens[last].raw)
     ? { code: (tokens[last] as Token & { text: string }).text }
     : null;
-  return { finished: last > 0 ? length : 0, ties: tied, openFence };
+  if (tied || openFence || ties(tokens[last]) || !ONE_ELEMENT.has(tokens[last].type)) elements = null;
+  return { finished: last > 0 ? length : 0, ties: tied, elements, openFence };
 }
 
 /** How much of `text` is made of finished top-level blocks. */
