@@ -68,7 +68,7 @@ export class StreamedMarkdown {
     if (split.finished > 0) {
       if (split.ties) this.tied = true;
       this.dropTail();
-      const together = split.elements !== null ? splitAfter(fragment(this.render(rest)), split.elements) : null;
+      const together = split.elements !== null ? cutBeforeOpenBlock(fragment(this.render(rest)), split.elements) : null;
       this.chunkFor(split.finished).append(together ? together.head : fragment(this.render(rest.slice(0, split.finished))));
       this.committed += split.finished;
       if (together) {
@@ -183,7 +183,7 @@ function continues(prev: string, next: string, committed: number): boolean {
  * first part is what the finished blocks render as alone. Null unless it holds
  * COUNT elements and that one.
  */
-function splitAfter(frag: DocumentFragment, count: number): { head: DocumentFragment; tail: DocumentFragment } | null {
+function cutBeforeOpenBlock(frag: DocumentFragment, count: number): { head: DocumentFragment; tail: DocumentFragment } | null {
   if (frag.childElementCount !== count + 1) return null;
   const tail = document.createDocumentFragment();
   for (let n: ChildNode | null = frag.lastElementChild; n; ) {
