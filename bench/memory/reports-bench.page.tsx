@@ -55,6 +55,9 @@ async function setUp(base: string, token: string) {
       return { chars: state.reportText.value.length, error: state.reportError.value };
     });
     performance.mark('report-end');
+    // The check renders the whole report once more: in a task of its own,
+    // after the run's end mark, so the run's longest task is not the check's.
+    await new Promise((r) => setTimeout(r, 0));
     const out = document.querySelector<HTMLElement>('.w3-rep__out .w3md');
     const oneRender = markdown.renderMarkdown(state.reportText.value);
     return { ...run, value: { ...run.value, matchesOneRender: !!out && out.innerHTML === oneRender } };

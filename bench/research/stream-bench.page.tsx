@@ -75,6 +75,7 @@ function longestFrame(at: number[], from: number, to: number): { longest: number
   return { longest, over50, frames };
 }
 
+const afterThisTask = () => new Promise<void>((r) => setTimeout(r, 0));
 const nextFrame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
 
 async function until(check: () => boolean): Promise<void> {
@@ -127,6 +128,9 @@ async function surfaceRun({ text, lastDeltaEnds }: { text: string; lastDeltaEnds
   performance.mark('stream-end');
   const frames = stop();
   observer.disconnect();
+  // The check below renders the whole answer once more: in a task of its own,
+  // after the run's end mark, so the run's longest task is not the check's.
+  await afterThisTask();
   const answer = host.querySelector('.rs-answer')!;
   const oneShot = document.createElement('div');
   oneShot.innerHTML = renderCitedMarkdown(text);

@@ -83,6 +83,9 @@ describe('a session', () => {
     await waitForText(page, '.rs-question', SUGGESTION);
     await waitForText(page, '.rs-answer', /Latency is 340 ms/);
     expect(await text(page, '.rs-steps summary')).toBe('Thinking…');
+    // While it streams, the open block already carries its button; code stays text.
+    expect(await page.$$eval('.rs-answer.is-streaming button.rs-cite', (els) => els.map((e) => e.getAttribute('data-cite')))).toEqual(['1']);
+    expect(await text(page, '.rs-answer code')).toBe('arr[1]');
     await page.fill('.rs-composer-input', 'Ignored while streaming');
     await page.press('.rs-composer-input', 'Enter');
     g1.release();

@@ -203,10 +203,17 @@ export function guardElement(node: Element, allowVault = false): void {
 let chatPurifier: Purifier | null = null;
 let vaultPurifier: Purifier | null = null;
 
+const CHAT_CONFIG: Config = { ADD_ATTR: ['target', 'rel'], FORBID_TAGS, FORBID_ATTR };
+const VAULT_CONFIG: Config = { ADD_ATTR: ['target'], FORBID_TAGS, FORBID_ATTR, ALLOWED_URI_REGEXP: VAULT_URI };
+
+// Each flavour has a purifier of its own with its rules set once: rules handed
+// to every call are read again each time, which a streamed answer drawn every
+// frame pays for on each frame.
 function purifier(allowVault: boolean): Purifier {
   let p = allowVault ? vaultPurifier : chatPurifier;
   if (!p) {
     p = DOMPurify(window);
+    p.setConfig(allowVault ? VAULT_CONFIG : CHAT_CONFIG);
     p.addHook('afterSanitizeAttributes', (node) => guardElement(node as Element, allowVault));
     if (allowVault) vaultPurifier = p;
     else chatPurifier = p;
@@ -214,12 +221,9 @@ function purifier(allowVault: boolean): Purifier {
   return p;
 }
 
-const CHAT_CONFIG: Config = { ADD_ATTR: ['target', 'rel'], FORBID_TAGS, FORBID_ATTR };
-const VAULT_CONFIG: Config = { ADD_ATTR: ['target'], FORBID_TAGS, FORBID_ATTR, ALLOWED_URI_REGEXP: VAULT_URI };
-
 /** HTML sanitised by the answers' rules (the renderer's own sanitiser). */
 export function sanitizeAnswerHtml(html: string): string {
-  return purifier(false).sanitize(html, CHAT_CONFIG) as string;
+  return purifier(false).sanitize(html) as string;
 }
 
 /** An assistant answer as sanitised HTML, code highlighted; never throws. */
@@ -246,5 +250,5 @@ export function renderMarkdown(text: string | null | undefined): string {
 /** Vault markdown as sanitised HTML with line breaks kept; vault addresses stay for hydrating. */
 export function renderVaultMarkdown(text: string | null | undefined): string {
   const html = vaultMarked.parse(text ?? '') as string;
-  return purifier(true).sanitize(html, VAULT_CONFIG) as string;
+  return purifier(true).sanitize(html) as string;
 }

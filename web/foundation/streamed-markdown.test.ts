@@ -50,6 +50,7 @@ describe('StreamedMarkdown', () => {
     'link defined later': 'See [the doc][d].\n\nMore text.\n\n[d]: https://example.com/doc\n',
     'raw html across blocks': 'a <b> bold\n\nstill <i>bold</b> here\n\n<div>\n\n*inside*\n\n</div>\n\n<https://example.com>',
     'carriage returns': 'One\r\n\r\nTwo\r\n- item\r\n',
+    'code holding markup, then raw html': '```ts\nconst m = new Map<string, number>();\n```\n\n    <b>indented</b>\n\nthen <b>bold\n\nstill</b> [a]: x\n',
   };
 
   it.each(Object.entries(TEXTS))('ends streaming %s on exactly the whole text\'s render', (_, text) => {
@@ -65,15 +66,17 @@ describe('StreamedMarkdown', () => {
     }
   });
 
-  it('keeps the drawn blocks when the text ends, rendering only the last one', () => {
+  it.each([
+    ['plain blocks', '# Title\n\nFirst.\n\nLast', ' words.'],
+    ['"<" only in code', '# Title\n\n```ts\nconst m = new Map<string, number>();\n```\n\n    a <b> c\n\nLast', ' words [1].'],
+  ])('keeps the drawn blocks when the text ends, rendering only the last one: %s', (_, streamed, end) => {
     const el = document.createElement('div');
     const r = new StreamedMarkdown(el);
-    r.update('# Title\n\nFirst.\n\nLast');
-    const [h1, p] = [el.querySelector('h1'), el.querySelector('p')];
-    r.finish('# Title\n\nFirst.\n\nLast words.');
-    expect(el.querySelector('h1')).toBe(h1);
-    expect(el.querySelector('p')).toBe(p);
-    expect(el.innerHTML).toBe(renderMarkdown('# Title\n\nFirst.\n\nLast words.'));
+    r.update(streamed);
+    const first = el.firstElementChild;
+    r.finish(streamed + end);
+    expect(el.firstElementChild).toBe(first);
+    expect(el.innerHTML).toBe(renderMarkdown(streamed + end));
   });
 
   it('counts only whole blocks as finished', () => {

@@ -14,10 +14,14 @@
 // When the text ends, the element must hold exactly what rendering the whole
 // text gives. Without chunks, and when the text has nothing that ties one
 // block to another (a link definition further down can change an earlier
-// block, raw HTML can open an element one block and close it in another), the
-// blocks drawn are already that: only the last one is rendered for good, and
-// the engine lays out nothing again. Otherwise one render of the whole text
-// replaces it all.
+// block, raw HTML can open an element one block and close it in another; a
+// "<" inside a code block is only text), the blocks drawn are already that:
+// only the last one is rendered for good, and the engine lays out nothing
+// again. Otherwise one render of the whole text replaces it all.
+//
+// The renderer may be given: one that rewrites the sanitised HTML of the
+// markdown it is handed (citation buttons in its text, say) serves as long as
+// it gives the whole text what it gives each of its blocks in turn.
 
 import { Lexer, type Token } from 'marked';
 import { renderMarkdown } from './markdown';
@@ -28,11 +32,14 @@ const CHUNK_CHARS = 4000;
 export interface StreamedMarkdownOptions {
   /** Class of the elements finished blocks are kept in (the style sheet skips them off screen); none keeps them in the element itself. */
   chunkClass?: string;
+  /** Markdown to sanitised HTML; `renderMarkdown` unless given. */
+  render?: (markdown: string) => string;
 }
 
 export class StreamedMarkdown {
   readonly el: HTMLElement;
   private readonly chunkClass: string | null;
+  private readonly render: (markdown: string) => string;
   /** Length of the text already drawn as finished blocks. */
   private committed = 0;
   /** Nodes of the open last block. */
@@ -42,10 +49,13 @@ export class StreamedMarkdown {
   private chunkChars = 0;
   private lastText: string | null = null;
   private finished = false;
+  /** Whether a finished block drawn may read differently in the whole text. */
+  private tied = false;
 
   constructor(el: HTMLElement, options: StreamedMarkdownOptions = {}) {
     this.el = el;
     this.chunkClass = options.chunkClass ?? null;
+    this.render = options.render ?? renderMarkdown;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
@@ -56,9 +66,16 @@ export class StreamedMarkdown {
     const rest = text.slice(this.committed);
     const split = splitBlocks(rest);
     if (split.finished > 0) {
+      if (split.ties) this.tied = true;
       this.dropTail();
-      this.chunkFor(split.finished).append(fragment(renderMarkdown(rest.slice(0, split.finished))));
+      const together = split.elements !== null ? cutBeforeOpenBlock(fragment(this.render(rest)), split.elements) : null;
+      this.chunkFor(split.finished).append(together ? together.head : fragment(this.render(rest.slice(0, split.finished))));
       this.committed += split.finished;
+      if (together) {
+        this.tail = Array.from(together.tail.childNodes);
+        this.el.append(together.tail);
+        return;
+      }
     }
     this.drawTail(rest.slice(split.finished), split.openFence);
   }
@@ -68,9 +85,9 @@ export class StreamedMarkdown {
     if (this.finished && text === this.lastText) return;
     if (this.canFinishInPlace(text)) {
       this.dropTail();
-      this.el.append(fragment(renderMarkdown(text.slice(this.committed))));
+      this.el.append(fragment(this.render(text.slice(this.committed))));
     } else {
-      this.el.innerHTML = renderMarkdown(text);
+      this.el.innerHTML = this.render(text);
     }
     this.tail = [];
     this.chunk = null;
@@ -83,18 +100,21 @@ export class StreamedMarkdown {
   /**
    * Whether the blocks drawn, with the rest rendered as the last block, are
    * the whole text's render: they sit in the element itself, the text carries
-   * on from what is drawn, and it holds no link definition (`]:`), no raw HTML
-   * or autolink (`<`) and no carriage return (which the whole render turns
-   * into line feeds before it splits the blocks).
+   * on from what is drawn, no block outside code holds a link definition
+   * (`]:`) or raw HTML or an autolink (`<`), and the text holds no carriage
+   * return (which the whole render turns into line feeds before it splits the
+   * blocks).
    */
   private canFinishInPlace(text: string): boolean {
-    if (this.chunkClass !== null || this.finished || this.lastText === null) return false;
-    if (!text.startsWith(this.lastText)) return false;
-    return !/<|\]:|\r/.test(text);
+    if (this.chunkClass !== null || this.finished || this.lastText === null || this.tied) return false;
+    if (!text.startsWith(this.lastText) || text.includes('\r')) return false;
+    const rest = blockTokens(text.slice(this.committed));
+    return rest !== null && !rest.some(ties);
   }
 
   private reset(): void {
     this.el.textContent = '';
+    this.tied = false;
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
@@ -127,7 +147,7 @@ export class StreamedMarkdown {
       frag = document.createDocumentFragment();
       frag.append(plainCode(openFence.code));
     } else {
-      frag = fragment(renderMarkdown(text));
+      frag = fragment(this.render(text));
     }
     this.tail = Array.from(frag.childNodes);
     this.el.append(frag);
@@ -157,6 +177,23 @@ function continues(prev: string, next: string, committed: number): boolean {
   return committed === 0 || next.charCodeAt(committed - 1) === prev.charCodeAt(committed - 1);
 }
 
+/**
+ * A render of finished blocks and the open last one, cut before the open
+ * block's element: each block renders as one element and a line break, so the
+ * first part is what the finished blocks render as alone. Null unless it holds
+ * COUNT elements and that one.
+ */
+function cutBeforeOpenBlock(frag: DocumentFragment, count: number): { head: DocumentFragment; tail: DocumentFragment } | null {
+  if (frag.childElementCount !== count + 1) return null;
+  const tail = document.createDocumentFragment();
+  for (let n: ChildNode | null = frag.lastElementChild; n; ) {
+    const next: ChildNode | null = n.nextSibling;
+    tail.append(n);
+    n = next;
+  }
+  return { head: frag, tail };
+}
+
 function fragment(html: string): DocumentFragment {
   const t = document.createElement('template');
   t.innerHTML = html;
@@ -170,6 +207,14 @@ interface OpenFence {
 export interface BlockSplit {
   /** How much of the text is made of finished top-level blocks. */
   finished: number;
+  /** Whether one of those may render differently in a longer text (see `ties`). */
+  ties: boolean;
+  /**
+   * How many elements those render as, when each of them and the open last
+   * block render as one element (and a line break) and nothing ties them:
+   * the finished blocks and the open one can then be rendered in one go.
+   */
+  elements: number | null;
   /** The last block, when it is a fenced code block whose closing fence has not come. */
   openFence: OpenFence | null;
 }
@@ -187,31 +232,56 @@ function isOpenFence(token: Token): boolean {
   return !(close && close[1][0] === opener[0] && close[1].length >= opener.length && /^\s*$/.test(lines[lines.length - 1].slice(close[0].length)));
 }
 
+function blockTokens(text: string): Token[] | null {
+  try {
+    return new Lexer({ gfm: true, breaks: false }).blockTokens(text, []);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Whether a block may tie itself to others: raw HTML (or an autolink) whose
+ * elements the whole text's parse can carry into the next block, or a link
+ * definition that changes references elsewhere. A code block's "<" and "]:"
+ * are only text.
+ */
+function ties(token: Token): boolean {
+  return token.type !== 'code' && (token.raw.includes('<') || token.raw.includes(']:'));
+}
+
+const NONE: BlockSplit = { finished: 0, ties: false, elements: null, openFence: null };
+
+/** Block kinds that render as exactly one element. */
+const ONE_ELEMENT = new Set(['paragraph', 'heading', 'list', 'code', 'blockquote', 'hr', 'table']);
+
 /**
  * Every top-level block but the last one that holds something is finished.
  * 0 when the lexer's pieces do not add up to the text (the whole text is then
  * drawn as the open block).
  */
 export function splitBlocks(text: string): BlockSplit {
-  let tokens: Token[];
-  try {
-    tokens = new Lexer({ gfm: true, breaks: false }).blockTokens(text, []);
-  } catch {
-    return { finished: 0, openFence: null };
-  }
+  const tokens = blockTokens(text);
+  if (!tokens) return NONE;
   let last = tokens.length - 1;
   while (last >= 0 && tokens[last].type === 'space') last--;
-  if (last < 0) return { finished: 0, openFence: null };
+  if (last < 0) return NONE;
   let length = 0;
+  let tied = false;
+  let elements: number | null = 0;
   for (let i = 0; i < last; i++) {
-    const raw = tokens[i].raw;
-    if (typeof raw !== 'string' || !text.startsWith(raw, length)) return { finished: 0, openFence: null };
+    const token = tokens[i];
+    const raw = token.raw;
+    if (typeof raw !== 'string' || !text.startsWith(raw, length)) return NONE;
     length += raw.length;
+    if (ties(token)) tied = true;
+    if (elements !== null && token.type !== 'space') elements = ONE_ELEMENT.has(token.type) ? elements + 1 : null;
   }
   const openFence = isOpenFence(tokens[last]) && text.endsWith(tokens[last].raw)
     ? { code: (tokens[last] as Token & { text: string }).text }
     : null;
-  return { finished: last > 0 ? length : 0, openFence };
+  if (tied || openFence || ties(tokens[last]) || !ONE_ELEMENT.has(tokens[last].type)) elements = null;
+  return { finished: last > 0 ? length : 0, ties: tied, elements, openFence };
 }
 
 /** How much of `text` is made of finished top-level blocks. */

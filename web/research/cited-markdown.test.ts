@@ -3,6 +3,7 @@
 // brief's file name and its download.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { renderMarkdown } from '../foundation/markdown';
+import { StreamedMarkdown } from '../foundation/streamed-markdown';
 import { openRequest } from '../foundation/open-requests';
 import { toastText } from '../foundation/toast';
 import { briefFileName, downloadBrief, openCitation, renderCitedMarkdown } from './cited-markdown';
@@ -44,6 +45,39 @@ describe('renderCitedMarkdown', () => {
     expect(el.querySelector('a')!.getAttribute('title')).toBe('t [2]');
     expect(el.querySelector('[onclick]')).toBeNull();
     expect(cites(el)).toEqual([['5', 'Source 5', '5', 'button']]);
+  });
+});
+
+describe('a cited answer streamed block by block', () => {
+  // Marks in each kind of block, in code and link titles that must stay text,
+  // split across pieces; a definition further down that turns "[1]" into a
+  // link; raw HTML across blocks.
+  const TEXTS: Record<string, string> = {
+    blocks: '# Latency [1]\n\nFell by half [2] and [3].\n\n- **fast [4]**\n- slow [5]\n\n| a | b |\n|---|---|\n| x [6] | `arr[7]` |\n\n```ts\nconst y = arr[8];\n```\n\nRead [the post](https://a.example "see [9]") [10].',
+    'a definition further down': 'See [1] and [2].\n\nMore [3].\n\n[1]: https://a.example/doc\n',
+    'raw html across blocks': 'a <b> bold [1]\n\nstill [2] bold</b> here\n',
+  };
+
+  it.each(Object.entries(TEXTS))('%s: ends on exactly the one-shot render', (_, text) => {
+    const whole = html(text).innerHTML;
+    for (const size of [1, 3, 17]) {
+      const el = document.createElement('div');
+      const r = new StreamedMarkdown(el, { render: renderCitedMarkdown });
+      for (let at = size; at < text.length; at += size) r.update(text.slice(0, at));
+      r.finish(text);
+      expect([size, el.innerHTML]).toEqual([size, whole]);
+    }
+  });
+
+  it('shows the buttons of finished blocks while the last one streams, drawn once', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { render: renderCitedMarkdown });
+    r.update('First [1] and `arr[2]`.\n\nSecond [');
+    const first = el.querySelector('button.rs-cite');
+    expect(cites(el)).toEqual([['1', 'Source 1', '1', 'button']]);
+    r.update('First [1] and `arr[2]`.\n\nSecond [3] grows');
+    expect(el.querySelector('button.rs-cite')).toBe(first);
+    expect(cites(el).map((c) => c[0])).toEqual(['1', '3']);
   });
 });
 

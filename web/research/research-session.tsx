@@ -4,7 +4,7 @@
 
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef } from 'preact/hooks';
-import { patchHtml } from '../foundation/patch-html';
+import { StreamedMarkdown } from '../foundation/streamed-markdown';
 import { originStyle, sourceKinds, type BriefSource } from './briefs';
 import { openCitation, renderCitedMarkdown } from './cited-markdown';
 import { ResearchIcon } from './research-icons';
@@ -52,16 +52,21 @@ function Step({ step }: { step: ResearchStep }) {
 }
 
 /**
- * The answer's HTML, drawn again only when its text changes. While it
- * streams, only its changed tail is replaced, so a frame lays out the new
- * text rather than the whole answer.
+ * The answer with its citation buttons. While it streams, each finished block
+ * is drawn once and kept, and only the open last block is drawn again, so a
+ * frame costs the new text rather than the whole answer; when it ends, the
+ * element holds what one render of the whole text gives.
  */
 function Answer({ text, live, onCite }: { text: string; live: boolean; onCite: (n: number) => void }) {
-  const html = useMemo(() => renderCitedMarkdown(text), [text]);
   const ref = useRef<HTMLDivElement>(null);
+  const renderer = useRef<StreamedMarkdown | null>(null);
   useLayoutEffect(() => {
-    if (ref.current) patchHtml(ref.current, html);
-  }, [html]);
+    const el = ref.current;
+    if (!el) return;
+    if (!renderer.current || renderer.current.el !== el) renderer.current = new StreamedMarkdown(el, { render: renderCitedMarkdown });
+    if (live) renderer.current.update(text);
+    else renderer.current.finish(text);
+  }, [text, live]);
   const onClick = (e: MouseEvent) => {
     const b = (e.target as Element | null)?.closest?.('button.rs-cite');
     if (b) onCite(Number(b.getAttribute('data-cite')));
