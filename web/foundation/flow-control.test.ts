@@ -55,4 +55,21 @@ describe('perFrame', () => {
     expect(api.cancel).toHaveBeenCalledTimes(1);
     expect(render.pending).toBe(false);
   });
+
+  it('spaced to every second frame, waits two frames from each schedule, and flush still runs it at once', () => {
+    const frames: Array<() => void> = [];
+    const api = { request: (cb: () => void) => frames.push(cb), cancel: vi.fn() };
+    const task = vi.fn();
+    const render = perFrame(task, api, 2);
+    render.schedule();
+    frames.shift()!();
+    render.schedule();
+    expect(task).not.toHaveBeenCalled();
+    frames.shift()!();
+    expect(task).toHaveBeenCalledTimes(1);
+    render.schedule();
+    render.flush();
+    expect(task).toHaveBeenCalledTimes(2);
+    expect(render.pending).toBe(false);
+  });
 });

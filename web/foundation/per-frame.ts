@@ -28,20 +28,32 @@ function frameApi(): FrameApi {
   };
 }
 
-export function perFrame(task: () => void, frames: FrameApi = frameApi()): PerFrame {
+/**
+ * `every` spaces the runs further: a scheduled task waits that many frames,
+ * for work whose every drawing costs the whole frame's layout and paint.
+ */
+export function perFrame(task: () => void, frames: FrameApi = frameApi(), every = 1): PerFrame {
   let id: number | null = null;
+  let wait = 0;
   const run = () => {
+    if (--wait > 0) {
+      id = frames.request(run);
+      return;
+    }
     id = null;
     task();
   };
   return {
     schedule() {
-      if (id === null) id = frames.request(run);
+      if (id !== null) return;
+      wait = every;
+      id = frames.request(run);
     },
     flush() {
       if (id === null) return;
       frames.cancel(id);
-      run();
+      id = null;
+      task();
     },
     cancel() {
       if (id === null) return;

@@ -42,6 +42,8 @@ export const template = signal<Template>('daily');
 export const customText = signal('');
 /** The report's markdown as shown; it trails the stream by at most a frame. */
 export const reportText = signal('');
+/** Whether there is a report to show: the card around it changes only with this, not with each piece. */
+export const reportPresent = computed(() => reportText.value.trim() !== '');
 export const generating = signal(false);
 export const reportError = signal('');
 export const savedPath = signal('');
@@ -89,11 +91,17 @@ export function currentPrompt(now = new Date()): string {
   return reportPrompt(template.value, scopePhrase(scopeProject()), reportDate(now), customText.value);
 }
 
-// The markdown as it streams in; the frame task shows it.
+// The markdown as it streams in; the frame task shows it. A report grows to
+// pages, and each drawing lays out and paints all of it, so it is drawn every
+// second frame (some 30 times a second), which reads as smoothly.
 let streamed = '';
-const render = perFrame(() => {
-  reportText.value = streamed;
-});
+const render = perFrame(
+  () => {
+    reportText.value = streamed;
+  },
+  undefined,
+  2,
+);
 
 function setReport(text: string): void {
   streamed = text;

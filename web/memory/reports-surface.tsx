@@ -35,6 +35,7 @@ import {
   notes,
   projects,
   reportError,
+  reportPresent,
   reportText,
   risks,
   saveReport,
@@ -193,7 +194,8 @@ function Dashboard() {
  * The report's markdown: while it streams only its unfinished last block is
  * drawn again each frame; when it ends, what one render of the whole text gives.
  */
-function ReportBody({ text, streaming, outRef }: { text: string; streaming: boolean; outRef: { current: HTMLDivElement | null } }) {
+function ReportBody({ streaming, outRef }: { streaming: boolean; outRef: { current: HTMLDivElement | null } }) {
+  const text = reportText.value;
   const body = useRef<HTMLDivElement>(null);
   const renderer = useRef<StreamedMarkdown | null>(null);
   useLayoutEffect(() => {
@@ -213,9 +215,8 @@ function ReportBody({ text, streaming, outRef }: { text: string; streaming: bool
 function ReportCard() {
   const target = useRef<HTMLDivElement>(null);
   const busy = generating.value;
-  const text = reportText.value;
   const saved = savedPath.value;
-  const present = text.trim() !== '';
+  const present = reportPresent.value;
   return (
     <section class="w3-card w3-rep__ai">
       <h2 class="w3-rep__cardtitle">✦ AI report</h2>
@@ -265,7 +266,7 @@ function ReportCard() {
           <span class="w3-spin" aria-hidden="true" /> Grounding on your vault…
         </div>
       ) : present ? (
-        <ReportBody text={text} streaming={busy} outRef={target} />
+        <ReportBody streaming={busy} outRef={target} />
       ) : null}
       {present && !busy && (
         <div class="w3-rep__actions">
