@@ -131,8 +131,11 @@ export class Session {
     await this.command('DELETE', '/actions');
   }
 
-  /** The window as a PNG. */
-  async screenshot(timeoutMs = 10_000): Promise<Buffer> {
+  /**
+   * The window as a PNG. Drawn in software on a busy machine, a window full of
+   * a document can take many seconds: the bound is a guard against a hang.
+   */
+  async screenshot(timeoutMs = 60_000): Promise<Buffer> {
     return Buffer.from(await this.command<string>('GET', '/screenshot', undefined, timeoutMs), 'base64');
   }
 
