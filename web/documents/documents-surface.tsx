@@ -253,17 +253,28 @@ function useLibraryColumns(box: { current: HTMLElement | null }): number {
   return columns;
 }
 
+interface LibraryRowsProps {
+  docs: readonly DocumentRecord[];
+  columns: number;
+  onOpen: (doc: DocumentRecord) => void;
+  /** A row's mean height as last reckoned, the first guess of the next list. */
+  rowHeight: { current: number };
+}
+
 // Only the rows of cards near the view are drawn, so a library of thousands,
 // or a change of scope over it, costs a screenful. Each row is laid out on the
 // grid's own columns, which keeps the cards where one grid would put them.
-function LibraryRows({ docs, columns, onOpen }: { docs: readonly DocumentRecord[]; columns: number; onOpen: (doc: DocumentRecord) => void }) {
+function LibraryRows({ docs, columns, onOpen, rowHeight }: LibraryRowsProps) {
   const rows = Math.ceil(docs.length / columns);
-  const { tops, onRowSizes } = useMeasuredTops(rows, CARD_ROW_GUESS_PX);
+  // The height rows stood at in the list this one replaces, kept for its life.
+  const [guess] = useState(() => rowHeight.current);
+  const { tops, onRowSizes } = useMeasuredTops(rows, guess);
+  if (rows > 0) rowHeight.current = tops[rows] / rows;
   return (
     <WindowedRows
       class="doc-lib-rows"
       tops={tops}
-      overscan={2}
+      overscan={1}
       onRowSizes={onRowSizes}
       attrs={{ 'data-cards': docs.length, 'data-columns': columns }}
       row={(i) => (
@@ -280,11 +291,12 @@ function LibraryRows({ docs, columns, onOpen }: { docs: readonly DocumentRecord[
 function LibraryGrid({ docs, onOpen }: { docs: readonly DocumentRecord[]; onOpen: (doc: DocumentRecord) => void }) {
   const box = useRef<HTMLDivElement>(null);
   const columns = useLibraryColumns(box);
+  const rowHeight = useRef(CARD_ROW_GUESS_PX);
   const scope = projectScope.value;
   return (
     <div ref={box} class="doc-grid doc-library doc-fadeup">
       {/* Heights measured for one scope or one width belong to other rows in another. */}
-      {columns > 0 && <LibraryRows key={`${scope}|${columns}`} docs={docs} columns={columns} onOpen={onOpen} />}
+      {columns > 0 && <LibraryRows key={`${scope}|${columns}`} docs={docs} columns={columns} onOpen={onOpen} rowHeight={rowHeight} />}
     </div>
   );
 }
