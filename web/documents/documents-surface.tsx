@@ -9,8 +9,8 @@ import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { newestOnly } from '../foundation/newest-only';
 import { currentRoute, navigate, routeQuery } from '../foundation/routing';
-import { useMeasuredTops, WindowedRows } from '../foundation/windowed-rows';
 import { toast } from '../foundation/toast';
+import { useMeasuredTops, WindowedRows } from '../foundation/windowed-rows';
 import { projectScope, scopeLabel } from '../foundation/work-scope';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
@@ -229,11 +229,11 @@ const DocumentCard = memo(function DocumentCard({ doc, onOpen }: { doc: Document
 const CARD_MIN_PX = 236;
 const CARD_GAP_PX = 16;
 const LIBRARY_COLUMNS = `repeat(auto-fill, minmax(${CARD_MIN_PX}px, 1fr))`;
-/** A row of cards (one line of title) and the gap below it, before any is drawn. */
-const CARD_ROW_GUESS_PX = 252;
+/** A row of cards with one-line titles and the gap below it, before any row is drawn. */
+const CARD_ROW_GUESS_PX = 258;
 
 /** The columns `repeat(auto-fill, minmax(236px, 1fr))` with 16 px gaps makes in a box this wide. */
-export function libraryColumns(width: number): number {
+function libraryColumns(width: number): number {
   return Math.max(1, Math.floor((width + CARD_GAP_PX) / (CARD_MIN_PX + CARD_GAP_PX)));
 }
 
