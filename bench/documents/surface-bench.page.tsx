@@ -1,6 +1,6 @@
 // Runs inside Chromium against the local service: the Documents surface
 // mounted as the route table mounts it for "#/documents", timed until its
-// library's cards are painted; the wizard opened from the rail, timed until
+// library of all the documents is painted (the cards in view drawn); the wizard opened from the rail, timed until
 // step 0's grid is painted; the project scope changed over the painted
 // library; and the floors: the registry's own listings of the same lists with
 // no view (seeding and the five lists; the four lists). The page is loaded
@@ -40,10 +40,9 @@ const afterPaint = () =>
     }),
   );
 
-/** Resolves once `selector` matches `count` elements under the app. */
-function matched(selector: string, count: number): Promise<void> {
+/** Resolves once `check` holds of the app, looked at after each change under it. */
+function until(check: () => boolean): Promise<void> {
   return new Promise((resolve) => {
-    const check = () => app.querySelectorAll(selector).length === count;
     if (check()) return resolve();
     const seen = new MutationObserver(() => {
       if (!check()) return;
@@ -54,11 +53,23 @@ function matched(selector: string, count: number): Promise<void> {
   });
 }
 
+/** Resolves once `selector` matches `count` elements under the app. */
+const matched = (selector: string, count: number) => until(() => app.querySelectorAll(selector).length === count);
+
+/** The library's cards: those its list holds (it draws only the rows near the view) and those drawn. */
+function libraryCards(): { cards: number; drawn: number } {
+  const list = app.querySelector<HTMLElement>('.doc-library [data-cards]');
+  return { cards: list ? Number(list.dataset.cards) : 0, drawn: app.querySelectorAll('.doc-library .doc-card').length };
+}
+
 async function surface(documents: number) {
   const { DocumentsSurface } = await import('../../web/documents/documents-surface');
   const t0 = performance.now();
   render(<DocumentsSurface />, app);
-  await matched('.doc-grid .doc-card', documents);
+  await until(() => {
+    const { cards, drawn } = libraryCards();
+    return cards === documents && drawn > 0;
+  });
   await afterPaint();
   return { ms: performance.now() - t0 };
 }
@@ -92,11 +103,13 @@ async function wizardFloor() {
 
 /**
  * Each change of the project scope set at the start of a frame, timed to the
- * end of that frame's paint; answers the times and the cards shown after each.
+ * end of that frame's paint; answers the times, and the cards the library
+ * holds and draws after each.
  */
 async function scopeChanges(projects: string[]) {
   const times: number[] = [];
   const shown: number[] = [];
+  const drawn: number[] = [];
   for (const p of projects) {
     await afterPaint();
     const ms = await new Promise<number>((resolve) =>
@@ -113,10 +126,12 @@ async function scopeChanges(projects: string[]) {
       }),
     );
     times.push(ms);
-    shown.push(app.querySelectorAll('.doc-grid .doc-card:not([hidden])').length);
+    const cards = libraryCards();
+    shown.push(cards.cards);
+    drawn.push(cards.drawn);
   }
   scope!.projectScope.value = '';
-  return { times, shown };
+  return { times, shown, drawn };
 }
 
 function unmount() {

@@ -2,8 +2,8 @@
 // 5 ms late, with 100 records of each registry kind and 500 or 1,000
 // documents in the library (a quarter without a project, half of "prj_atlas",
 // a quarter of "prj_field"):
-//  - navigation: the surface mounted for "#/documents" until its library's
-//    cards are all painted, next to the floor measured in the same run: the
+//  - navigation: the surface mounted for "#/documents" until its library of
+//    all the documents is painted (the cards in view drawn), next to the floor measured in the same run: the
 //    registry's own seeding and five lists with no view, on a page of its own;
 //  - the wizard opened from the rail until step 0's grid of 100 standards is
 //    painted, next to the registry's own four lists;
@@ -90,9 +90,10 @@ try {
       const wf1 = floorFirst ? await call<{ ms: number }>('wizardFloor') : null;
       const w = await call<{ ms: number }>('wizard', PER_KIND);
       const wf = wf1 ?? (await call<{ ms: number }>('wizardFloor'));
-      const { result: sc, busy } = await busyBetweenMarks(page, ['scope'], () => call<{ times: number[]; shown: number[] }>('scopeChanges', SCOPES));
+      const { result: sc, busy } = await busyBetweenMarks(page, ['scope'], () => call<{ times: number[]; shown: number[]; drawn: number[] }>('scopeChanges', SCOPES));
       const want = { prj_atlas: documents * 0.75, prj_field: documents * 0.5, '': documents };
       if (sc.shown.some((n, i) => n !== want[SCOPES[i] as keyof typeof want])) throw new Error(`cards after the scope changes: ${sc.shown}`);
+      if (sc.drawn.some((n, i) => n === 0 || n > sc.shown[i])) throw new Error(`cards drawn after the scope changes: ${sc.drawn}`);
       await call('unmount');
       if (!floorFirst) await measureFloor();
       if (round < 0) continue;
@@ -107,7 +108,7 @@ try {
     const sFloor = median(rows.surfaceFloor);
     const wFloor = median(rows.wizardFloor);
     figures.push(
-      { what: `navigation to the library until ${documents} cards are painted`, value: median(rows.surface), floor: sFloor, unit: 'ms', atMost: RATIO * sFloor + SLACK_MS, floorIs: 'seeding and the five lists, no view' },
+      { what: `navigation to the library of ${documents} cards until it is painted`, value: median(rows.surface), floor: sFloor, unit: 'ms', atMost: RATIO * sFloor + SLACK_MS, floorIs: 'seeding and the five lists, no view' },
       { what: `wizard open until step 0's grid is painted (${documents} documents)`, value: median(rows.wizard), floor: wFloor, unit: 'ms', atMost: RATIO * wFloor + SLACK_MS, floorIs: 'the four lists, no view' },
       { what: `project-scope change over ${documents} cards, p95 of the main thread's time to its paint`, value: p95(rows.scopeBusy), unit: 'ms', atMost: FRAME_MS },
       { what: `project-scope change over ${documents} cards, p95 of the wall time to its paint (a shared machine's waits included)`, value: p95(rows.scope), unit: 'ms' },

@@ -1,7 +1,8 @@
 // The Documents surface in the built page against the local service: the
 // rail and the library of an empty registry, a document built through the
 // five steps and found in the library, a save that fails, the address that
-// opens the wizard, the project scope, and the wizard kept or opened anew.
+// opens the wizard, the project scope, the wizard kept or opened anew, and a
+// library of hundreds drawn a screenful at a time.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor, withProbe } from './harness';
@@ -154,6 +155,75 @@ describe('the Documents surface', () => {
     for (let i = 1; i <= 4; i++) await page.click('.doc-wz-foot .is-primary');
     await stepIs(page, 4);
     await shot(page, 'create-light');
+    await withProbe(page, (p) => (p.workScope.projectScope.value = ''));
+  });
+
+  it('draws a library of hundreds a screenful at a time, scrolled, scoped and tabbed through', async () => {
+    const projectOf = (i: number) => ['prj_field', 'prj_atlas', ''][i % 3];
+    for (let i = 0; i < 300; i++) {
+      const n = String(i).padStart(3, '0');
+      put(`documents/library/doc-zw-${n}.json`, {
+        id: `doc-zw-${n}`, title: `Window ${n}`, kind: 'DOCX', thumbVariant: 'doc', standardName: 'Executive Brief', date: 'Mar 2', size: '4 pp',
+        createdBy: 'user', project: projectOf(i), content: [],
+      });
+    }
+    // The library in the listing's order (by file name), each document's title and project.
+    const listed = library()
+      .map((p) => json(p) as { id: string; title: string; project?: string })
+      .sort((a, b) => `${a.id}.json`.localeCompare(`${b.id}.json`));
+    const cardsHeld = (n: number) => page.waitForSelector(`.doc-library [data-cards="${n}"]`);
+    const drawnTitles = () => texts(page, '.doc-library .doc-card-title');
+    const heading = `${listed.length} documents · built from your standards, templates and research`;
+    const scrollToLast = (title: string) =>
+      page.waitForFunction((t) => {
+        const main = document.querySelector('.doc-main')!;
+        main.scrollTop = main.scrollHeight;
+        const titles = document.querySelectorAll('.doc-library .doc-card-title');
+        return titles[titles.length - 1]?.textContent === t;
+      }, title);
+
+    // Leaving the wizard reloads the lists.
+    await page.click('.doc-wz-back');
+    await cardsHeld(listed.length);
+    expect(await text(page, '.doc-subtitle')).toBe(heading);
+    const first = await drawnTitles();
+    expect(first.length).toBeGreaterThan(0);
+    expect(first.length).toBeLessThan(listed.length / 3);
+    expect(first).toEqual(listed.slice(0, first.length).map((d) => d.title));
+    // Each row holds as many cards as the grid's columns at each width, the columns following a resize.
+    const columns: string[] = [];
+    for (const width of [1360, 1840]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.waitForFunction(() => {
+        const rows = [...document.querySelectorAll('.doc-library .doc-lib-row')];
+        const n = Number(document.querySelector('.doc-library [data-cards]')?.getAttribute('data-columns'));
+        return rows.length > 1 && rows.every((r) => r.children.length === n && getComputedStyle(r).gridTemplateColumns.split(' ').length === n);
+      });
+      columns.push((await page.getAttribute('.doc-library [data-cards]', 'data-columns'))!);
+      await shot(page, `library-${width}-dark`);
+    }
+    expect(new Set(columns).size).toBe(2);
+    await page.setViewportSize({ width: 1360, height: 900 });
+    await scrollToLast(listed[listed.length - 1].title);
+
+    const scoped = listed.filter((d) => !d.project || d.project === 'prj_field');
+    await withProbe(page, (p) => (p.workScope.projectScope.value = 'prj_field'));
+    await cardsHeld(scoped.length);
+    expect(await text(page, '.doc-subtitle')).toBe(heading);
+    const inScope = new Set(scoped.map((d) => d.title));
+    expect((await drawnTitles()).filter((t) => !inScope.has(t))).toEqual([]);
+    await scrollToLast(scoped[scoped.length - 1].title);
+
+    // Tab walks the cards in order, past those drawn at first.
+    await page.$eval('.doc-main', (m) => (m.scrollTop = 0));
+    await page.waitForFunction((t) => document.querySelector('.doc-library .doc-card-title')?.textContent === t, scoped[0].title);
+    const steps = (await page.$$('.doc-library .doc-card')).length + 6;
+    await page.focus('.doc-library .doc-card');
+    for (let i = 1; i <= steps; i++) {
+      await page.keyboard.press('Tab');
+      await page.waitForFunction((id) => document.activeElement?.getAttribute('data-card') === id, `doc-${scoped[i].id}`);
+    }
+    await shot(page, 'library-windowed-dark');
     await withProbe(page, (p) => (p.workScope.projectScope.value = ''));
   });
 });

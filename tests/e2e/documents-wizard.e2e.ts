@@ -221,7 +221,7 @@ describe('the project scope', () => {
     const field = scopedNames('prj_field');
     const atlas = scopedNames('prj_atlas');
     const views = [
-      ['library', field.documents, atlas.documents, '.doc-card:not([hidden]) .doc-card-title'],
+      ['library', field.documents, atlas.documents, '.doc-card .doc-card-title'],
       ['standards', field.standards, atlas.standards, '.doc-row-name'],
       ['templates', field.templates, atlas.templates, '.doc-card-title'],
       ['briefs', field.briefs, atlas.briefs, '.doc-row-name'],

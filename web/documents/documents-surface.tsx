@@ -6,10 +6,11 @@
 import { signal } from '@preact/signals';
 import type { ComponentChildren } from 'preact';
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useMemo } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { newestOnly } from '../foundation/newest-only';
 import { currentRoute, navigate, routeQuery } from '../foundation/routing';
 import { toast } from '../foundation/toast';
+import { useMeasuredTops, WindowedRows } from '../foundation/windowed-rows';
 import { projectScope, scopeLabel } from '../foundation/work-scope';
 import { useSurfaceRoom } from '../workspace/surface-room';
 import { RoomPane, RoomToggle } from '../workspace/surface-room-view';
@@ -203,14 +204,10 @@ const AddButton = ({ label, onClick, primary }: { label: string; onClick: () => 
   </button>
 );
 
-/**
- * One document of the library. Every document keeps its card and a project
- * scope only hides the others', so a scope change touches the cards it shows
- * or hides and nothing else.
- */
-const DocumentCard = memo(function DocumentCard({ doc, hidden, onOpen }: { doc: DocumentRecord; hidden: boolean; onOpen: (doc: DocumentRecord) => void }) {
+/** One document of the library. */
+const DocumentCard = memo(function DocumentCard({ doc, onOpen }: { doc: DocumentRecord; onOpen: (doc: DocumentRecord) => void }) {
   return (
-    <button type="button" class="doc-card" hidden={hidden} data-card={`doc-${doc.id}`} onClick={() => onOpen(doc)}>
+    <button type="button" class="doc-card" data-card={`doc-${doc.id}`} onClick={() => onOpen(doc)}>
       <span class="doc-thumb" style={{ height: '140px' }}>
         <TemplateThumb variant={textOf(doc.thumbVariant)} />
       </span>
@@ -229,18 +226,94 @@ const DocumentCard = memo(function DocumentCard({ doc, hidden, onOpen }: { doc: 
   );
 });
 
+const CARD_MIN_PX = 236;
+const CARD_GAP_PX = 16;
+const LIBRARY_COLUMNS = `repeat(auto-fill, minmax(${CARD_MIN_PX}px, 1fr))`;
+/** A row of cards with one-line titles and the gap below it, before any row is drawn. */
+const CARD_ROW_GUESS_PX = 258;
+
+/** The columns `repeat(auto-fill, minmax(236px, 1fr))` with 16 px gaps makes in a box this wide. */
+function libraryColumns(width: number): number {
+  return Math.max(1, Math.floor((width + CARD_GAP_PX) / (CARD_MIN_PX + CARD_GAP_PX)));
+}
+
+/** The columns of the library's box, followed as it resizes. */
+function useLibraryColumns(box: { current: HTMLElement | null }): number {
+  const [columns, setColumns] = useState(0);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const follow = () => setColumns(libraryColumns(el.clientWidth));
+    follow();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(follow);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  return columns;
+}
+
+interface LibraryRowsProps {
+  docs: readonly DocumentRecord[];
+  columns: number;
+  onOpen: (doc: DocumentRecord) => void;
+  /** A row's mean height as last reckoned, the first guess of the next list. */
+  rowHeight: { current: number };
+}
+
+// Only the rows of cards near the view are drawn, so a library of thousands,
+// or a change of scope over it, costs a screenful. Each row is laid out on the
+// grid's own columns, which keeps the cards where one grid would put them.
+function LibraryRows({ docs, columns, onOpen, rowHeight }: LibraryRowsProps) {
+  const rows = Math.ceil(docs.length / columns);
+  // The height rows stood at in the list this one replaces, kept for its life.
+  const [guess] = useState(() => rowHeight.current);
+  const { tops, onRowSizes } = useMeasuredTops(rows, guess);
+  if (rows > 0) rowHeight.current = tops[rows] / rows;
+  return (
+    <WindowedRows
+      class="doc-lib-rows"
+      tops={tops}
+      overscan={1}
+      onRowSizes={onRowSizes}
+      attrs={{ 'data-cards': docs.length, 'data-columns': columns }}
+      row={(i) => (
+        <div key={i} class="doc-lib-row" data-row={i} style={{ gridTemplateColumns: LIBRARY_COLUMNS }}>
+          {docs.slice(i * columns, (i + 1) * columns).map((d) => (
+            <DocumentCard key={d.id} doc={d} onOpen={onOpen} />
+          ))}
+        </div>
+      )}
+    />
+  );
+}
+
+function LibraryGrid({ docs, onOpen }: { docs: readonly DocumentRecord[]; onOpen: (doc: DocumentRecord) => void }) {
+  const box = useRef<HTMLDivElement>(null);
+  const columns = useLibraryColumns(box);
+  const rowHeight = useRef(CARD_ROW_GUESS_PX);
+  const scope = projectScope.value;
+  return (
+    <div ref={box} class="doc-grid doc-library doc-fadeup">
+      {/* Heights measured for one scope or one width belong to other rows in another. */}
+      {columns > 0 && <LibraryRows key={`${scope}|${columns}`} docs={docs} columns={columns} onOpen={onOpen} rowHeight={rowHeight} />}
+    </div>
+  );
+}
+
 function LibraryView({ s }: { s: Studio }) {
   const all = s.documents.value;
-  const inScope = new Set(filterByProject(all, projectScope.value));
+  const scope = projectScope.value;
+  const inScope = useMemo(() => filterByProject(all, scope), [all, scope]);
   return (
     <>
       <Header
         big
         title="Documents"
-        subtitle={`${s.documents.value.length} documents · built from your standards, templates and research`}
+        subtitle={`${all.length} documents · built from your standards, templates and research`}
         action={<NewButton s={s} />}
       />
-      {inScope.size === 0 ? (
+      {inScope.length === 0 ? (
         <div class="doc-empty">
           <StudioIcon name="docs" size={30} color="var(--faint)" />
           <div class="doc-empty-title">No documents yet</div>
@@ -248,11 +321,7 @@ function LibraryView({ s }: { s: Studio }) {
           <NewButton s={s} />
         </div>
       ) : (
-        <div class="doc-grid doc-fadeup" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(236px, 1fr))' }}>
-          {all.map((d) => (
-            <DocumentCard key={d.id} doc={d} hidden={!inScope.has(d)} onOpen={s.openDocument} />
-          ))}
-        </div>
+        <LibraryGrid docs={inScope} onOpen={s.openDocument} />
       )}
     </>
   );
