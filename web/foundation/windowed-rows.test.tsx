@@ -58,8 +58,10 @@ function Lines({ count }: { count: number }) {
 
 const drawn = () => [...host.querySelectorAll('p')].map((p) => Number(p.dataset.row));
 const gapEnd = () => (host.querySelector('.row-window-gap:last-child') as HTMLElement | null)?.style.height;
-/** The correction is drawn in a task of its own. */
+/** A task later: a report that changes nothing has posted nothing by then. */
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/** The correction is drawn in a task of its own, whose turn among timers is not fixed: wait for it (a guard, not a measure). */
+const settles = (check: () => void) => vi.waitFor(check, { timeout: 30_000, interval: 5 });
 
 it('takes row heights from drawing them: drawn rows are watched, and their heights place the rest', async () => {
   await act(() => render(<Lines count={100} />, host));
@@ -71,11 +73,8 @@ it('takes row heights from drawing them: drawn rows are watched, and their heigh
 
   // Every fifth line wraps to 100 px, the others are 40 px: their mean, 52 px, stands for the 75 rows not drawn.
   const heightOf = (text: string) => (Number(text.slice(5)) % 5 === 0 ? 100 : 40);
-  await act(async () => {
-    watch.report(heightOf);
-    await nextTask();
-  });
-  expect(gapEnd()).toBe(`${75 * 52}px`);
+  await act(() => watch.report(heightOf));
+  await settles(() => expect(gapEnd()).toBe(`${75 * 52}px`));
 
   // A row added at the end stands at the mean; the same sizes reported again change nothing.
   await act(() => render(<Lines count={101} />, host));
