@@ -124,7 +124,7 @@ const median = (xs: number[]) => {
 
 async function main() {
   const service = await startFakeService({ port: apiPort(), quiet: true });
-  const site = await servePage(await buildPage());
+  const site = await servePage(await buildPage(), { coldAssets: true });
   try {
     // One warm-up of each: disk caches, the keyring's first unlock, the page build.
     await programRun(service, 0);

@@ -85,7 +85,7 @@ async function coverageAtHome(page: Page, url: string, dir: string, origin: stri
 const baselineDir = process.env.LYRVAN_BENCH_BASELINE_PAGE || '';
 const pages = [{ name: 'this build', dir: await buildPage() }];
 if (baselineDir) pages.unshift({ name: 'baseline', dir: baselineDir });
-const sites = await Promise.all(pages.map((p) => servePage(p.dir)));
+const sites = await Promise.all(pages.map((p) => servePage(p.dir, { coldAssets: true })));
 const svc = await startFakeService();
 const browser = await launchBrowser();
 const workspace: number[][] = pages.map(() => []);

@@ -136,7 +136,7 @@ const pages = [
   { name: `floor (${process.env.LYRVAN_BENCH_BASELINE_PAGE ? 'baseline page' : FLOOR_REF})`, dir: baselineDir },
   { name: 'this build', dir: await buildPage() },
 ];
-const sites = await Promise.all(pages.map((p) => servePage(p.dir)));
+const sites = await Promise.all(pages.map((p) => servePage(p.dir, { coldAssets: true })));
 const svc = await startFakeService();
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 const runs: Frames[][] = pages.map(() => []);

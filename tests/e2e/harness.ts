@@ -36,6 +36,10 @@ export const CHROMIUM_ARGS = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  // The page's web fonts come from the font service, which tests never reach:
+  // failing its names at once keeps every request of the page un-intercepted
+  // (a route would turn off the HTTP cache and pass each request through Node).
+  '--host-resolver-rules=MAP fonts.googleapis.com ~NOTFOUND, MAP fonts.gstatic.com ~NOTFOUND',
 ];
 
 function sourceStamp(): string {
@@ -123,8 +127,12 @@ export interface Site {
   close(): Promise<void>;
 }
 
-/** Serves a built page folder on its own loopback origin. */
-export async function servePage(dir: string): Promise<Site> {
+/**
+ * Serves a built page folder on its own loopback origin. Hashed assets may be
+ * kept by the browser unless `coldAssets` (a first-load measure wants every
+ * load cold).
+ */
+export async function servePage(dir: string, { coldAssets = false } = {}): Promise<Site> {
   const root = resolve(dir);
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
@@ -133,7 +141,11 @@ export async function servePage(dir: string): Promise<Site> {
       res.writeHead(404).end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
+    // Built assets carry their content's hash in the name, so a browser may keep
+    // them (and the compiled scripts) across the tabs and reloads of a test;
+    // the document itself is read afresh each time.
+    const cache = !coldAssets && path.startsWith('/assets/') && path !== '/assets/probe.js' ? 'max-age=31536000, immutable' : 'no-store';
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': cache });
     res.end(readFileSync(file));
   });
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));

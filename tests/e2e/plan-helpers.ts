@@ -17,7 +17,6 @@ export interface PlanRig extends Rig {
 async function contextFor(browser: PwBrowser, svc: FakeService, options: { timezoneId?: string } = {}): Promise<BrowserContext> {
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1360, height: 900 }, ...options });
   await pointPageAt(context, svc.url);
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
   return context;
 }
 

@@ -34,8 +34,6 @@ export async function startRig(options: RigOptions = {}): Promise<Rig> {
   const svc = await startFakeService();
   const browser = await launchBrowser(options.browserArgs);
   await pointPageAt(browser.context, svc.url);
-  // The outside font service stays unreachable, as inside the shell.
-  await browser.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
   return {
     site,
     svc,

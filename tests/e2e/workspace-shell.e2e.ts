@@ -31,8 +31,6 @@ beforeAll(async () => {
   svc = await startFakeService();
   browser = await launchBrowser();
   await pointPageAt(browser.context, svc.url);
-  // The outside font service stays unreachable, as inside the shell.
-  await browser.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
 });
 
 afterAll(async () => {
