@@ -8,7 +8,7 @@ import { basename } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, type Plugin, type ViteDevServer } from 'vite';
-import { CHROMIUM_ARGS } from '../tests/e2e/harness';
+import { CHROMIUM, CHROMIUM_ARGS } from '../tests/e2e/harness';
 
 export const repo = fileURLToPath(new URL('..', import.meta.url));
 
@@ -62,7 +62,7 @@ export async function startBenchRig(root: string): Promise<BenchRig> {
   await server.listen();
   const address = server.httpServer!.address();
   const origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   return {
     origin,
     browser,

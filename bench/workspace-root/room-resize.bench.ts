@@ -13,7 +13,7 @@ import { existsSync, mkdirSync, mkdtempSync, renameSync, rmSync, symlinkSync, wr
 import { join } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { groundedAnswer } from '../../tests/fake-service/fixtures/ask-streams.mjs';
-import { buildPage, CHROMIUM_ARGS, pointPageAt, REPO, servePage, startFakeService, type FakeService } from '../../tests/e2e/harness';
+import { buildPage, CHROMIUM, CHROMIUM_ARGS, pointPageAt, REPO, servePage, startFakeService, type FakeService } from '../../tests/e2e/harness';
 
 /** The last commit of the layout before the room rule. */
 const FLOOR_REF = process.env.LYRVAN_BENCH_FLOOR_REF || '54d0be7';
@@ -138,7 +138,7 @@ const pages = [
 ];
 const sites = await Promise.all(pages.map((p) => servePage(p.dir, { coldAssets: true })));
 const svc = await startFakeService();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 const runs: Frames[][] = pages.map(() => []);
 try {
   const tabs = [];

@@ -29,6 +29,9 @@ export type { FakeService } from '../fake-service/server.mjs';
 export const REPO = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const OUT_ROOT = join(REPO, 'tests/e2e/out');
 
+/** The browser the tests and benchmarks drive: Debian's Chromium through a launcher that merges feature lists. */
+export const CHROMIUM = join(REPO, 'tests/e2e/chromium.sh');
+
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -40,6 +43,10 @@ export const CHROMIUM_ARGS = [
   // failing its names at once keeps every request of the page un-intercepted
   // (a route would turn off the HTTP cache and pass each request through Node).
   '--host-resolver-rules=MAP fonts.googleapis.com ~NOTFOUND, MAP fonts.gstatic.com ~NOTFOUND',
+  // A headless browser still builds the address bar's suggestion popup, a page
+  // of its own in a renderer of its own, at every launch: seconds of CPU that
+  // no test looks at.
+  '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup',
 ];
 
 function sourceStamp(): string {
@@ -179,7 +186,7 @@ export function fakeMediaArgs(wav: string): string[] {
 export async function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
   const profile = mkdtempSync(join(tmpdir(), 'lyrvan-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     headless: true,
     args: [...CHROMIUM_ARGS, ...extraArgs],
     viewport: { width: 1360, height: 900 },

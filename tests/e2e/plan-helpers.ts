@@ -4,7 +4,7 @@
 // readings of what the List and the drawer show.
 import { chromium, type Browser as PwBrowser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
-import { buildPage, CHROMIUM_ARGS, pointPageAt, servePage, startFakeService, waitFor, type FakeService, type Site } from './harness';
+import { buildPage, CHROMIUM, CHROMIUM_ARGS, pointPageAt, servePage, startFakeService, waitFor, type FakeService, type Site } from './harness';
 import { openWorkspace, type Rig, type TabOptions } from './workspace-root-helpers';
 
 export const FIXTURE_NOTE = 'notes/plan-fixture.md';
@@ -30,7 +30,7 @@ export function usePlanRig(): PlanRig {
   beforeAll(async () => {
     site = await servePage(await buildPage());
     svc = await startFakeService();
-    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+    browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
     const context = await contextFor(browser, svc);
     Object.assign(rig, {
       site,
