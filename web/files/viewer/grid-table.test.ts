@@ -49,6 +49,12 @@ describe('gridTable', () => {
       expect(end * GRID_ROW_HEIGHT).toBeGreaterThanOrEqual(Math.min(top + 560, 10_000 * GRID_ROW_HEIGHT));
       expect(drawn() + spacerRows(grid.el)).toBe(10_000);
       expect(grid.el.querySelector(`tbody tr[data-row="${start + 1}"]`)?.firstElementChild?.textContent).toBe(String(start + 2));
+      // Every drawn row shows its own data, whether drawn anew or turned from a row drawn before.
+      const body = [...grid.el.tBodies[0].querySelectorAll<HTMLElement>('tr[data-row]')];
+      expect(body.map((tr) => Number(tr.dataset.row))).toEqual(Array.from({ length: end - start }, (_, i) => start + 1 + i));
+      expect(body.map((tr) => [...tr.children].map((c) => c.textContent).join())).toEqual(
+        body.map((tr) => { const i = Number(tr.dataset.row) - 1; return [i + 2, `p${i}`, i % 100 === 7 ? 'needle crew' : 'crew'].join(); }),
+      );
     }
     // Back at the top, only the spacer below is left.
     expect(grid.el.tBodies[0].firstElementChild?.getAttribute('data-row')).toBe('1');

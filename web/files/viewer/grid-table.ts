@@ -193,16 +193,47 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
   const widths = rows.length ? columnWidths(rows, measure) : [];
   const room = widths.map((w) => w - CELL_EXTRA);
 
+  function cellClass(r: number, c: number, text: string): string {
+    if (c === 0) return r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
+    return r > 0 && text && measure(text, false, room[c]) > room[c] ? 'viewer-grid-cut' : '';
+  }
+
   function fillRow(tr: HTMLTableRowElement, r: number): void {
     const texts = rowTexts(rows, r);
     const hits = hitsByRow.get(r);
     for (let c = 0; c < texts.length; c++) {
       const td = doc.createElement(r === 0 ? 'th' : 'td');
       const text = texts[c];
-      if (c === 0) td.className = r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
-      else if (r > 0 && text && measure(text, false, room[c]) > room[c]) td.className = 'viewer-grid-cut';
+      const cls = cellClass(r, c, text);
+      if (cls) td.className = cls;
       cellInto(td, text, hits?.filter((h) => h.col === c));
       tr.appendChild(td);
+    }
+  }
+
+  /**
+   * Turns drawn row `tr` into row `r` in place: its cells' texts are set, so
+   * the row keeps its elements and their styles; a row with marks is drawn anew.
+   */
+  function refill(tr: HTMLTableRowElement, r: number): void {
+    tr.dataset.row = String(r);
+    drawnRows.set(r, tr);
+    const texts = rowTexts(rows, r);
+    if (hitsByRow.has(r) || tr.querySelector('mark')) {
+      tr.replaceChildren();
+      fillRow(tr, r);
+      return;
+    }
+    const cells = tr.children;
+    for (let c = 0; c < texts.length; c++) {
+      const td = cells[c];
+      const text = texts[c];
+      const cls = cellClass(r, c, text);
+      if (td.className !== cls) td.className = cls;
+      const node = td.firstChild;
+      if (node && !node.nextSibling && node.nodeType === 3) {
+        if ((node as Text).data !== text) (node as Text).data = text;
+      } else td.textContent = text;
     }
   }
 
@@ -226,10 +257,16 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
     if (next.start === win.start && next.end === win.end) return;
     const overlap = next.start < win.end && win.start < next.end;
     if (!overlap) {
-      for (const tr of drawnRows.values()) tr.remove();
+      // A jump: the drawn rows, in order, become the new ones (fewer or more at the ends).
+      const old = [...drawnRows.keys()].sort((a, b) => a - b).map((r) => drawnRows.get(r)!);
       drawnRows.clear();
       const frag = doc.createDocumentFragment();
-      for (let i = next.start; i < next.end; i++) frag.appendChild(makeRow(i + 1));
+      for (let i = next.start; i < next.end; i++) {
+        const tr = old[i - next.start];
+        if (tr) refill(tr, i + 1);
+        else frag.appendChild(makeRow(i + 1));
+      }
+      for (let k = next.end - next.start; k < old.length; k++) old[k].remove();
       body.insertBefore(frag, bottomSpacer.parentNode ? bottomSpacer : null);
     } else {
       for (const [r, tr] of drawnRows) {
