@@ -49,6 +49,12 @@ describe('gridTable', () => {
       expect(end * GRID_ROW_HEIGHT).toBeGreaterThanOrEqual(Math.min(top + 560, 10_000 * GRID_ROW_HEIGHT));
       expect(drawn() + spacerRows(grid.el)).toBe(10_000);
       expect(grid.el.querySelector(`tbody tr[data-row="${start + 1}"]`)?.firstElementChild?.textContent).toBe(String(start + 2));
+      // Every drawn row shows its own data, whether drawn anew or turned from a row drawn before.
+      const body = [...grid.el.tBodies[0].querySelectorAll<HTMLElement>('tr[data-row]')];
+      expect(body.map((tr) => Number(tr.dataset.row))).toEqual(Array.from({ length: end - start }, (_, i) => start + 1 + i));
+      expect(body.map((tr) => [...tr.children].map((c) => c.textContent).join())).toEqual(
+        body.map((tr) => { const i = Number(tr.dataset.row) - 1; return [i + 2, `p${i}`, i % 100 === 7 ? 'needle crew' : 'crew'].join(); }),
+      );
     }
     // Back at the top, only the spacer below is left.
     expect(grid.el.tBodies[0].firstElementChild?.getAttribute('data-row')).toBe('1');
@@ -123,6 +129,21 @@ describe('gridTable', () => {
     expect(measure('aWa', false)).toBe(23);
     expect(measure('Wa', true)).toBe(19);
     expect(measure('😀😀', false)).toBe(12);
+    // With a limit, the sum stops once past it, measuring no further characters.
+    expect(measure('aWxyz', false, 10)).toBe(17);
     expect(asked).toEqual(['bW', 'ba', 'hW', 'ha', 'b😀']);
+  });
+
+  it('cuts only a cell whose text is wider than its column, as drawn rows come and go', () => {
+    const long = 'a note far longer than any sampled one';
+    const rows: Cell[][] = [['id', 'note', 'memo'], ...Array.from({ length: 5_000 }, (_, i) => [i, i === 3_999 ? long : 'short', ''])];
+    expect(sampleRows(rows.length)).not.toContain(4_000);
+    rows[3] = [2, 'short', 'x'.repeat(80)]; // sampled, but wider than a column is drawn
+    const grid = gridTable(rows);
+    const cut = () => [...grid.el.querySelectorAll('.viewer-grid-cut')].map((td) => [td.closest('tr')?.getAttribute('data-row'), td.textContent]);
+    expect(cut()).toEqual([['3', 'x'.repeat(80)]]);
+    scrolledTo(grid, 3_990 * GRID_ROW_HEIGHT);
+    expect(cut()).toEqual([['4000', long]]);
+    expect(grid.el.querySelector('tr[data-row="3999"] td:nth-child(3)')?.className).toBe('');
   });
 });

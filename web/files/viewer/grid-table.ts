@@ -6,6 +6,9 @@
 // stand in for the rest, so a sheet of 100,000 rows opens and scrolls like one
 // of a screenful. Rows have one fixed height and the columns fixed widths,
 // measured from a sample of the rows, so nothing shifts as rows come and go.
+// A cell is clipped (and ends in an ellipsis) only when its text is wider
+// than its column: a clip on every cell would cost each drawn row a paint
+// chunk of its own per cell.
 // The data stays whole: search runs over it (its hits are marked as their rows
 // are drawn), and the table's text holds every row.
 
@@ -18,8 +21,8 @@ export type Rows = readonly (readonly Cell[])[];
 
 /** A body row's height in CSS pixels: `.viewer-grid tbody tr` in 14-viewer.css. */
 export const GRID_ROW_HEIGHT = 28;
-/** Rows drawn beyond each edge of the view. */
-const OVERSCAN = 12;
+/** Rows drawn beyond each edge of the view: each drawn row costs every redraw its layout. */
+const OVERSCAN = 6;
 /** The view's height taken before the table is laid out. */
 const ASSUMED_VIEW = 1200;
 /** Widest a column is drawn (longer text ends in an ellipsis). */
@@ -67,7 +70,8 @@ export function sampleRows(count: number, sample = SAMPLE_ROWS): number[] {
   return out;
 }
 
-export type Measure = (text: string, header: boolean) => number;
+/** A text's width in pixels; with `limit`, the sum may stop once it is past it. */
+export type Measure = (text: string, header: boolean, limit?: number) => number;
 
 /** Column widths in pixels (the row-number column first), from the sampled rows' text. */
 export function columnWidths(rows: Rows, measure: Measure): number[] {
@@ -96,11 +100,14 @@ function textMeasure(doc: Document): Measure {
   if (!ctx) return (text, header) => text.length * (header ? 7.6 : 7.1);
   const fonts = { body: `400 12.5px ${family}`, head: `600 12.5px ${family}` };
   let current = '';
-  return charWidths((ch, header) => {
+  const width = (ch: string, header: boolean) => {
     const font = header ? fonts.head : fonts.body;
     if (font !== current) ctx.font = current = font;
     return ctx.measureText(ch).width;
-  });
+  };
+  // The grid sets figures in tabular widths, which the canvas cannot: every digit as wide as the widest.
+  const figure = [false, true].map((header) => Math.max(...'0123456789'.split('').map((d) => width(d, header))));
+  return charWidths((ch, header) => (ch >= '0' && ch <= '9' ? figure[header ? 1 : 0] : width(ch, header)));
 }
 
 /**
@@ -111,13 +118,14 @@ function textMeasure(doc: Document): Measure {
  */
 export function charWidths(measureChar: (ch: string, header: boolean) => number): Measure {
   const known = [new Map<string, number>(), new Map<string, number>()];
-  return (text, header) => {
+  return (text, header, limit = Infinity) => {
     const widths = known[header ? 1 : 0];
     let sum = 0;
     for (const ch of text) {
       let w = widths.get(ch);
       if (w === undefined) widths.set(ch, (w = measureChar(ch, header)));
       sum += w;
+      if (sum > limit) break;
     }
     return sum;
   };
@@ -180,14 +188,52 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
     if (at < text.length) td.append(text.slice(at));
   }
 
+  // Column widths, and the room for text in each (the sampled widest texts fit; others may not).
+  const measure = textMeasure(doc);
+  const widths = rows.length ? columnWidths(rows, measure) : [];
+  const room = widths.map((w) => w - CELL_EXTRA);
+
+  function cellClass(r: number, c: number, text: string): string {
+    if (c === 0) return r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
+    return r > 0 && text && measure(text, false, room[c]) > room[c] ? 'viewer-grid-cut' : '';
+  }
+
   function fillRow(tr: HTMLTableRowElement, r: number): void {
     const texts = rowTexts(rows, r);
     const hits = hitsByRow.get(r);
     for (let c = 0; c < texts.length; c++) {
       const td = doc.createElement(r === 0 ? 'th' : 'td');
-      if (c === 0) td.className = r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
-      cellInto(td, texts[c], hits?.filter((h) => h.col === c));
+      const text = texts[c];
+      const cls = cellClass(r, c, text);
+      if (cls) td.className = cls;
+      cellInto(td, text, hits?.filter((h) => h.col === c));
       tr.appendChild(td);
+    }
+  }
+
+  /**
+   * Turns drawn row `tr` into row `r` in place: its cells' texts are set, so
+   * the row keeps its elements and their styles; a row with marks is drawn anew.
+   */
+  function refill(tr: HTMLTableRowElement, r: number): void {
+    tr.dataset.row = String(r);
+    drawnRows.set(r, tr);
+    const texts = rowTexts(rows, r);
+    if (hitsByRow.has(r) || tr.querySelector('mark')) {
+      tr.replaceChildren();
+      fillRow(tr, r);
+      return;
+    }
+    const cells = tr.children;
+    for (let c = 0; c < texts.length; c++) {
+      const td = cells[c];
+      const text = texts[c];
+      const cls = cellClass(r, c, text);
+      if (td.className !== cls) td.className = cls;
+      const node = td.firstChild;
+      if (node && !node.nextSibling && node.nodeType === 3) {
+        if ((node as Text).data !== text) (node as Text).data = text;
+      } else td.textContent = text;
     }
   }
 
@@ -211,10 +257,16 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
     if (next.start === win.start && next.end === win.end) return;
     const overlap = next.start < win.end && win.start < next.end;
     if (!overlap) {
-      for (const tr of drawnRows.values()) tr.remove();
+      // A jump: the drawn rows, in order, become the new ones (fewer or more at the ends).
+      const old = [...drawnRows.keys()].sort((a, b) => a - b).map((r) => drawnRows.get(r)!);
       drawnRows.clear();
       const frag = doc.createDocumentFragment();
-      for (let i = next.start; i < next.end; i++) frag.appendChild(makeRow(i + 1));
+      for (let i = next.start; i < next.end; i++) {
+        const tr = old[i - next.start];
+        if (tr) refill(tr, i + 1);
+        else frag.appendChild(makeRow(i + 1));
+      }
+      for (let k = next.end - next.start; k < old.length; k++) old[k].remove();
       body.insertBefore(frag, bottomSpacer.parentNode ? bottomSpacer : null);
     } else {
       for (const [r, tr] of drawnRows) {
@@ -238,7 +290,6 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
   fillRow(headRow, 0);
   if (rows.length) {
     const colgroup = doc.createElement('colgroup');
-    const widths = columnWidths(rows, textMeasure(doc));
     for (const w of widths) {
       const col = doc.createElement('col');
       col.style.width = `${w}px`;
