@@ -19,7 +19,7 @@ import { memo } from 'preact/compat';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
 import { isCreated } from '../foundation/created-files';
-import { Icon } from '../foundation/icons';
+import { Icon, type IconName } from '../foundation/icons';
 import { formatSize, rowIcon, typeLabel, type FileRow, type SortColumn, type SortOrder } from './files-model';
 
 export const ROW_HEIGHT = 34;
@@ -69,6 +69,11 @@ interface RowProps {
   shown: boolean;
 }
 
+/** A row's icon, drawn again only when the row's kind changes (most rows written with another file keep theirs). */
+const RowIcon = memo(function RowIcon({ name, dir }: { name: IconName; dir: boolean }) {
+  return <Icon name={name} size={16} glow={false} class={dir ? 'fl3-ico-dir' : 'fl3-ico'} />;
+});
+
 const Row = memo(function Row({ row, selected, created, fullPath, shown }: RowProps) {
   const size = formatSize(row);
   return (
@@ -79,7 +84,7 @@ const Row = memo(function Row({ row, selected, created, fullPath, shown }: RowPr
     >
       <td class="fl3-name">
         <span class="fl3-namecell">
-          <Icon name={rowIcon(row)} size={16} glow={false} class={row.is_dir ? 'fl3-ico-dir' : 'fl3-ico'} />
+          <RowIcon name={rowIcon(row)} dir={row.is_dir} />
           <span class="fl3-nametext">{fullPath ? row.path : row.name}</span>
           {created && <span class="fl3-createdtag">new</span>}
         </span>
