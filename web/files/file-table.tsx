@@ -1,23 +1,37 @@
 // The table of the Files surface. Rows have one fixed height, so a long list
 // draws only the rows in view (with some to spare) between two spacers, and a
 // selection change redraws only the rows whose mark changed.
+//
+// Rows are keyed by their place in the list, not by path. A keystroke of a
+// vault search brings a new list: where a place keeps its row nothing is
+// done, and where it gets another row the row element stays and only the
+// cells whose text differs are written. Writing text into a row that is laid
+// out costs a fraction of building, styling and laying out a new one (and
+// keyed by path, a list that changed ahead of a row would rebuild or move
+// every row after it). Scrolling keeps the places of the rows that stay in
+// view, so it builds only the rows that come in.
+//
+// For the same reason a table that has nothing to show (an empty folder, a
+// search without hits) keeps the rows it drew last, hidden and without their
+// paths, so the next list that has rows writes into them.
 
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
 import { isCreated } from '../foundation/created-files';
-import { Icon } from '../foundation/icons';
+import { Icon, type IconName } from '../foundation/icons';
 import { formatSize, rowIcon, typeLabel, type FileRow, type SortColumn, type SortOrder } from './files-model';
 
 export const ROW_HEIGHT = 34;
-/** Lists shorter than this are drawn whole (a window with its spare rows is about as long). */
-export const WINDOW_FROM = 100;
 /**
- * Rows drawn beyond each edge of the view. Each keystroke of a vault search
- * can bring a whole new set of rows, and every one of them is built, laid out
- * and painted, so the spare rows are kept few.
+ * Lists shorter than this are drawn whole (a window with its spare rows is
+ * about as long). Any longer one is windowed: each keystroke of a vault search
+ * can bring up to 300 new rows, and every row drawn is written, laid out and
+ * painted again.
  */
-const OVERSCAN = 6;
+export const WINDOW_FROM = 40;
+/** Rows drawn beyond each edge of the view, for the same reason kept few. */
+const OVERSCAN = 3;
 
 const COLUMNS: ReadonlyArray<[SortColumn, string]> = [
   ['name', 'Name'],
@@ -51,19 +65,26 @@ interface RowProps {
   selected: boolean;
   created: boolean;
   fullPath: boolean;
+  /** False for a row kept hidden while the table shows nothing: it names no path. */
+  shown: boolean;
 }
 
-const Row = memo(function Row({ row, selected, created, fullPath }: RowProps) {
+/** A row's icon, drawn again only when the row's kind changes (most rows written with another file keep theirs). */
+const RowIcon = memo(function RowIcon({ name, dir }: { name: IconName; dir: boolean }) {
+  return <Icon name={name} size={16} glow={false} class={dir ? 'fl3-ico-dir' : 'fl3-ico'} />;
+});
+
+const Row = memo(function Row({ row, selected, created, fullPath, shown }: RowProps) {
   const size = formatSize(row);
   return (
     <tr
       class={`fl3-row${selected ? ' is-sel' : ''}${created ? ' is-new' : ''}`}
-      data-fpath={row.path}
-      aria-selected={selected}
+      data-fpath={shown ? row.path : undefined}
+      aria-selected={shown ? selected : undefined}
     >
       <td class="fl3-name">
         <span class="fl3-namecell">
-          <Icon name={rowIcon(row)} size={16} glow={false} class={row.is_dir ? 'fl3-ico-dir' : 'fl3-ico'} />
+          <RowIcon name={rowIcon(row)} dir={row.is_dir} />
           <span class="fl3-nametext">{fullPath ? row.path : row.name}</span>
           {created && <span class="fl3-createdtag">new</span>}
         </span>
@@ -76,6 +97,7 @@ const Row = memo(function Row({ row, selected, created, fullPath }: RowProps) {
 });
 
 export interface FileTableProps {
+  /** None: the table is hidden (its last rows kept for the next list) and the list shows its state instead. */
   rows: readonly FileRow[];
   selected: ReadonlySet<string>;
   sort: SortOrder;
@@ -96,6 +118,10 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
     return { top: el?.scrollTop ?? 0, height: el?.clientHeight ?? 0, head: ROW_HEIGHT };
   });
   const windowed = rows.length >= WINDOW_FROM;
+  const idle = rows.length === 0;
+  /** The window drawn last while there were rows: kept, hidden, while there are none. */
+  const kept = useRef<{ first: number; rows: readonly FileRow[]; fullPath: boolean } | null>(null);
+  const wasIdle = useRef(true);
 
   // Measured before the table is painted, so a corrected window costs no second frame.
   useLayoutEffect(() => {
@@ -116,7 +142,17 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
     };
   }, [windowed]);
 
-  const [first, end] = rowWindow(rows.length, view.top, view.height, view.head);
+  // Rows that come back after the table was hidden take the list's size now
+  // (the list may have been resized or scrolled back meanwhile); the effect
+  // above then finds the same and draws nothing twice.
+  let at = view;
+  const box = containerRef.current;
+  if (!idle && wasIdle.current && box) at = { top: box.scrollTop, height: box.clientHeight, head: view.head };
+  wasIdle.current = idle;
+  const [first, end] = rowWindow(rows.length, at.top, at.height, at.head);
+  if (!idle) kept.current = { first, rows: rows.slice(first, end), fullPath };
+  const drawn = kept.current;
+  if (!drawn) return null;
   const rowAt = (e: Event): FileRow | null => {
     const tr = (e.target as Element | null)?.closest?.('tr[data-fpath]');
     const path = tr?.getAttribute('data-fpath');
@@ -124,62 +160,71 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
   };
 
   return (
-    <table class="fl3-table" role="grid" aria-rowcount={rows.length}>
-      <colgroup>
-        <col class="fl3-col-name" />
-        <col class="fl3-col-type" />
-        <col class="fl3-col-mod" />
-        <col class="fl3-col-size" />
-      </colgroup>
-      <thead>
-        <tr>
-          {COLUMNS.map(([col, label]) => {
-            const on = sort.col === col;
-            return (
-              <th key={col} class={`fl3-th fl3-th-${col}${on ? ' is-on' : ''}`} aria-sort={on ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none'}>
-                <button type="button" class="fl3-sortbtn" onClick={() => onSort(col)}>
-                  {label}
-                  {on && <Icon name={sort.dir === 1 ? 'chevron-down' : 'chevron'} size={12} glow={false} class={sort.dir === 1 ? 'fl3-sort-asc' : 'fl3-sort-desc'} />}
-                </button>
-              </th>
-            );
-          })}
-        </tr>
-      </thead>
-      <tbody
-        onMouseDown={(e) => {
-          if (e.shiftKey) e.preventDefault(); // no text selection on a range click
-        }}
-        onClick={(e) => {
-          const row = rowAt(e);
-          if (row) onRowClick(row.path, { shift: e.shiftKey, toggle: e.ctrlKey || e.metaKey });
-        }}
-        onDblClick={(e) => {
-          const row = rowAt(e);
-          if (row) onRowOpen(row);
-        }}
-        onContextMenu={(e) => {
-          const row = rowAt(e);
-          if (!row) return;
-          e.preventDefault();
-          e.stopPropagation();
-          onRowMenu(row.path, e.clientX, e.clientY);
-        }}
-      >
-        {first > 0 && (
-          <tr class="fl3-spacer" aria-hidden="true" style={{ height: `${first * ROW_HEIGHT}px` }}>
-            <td colSpan={4} />
+    <div class={`fl3-tablebox${idle ? ' is-idle' : ''}`} aria-hidden={idle ? 'true' : undefined}>
+      <table class="fl3-table" role="grid" aria-rowcount={rows.length}>
+        <colgroup>
+          <col class="fl3-col-name" />
+          <col class="fl3-col-type" />
+          <col class="fl3-col-mod" />
+          <col class="fl3-col-size" />
+        </colgroup>
+        <thead>
+          <tr>
+            {COLUMNS.map(([col, label]) => {
+              const on = sort.col === col;
+              return (
+                <th key={col} class={`fl3-th fl3-th-${col}${on ? ' is-on' : ''}`} aria-sort={on ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none'}>
+                  <button type="button" class="fl3-sortbtn" tabIndex={idle ? -1 : undefined} onClick={() => onSort(col)}>
+                    {label}
+                    {on && <Icon name={sort.dir === 1 ? 'chevron-down' : 'chevron'} size={12} glow={false} class={sort.dir === 1 ? 'fl3-sort-asc' : 'fl3-sort-desc'} />}
+                  </button>
+                </th>
+              );
+            })}
           </tr>
-        )}
-        {rows.slice(first, end).map((row) => (
-          <Row key={row.path} row={row} selected={selected.has(row.path)} created={!row.is_dir && isCreated(row.path)} fullPath={fullPath} />
-        ))}
-        {end < rows.length && (
-          <tr class="fl3-spacer" aria-hidden="true" style={{ height: `${(rows.length - end) * ROW_HEIGHT}px` }}>
-            <td colSpan={4} />
-          </tr>
-        )}
-      </tbody>
-    </table>
+        </thead>
+        <tbody
+          onMouseDown={(e) => {
+            if (e.shiftKey) e.preventDefault(); // no text selection on a range click
+          }}
+          onClick={(e) => {
+            const row = rowAt(e);
+            if (row) onRowClick(row.path, { shift: e.shiftKey, toggle: e.ctrlKey || e.metaKey });
+          }}
+          onDblClick={(e) => {
+            const row = rowAt(e);
+            if (row) onRowOpen(row);
+          }}
+          onContextMenu={(e) => {
+            const row = rowAt(e);
+            if (!row) return;
+            e.preventDefault();
+            e.stopPropagation();
+            onRowMenu(row.path, e.clientX, e.clientY);
+          }}
+        >
+          {!idle && first > 0 && (
+            <tr class="fl3-spacer" aria-hidden="true" style={{ height: `${first * ROW_HEIGHT}px` }}>
+              <td colSpan={4} />
+            </tr>
+          )}
+          {drawn.rows.map((row, i) => (
+            <Row
+              key={drawn.first + i}
+              row={row}
+              selected={!idle && selected.has(row.path)}
+              created={!row.is_dir && isCreated(row.path)}
+              fullPath={drawn.fullPath}
+              shown={!idle}
+            />
+          ))}
+          {!idle && end < rows.length && (
+            <tr class="fl3-spacer" aria-hidden="true" style={{ height: `${(rows.length - end) * ROW_HEIGHT}px` }}>
+              <td colSpan={4} />
+            </tr>
+          )}
+        </tbody>
+      </table>
+    </div>
   );
 }

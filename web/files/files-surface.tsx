@@ -51,6 +51,7 @@ import {
 } from './files-state';
 
 const SKELETON_ROWS = 7;
+const NO_ROWS: readonly FileRow[] = [];
 
 function isTextEntry(el: Element | null): boolean {
   if (!el) return false;
@@ -219,24 +220,21 @@ function FileList({ list, onRowMenu }: ListProps) {
   const showRows = rows.length > 0 && !(mode === 'folder' && (entries.value === null || loadFailed.value));
   return (
     <div class="w3-scroll fl3-list" ref={list} tabIndex={0} aria-label="Files">
-      {showRows ? (
-        <FileTable
-          rows={rows}
-          selected={selection.value.paths}
-          sort={sortOrder.value}
-          fullPath={mode === 'search'}
-          containerRef={list}
-          onSort={(col) => (sortOrder.value = nextSort(sortOrder.peek(), col))}
-          onRowClick={(path, mods) => {
-            previewSettleMs.value = 0;
-            selection.value = clickSelect(selection.peek(), shownPaths.peek(), path, mods);
-          }}
-          onRowOpen={(row: FileRow) => openRow(row)}
-          onRowMenu={onRowMenu}
-        />
-      ) : (
-        <ListState />
-      )}
+      <FileTable
+        rows={showRows ? rows : NO_ROWS}
+        selected={selection.value.paths}
+        sort={sortOrder.value}
+        fullPath={mode === 'search'}
+        containerRef={list}
+        onSort={(col) => (sortOrder.value = nextSort(sortOrder.peek(), col))}
+        onRowClick={(path, mods) => {
+          previewSettleMs.value = 0;
+          selection.value = clickSelect(selection.peek(), shownPaths.peek(), path, mods);
+        }}
+        onRowOpen={(row: FileRow) => openRow(row)}
+        onRowMenu={onRowMenu}
+      />
+      {!showRows && <ListState />}
     </div>
   );
 }
