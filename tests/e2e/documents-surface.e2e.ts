@@ -1,5 +1,6 @@
 // The Documents surface in the built page against the local service: the
-// rail and the library of an empty registry, a document built through the
+// rail and the library of an empty registry, the templates' schematic pages
+// drawn where each look puts its pieces, a document built through the
 // five steps and found in the library, a save that fails, the address that
 // opens the wizard, the project scope, the wizard kept or opened anew, and a
 // library of hundreds drawn a screenful at a time.
