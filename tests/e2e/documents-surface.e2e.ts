@@ -1,5 +1,6 @@
 // The Documents surface in the built page against the local service: the
-// rail and the library of an empty registry, a document built through the
+// rail and the library of an empty registry, the templates' schematic pages
+// drawn where each look puts its pieces, a document built through the
 // five steps and found in the library, a save that fails, the address that
 // opens the wizard, the project scope, the wizard kept or opened anew, and a
 // library of hundreds drawn a screenful at a time.
@@ -42,6 +43,59 @@ describe('the Documents surface', () => {
     expect(await text(page, '.doc-empty-title')).toBe('No documents yet');
     expect(await text(page, '.doc-empty-line')).toBe('Build your first enterprise document from a standard, template and research.');
     await shot(page, 'library-empty-dark');
+  });
+
+  it("draws each template's schematic page where its pieces belong", async () => {
+    await page.click('.doc-rail-tab[data-view="templates"]');
+    await page.waitForSelector('[data-card="tpl-tpl-model"] .doc-tt');
+    // Each drawn piece of a card's thumbnail as [left, top, width, height], from
+    // the box's inner edge, rounded to a tenth of a pixel; and the inner width.
+    const pieces = (card: string) =>
+      page.$eval(`[data-card="${card}"] .doc-tt`, (box) => {
+        const at = box.getBoundingClientRect();
+        const r10 = (n: number) => Math.round(n * 10) / 10;
+        const drawn = [...box.children].filter((p) => getComputedStyle(p).display !== 'none');
+        return {
+          inner: box.clientWidth,
+          at: drawn.map((p) => {
+            const r = p.getBoundingClientRect();
+            return [r10(r.left - at.left - 1), r10(r.top - at.top - 1), r10(r.width), r10(r.height)];
+          }),
+        };
+      });
+    const near = (got: number[][], want: number[][]) => {
+      expect(got.length).toBe(want.length);
+      const off = got.flatMap((r, i) => r.filter((n, j) => Math.abs(n - want[i][j]) > 0.6).map((n) => `piece ${i}: ${r} for ${want[i]}`));
+      expect(off).toEqual([]);
+    };
+
+    const memo = await pieces('tpl-tpl-memo');
+    const line = memo.inner - 26;
+    near(memo.at, [0, 20, 30, 40, 50, 60].map((y, i) => [13, 13 + y, line * [0.42, 1, 1, 0.86, 0.94, 0.6][i], 4]));
+
+    const doc = await pieces('tpl-tpl-consulting');
+    const col = (doc.inner - 34) / 2;
+    near(doc.at, [
+      [13, 13, (doc.inner - 26) * 0.58, 4],
+      ...[1, 0.88, 1, 0.7].map((k, i) => [13, 33 + 9 * i, col * k, 4]),
+      ...[0.82, 1, 0.6, 0.9].map((k, i) => [doc.inner / 2 + 4, 33 + 9 * i, col * k, 4]),
+    ]);
+
+    const deck = await pieces('tpl-tpl-deck');
+    const slide = deck.inner - 24;
+    const bottom = 150 - 2 - 12;
+    near(deck.at, [[12, 12, 22, 22], [12, bottom - 24, slide * 0.7, 4], [12, bottom - 14, slide * 0.92, 4], [12, bottom - 4, slide * 0.45, 4]]);
+
+    // The sheet: the first row's ground, then the rules between its four columns and five rows.
+    const sheet = await pieces('tpl-tpl-model');
+    const [w, h] = [sheet.inner, 148];
+    near(sheet.at, [
+      [0, 0, w, h / 5],
+      ...[1, 2, 3].map((k) => [(w * k) / 4 - 1, 0, 2, h]),
+      ...[1, 2, 3, 4].map((k) => [0, (h * k) / 5 - 1, w, 2]),
+    ]);
+    await shot(page, 'templates-dark');
+    await page.click('.doc-rail-tab[data-view="library"]');
   });
 
   it('builds a document from the first records, shows it, and lists it', async () => {

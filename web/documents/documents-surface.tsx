@@ -264,6 +264,10 @@ interface LibraryRowsProps {
 // Only the rows of cards near the view are drawn, so a library of thousands,
 // or a change of scope over it, costs a screenful. Each row is laid out on the
 // grid's own columns, which keeps the cards where one grid would put them.
+// Rows and cards are keyed by place, not by document: a change of scope or a
+// reload hands the cards drawn new documents to show, which costs their texts
+// and classes, not a screenful of new elements. Heights stay kept by row: a
+// row drawn again is measured again, and one not drawn is a guess either way.
 function LibraryRows({ docs, columns, onOpen, rowHeight }: LibraryRowsProps) {
   const rows = Math.ceil(docs.length / columns);
   // The height rows stood at in the list this one replaces, kept for its life.
@@ -279,8 +283,8 @@ function LibraryRows({ docs, columns, onOpen, rowHeight }: LibraryRowsProps) {
       attrs={{ 'data-cards': docs.length, 'data-columns': columns }}
       row={(i) => (
         <div key={i} class="doc-lib-row" data-row={i} style={{ gridTemplateColumns: LIBRARY_COLUMNS }}>
-          {docs.slice(i * columns, (i + 1) * columns).map((d) => (
-            <DocumentCard key={d.id} doc={d} onOpen={onOpen} />
+          {docs.slice(i * columns, (i + 1) * columns).map((d, place) => (
+            <DocumentCard key={place} doc={d} onOpen={onOpen} />
           ))}
         </div>
       )}
@@ -292,11 +296,10 @@ function LibraryGrid({ docs, onOpen }: { docs: readonly DocumentRecord[]; onOpen
   const box = useRef<HTMLDivElement>(null);
   const columns = useLibraryColumns(box);
   const rowHeight = useRef(CARD_ROW_GUESS_PX);
-  const scope = projectScope.value;
   return (
     <div ref={box} class="doc-grid doc-library doc-fadeup">
-      {/* Heights measured for one scope or one width belong to other rows in another. */}
-      {columns > 0 && <LibraryRows key={`${scope}|${columns}`} docs={docs} columns={columns} onOpen={onOpen} rowHeight={rowHeight} />}
+      {/* Heights measured at one width belong to other rows at another. */}
+      {columns > 0 && <LibraryRows key={columns} docs={docs} columns={columns} onOpen={onOpen} rowHeight={rowHeight} />}
     </div>
   );
 }

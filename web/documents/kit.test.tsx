@@ -109,20 +109,6 @@ describe('TemplateThumb', () => {
     expect([html('pdf'), html(undefined), html('poster')]).toEqual([doc, doc, doc]);
     expect(new Set([doc, html('deck'), html('sheet'), html('memo')]).size).toBe(4);
   });
-
-  it('gives the sheet four columns of five rows, the first row in the soft accent', () => {
-    const grid = draw(<TemplateThumb variant="sheet" />).firstElementChild as HTMLElement;
-    const cells = [...grid.children] as HTMLElement[];
-    expect([grid.style.gridTemplateColumns, grid.style.gridTemplateRows, cells.length]).toEqual(['repeat(4, 1fr)', 'repeat(5, 1fr)', 20]);
-    expect(cells.map((c) => c.style.background === 'var(--acc-soft)')).toEqual(Array.from({ length: 20 }, (_, i) => i < 4));
-  });
-
-  it('draws the memo as an accent bar, a gap and five bars of the given widths', () => {
-    const page = draw(<TemplateThumb variant="memo" />).firstElementChild as HTMLElement;
-    expect([...page.children].map((c) => (c as HTMLElement).style.width || `gap ${(c as HTMLElement).style.height}`)).toEqual([
-      '42%', 'gap 4px', '100%', '100%', '86%', '94%', '60%',
-    ]);
-  });
 });
 
 describe('DesignSystemCard', () => {

@@ -121,94 +121,29 @@ export function SourceBadge({ source }: { source?: string }) {
 // ---------------------------------------------------------------------------
 // Thumbnails
 
-function Bar({ width, color = 'var(--hair2)' }: { width: string; color?: string }) {
-  return <div style={{ height: 4, borderRadius: 2, width, background: color, flexShrink: 0 }} />;
-}
+const THUMB_VARIANTS: ReadonlySet<string> = new Set(['deck', 'sheet', 'memo']);
 
-const frame: Style = {
-  width: '100%', height: '100%', boxSizing: 'border-box', borderRadius: 7, border: '1px solid var(--hair)', overflow: 'hidden',
-};
-const page: Style = { ...frame, background: 'var(--elev)', padding: 13, display: 'flex', flexDirection: 'column', gap: 6 };
-const Gap = () => <div style={{ height: 4, flexShrink: 0 }} />;
-
-function DeckThumb() {
-  return (
-    <div
-      style={{
-        ...frame, padding: 12, display: 'flex', flexDirection: 'column', justifyContent: 'space-between',
-        background: 'radial-gradient(120% 120% at 72% 18%, var(--acc-soft), transparent 58%), #0a111e',
-      }}
-    >
-      <div
-        style={{
-          width: 22, height: 22, borderRadius: '50%', flexShrink: 0,
-          background: 'radial-gradient(circle at 40% 35%, var(--acc), transparent 70%)', boxShadow: '0 0 16px var(--acc-line)',
-        }}
-      />
-      <div style={{ display: 'flex', flexDirection: 'column', gap: 6 }}>
-        <Bar width="70%" color="var(--acc)" />
-        <Bar width="92%" color="rgba(255,255,255,.55)" />
-        <Bar width="45%" color="rgba(255,255,255,.28)" />
-      </div>
-    </div>
-  );
-}
-
-function SheetThumb() {
-  return (
-    <div
-      style={{
-        ...frame, background: 'var(--elev)', display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gridTemplateRows: 'repeat(5, 1fr)',
-      }}
-    >
-      {Array.from({ length: 20 }, (_, i) => (
-        <div key={i} style={{ border: '1px solid var(--hair)', background: i < 4 ? 'var(--acc-soft)' : undefined }} />
-      ))}
-    </div>
-  );
-}
-
-function MemoThumb() {
-  return (
-    <div style={page}>
-      <Bar width="42%" color="var(--acc)" />
-      <Gap />
-      {['100%', '100%', '86%', '94%', '60%'].map((w, i) => (
-        <Bar key={i} width={w} />
-      ))}
-    </div>
-  );
-}
-
-function Column({ widths }: { widths: string[] }) {
-  return (
-    <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 5 }}>
-      {widths.map((w, i) => (
-        <Bar key={i} width={w} />
-      ))}
-    </div>
-  );
-}
-
-function DocThumb() {
-  return (
-    <div style={page}>
-      <Bar width="58%" color="var(--acc)" />
-      <Gap />
-      <div style={{ display: 'flex', gap: 8 }}>
-        <Column widths={['100%', '88%', '100%', '70%']} />
-        <Column widths={['82%', '100%', '60%', '90%']} />
-      </div>
-    </div>
-  );
-}
-
-/** A schematic page of the variant, filling its box; "doc", "pdf" and anything unknown draw the same two-column page. */
+/**
+ * A schematic page of the variant, filling its box; "doc", "pdf" and anything
+ * unknown draw the same two-column page. The style sheet draws it ("doc-tt"):
+ * the same nine pieces for every variant, placed by its class, so a card that
+ * shows another record changes one class and builds no element.
+ */
 export function TemplateThumb({ variant }: { variant?: string }) {
-  if (variant === 'deck') return <DeckThumb />;
-  if (variant === 'sheet') return <SheetThumb />;
-  if (variant === 'memo') return <MemoThumb />;
-  return <DocThumb />;
+  const look = variant && THUMB_VARIANTS.has(variant) ? variant : 'doc';
+  return (
+    <span class={`doc-tt is-${look}`} aria-hidden="true">
+      <i />
+      <i />
+      <i />
+      <i />
+      <i />
+      <i />
+      <i />
+      <i />
+      <i />
+    </span>
+  );
 }
 
 // ---------------------------------------------------------------------------
