@@ -1,9 +1,12 @@
 // The page script: the theme first (before anything is drawn), the surfaces
 // this build carries and the document viewer's canvas beside them, then the
 // root component, which runs the sign-in check and shows the splash, the login
-// screen or the workspace. Home is drawn first after sign-in and comes with
-// this script; every other surface's code, and the canvas's, loads when it is
-// first shown, or ahead once the signed-in workspace is idle.
+// screen or the workspace. Home and the workspace frame are drawn first after
+// sign-in and come with this script; every other surface's code, the canvas's,
+// and that of the frame's parts shown on demand (menus, tabs, the situation
+// drawer, the presence actions, the send-to-plan bar, an app's frame, the
+// login screen) loads when it is first shown, or ahead once the signed-in
+// workspace is idle.
 import { effect, signal } from '@preact/signals';
 import { render } from 'preact';
 import { authState } from './foundation/auth-state';
@@ -70,7 +73,15 @@ onShellFlush(() => flushEverything());
 
 const stopWatch = effect(() => {
   if (authState.value !== 'authed') return;
-  preloadWhenIdle([...Object.values(later), viewerCanvas, selectionBar, extensionFrame, { preload: preloadShellExtras }, { preload: preloadPresenceActions }, { preload: preloadLoginScreen }]);
+  preloadWhenIdle([
+    ...Object.values(later),
+    viewerCanvas,
+    selectionBar,
+    extensionFrame,
+    { preload: preloadShellExtras },
+    { preload: preloadPresenceActions },
+    { preload: preloadLoginScreen },
+  ]);
   queueMicrotask(() => stopWatch());
 });
 
