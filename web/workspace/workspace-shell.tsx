@@ -1,7 +1,8 @@
 // The workspace frame around every surface: background, top bar with its
 // popovers, surface tabs, the surface area with the viewer canvas, the
 // presence panel, the situation drawer, the toast, the send-to-plan bar and
-// the command palette.
+// the command palette. The open menus, the tab row and the situation drawer
+// are drawn from code that loads on first use (shell-extras.tsx).
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { takeRecoveryNotice } from '../foundation/bridge';
 import { initContextTrail } from '../foundation/context-trail';
@@ -20,9 +21,9 @@ import {
 import { BreathingGlow } from './breathing-glow';
 import { holdAnchor, keepInPlace } from './control-anchor';
 import { CommandPalette } from './command-palette';
+import { extrasNow } from './frame-extras';
 import { extensionNavItems, loadGrantedScopes, navItemByKey, navItems } from './navigation';
 import { installPaletteShortcut, openPalette, registerCommands, type PaletteCommand } from './palette';
-import { extrasNow } from './frame-extras';
 import { closePopover, openPopover, togglePopover, watchPopoverDismissal } from './popovers';
 import { PresencePanel } from './presence-panel';
 import { modelList, resetPresence } from './presence-state';
@@ -45,7 +46,7 @@ import {
   textSize,
   zoomPercent,
 } from './text-size';
-import { setAccent, setTheme, themeName, themeNames, accentNames } from './theme';
+import { accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
 
 /** The toast on a page that the shell reloaded after its web process ended. */
 export const PAGE_RELOADED_TEXT = 'The page stopped unexpectedly and was reloaded.';
