@@ -4,7 +4,7 @@
 // A signed-in start never needs the login screen: its code loads once the
 // check finds nobody signed in (the splash stays until it is here), or ahead
 // once the workspace is idle.
-import { useEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 import { authState, initAuth } from '../foundation/auth-state';
 import { BootSplash } from './boot-splash';
 import { lazyModule } from './lazy-surface';
@@ -23,7 +23,9 @@ function Login() {
 }
 
 export function AppRoot() {
-  useEffect(() => {
+  // Started as the splash is put in place, not a frame later: the token read
+  // and what waits on it begin at once.
+  useLayoutEffect(() => {
     let stop: (() => void) | null = null;
     let unmounted = false;
     void initAuth().then((end) => {
