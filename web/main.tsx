@@ -1,25 +1,28 @@
 // The page script: the theme first (before anything is drawn), the surfaces
 // this build carries and the document viewer's canvas beside them, then the
 // root component, which runs the sign-in check and shows the splash, the login
-// screen or the workspace. Home is drawn first after sign-in and comes with
-// this script; every other surface's code, and the canvas's, loads when it is
-// first shown, or ahead once the signed-in workspace is idle.
-import { effect } from '@preact/signals';
+// screen or the workspace. Home and the workspace frame are drawn first after
+// sign-in and come with this script; every other surface's code, the canvas's,
+// and that of the frame's parts shown on demand (menus, tabs, the situation
+// drawer, the presence actions, the send-to-plan bar, an app's frame, the
+// login screen) loads when it is first shown, or ahead once the signed-in
+// workspace is idle.
+import { effect, signal } from '@preact/signals';
 import { render } from 'preact';
 import { authState } from './foundation/auth-state';
 import { installSameTextGuard } from './foundation/same-text';
 import { onShellFlush } from './foundation/bridge';
 import { flushEverything } from './foundation/page-flush';
-import { AppRoot } from './workspace/app-root';
+import { AppRoot, preloadLoginScreen } from './workspace/app-root';
 import { openRequest } from './foundation/open-requests';
 import { HomeSurface } from './workspace/home-surface';
-import { lazyPart, lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
-import { SelectionToPlanBar } from './plan/selection-bar';
-import { ExtensionFrame } from './memory/extension-frame';
+import { lazyFrame, lazyPart, lazySurface, preloadWhenIdle } from './workspace/lazy-surface';
 import { loadInstalledExtensions } from './memory/extensions';
 import { registerExtensionFrame, registerSurfaces } from './workspace/routes';
 import { registerShellParts } from './workspace/shell-parts';
 import { initTheme } from './workspace/theme';
+import { preloadPresenceActions } from './workspace/presence-panel';
+import { preloadShellExtras } from './workspace/frame-extras';
 
 installSameTextGuard();
 initTheme();
@@ -52,15 +55,33 @@ const viewerCanvas = lazyPart(
   () => windowDocument || openRequest.value !== null,
 );
 registerShellParts({ viewerCanvas: viewerCanvas.component });
-registerShellParts({ selectionBar: SelectionToPlanBar });
-registerExtensionFrame(ExtensionFrame);
+// The send-to-plan bar loads with the first mouse release (its own listener
+// then takes that release's selection), or ahead once the workspace is idle.
+const mouseReleased = signal(false);
+if (typeof document !== 'undefined') document.addEventListener('mouseup', () => (mouseReleased.value = true), { once: true, capture: true });
+const selectionBar = lazyPart(
+  'send-to-plan bar',
+  () => import('./plan/selection-bar').then((m) => m.SelectionToPlanBar),
+  () => mouseReleased.value,
+);
+registerShellParts({ selectionBar: selectionBar.component });
+const extensionFrame = lazyFrame(() => import('./memory/extension-frame').then((m) => m.ExtensionFrame));
+registerExtensionFrame(extensionFrame.component);
 registerShellParts({ loadInstalledExtensions });
 // Before a window of the shell closes, everything typed is written.
 onShellFlush(() => flushEverything());
 
 const stopWatch = effect(() => {
   if (authState.value !== 'authed') return;
-  preloadWhenIdle([...Object.values(later), viewerCanvas]);
+  preloadWhenIdle([
+    ...Object.values(later),
+    viewerCanvas,
+    selectionBar,
+    extensionFrame,
+    { preload: preloadShellExtras },
+    { preload: preloadPresenceActions },
+    { preload: preloadLoginScreen },
+  ]);
   queueMicrotask(() => stopWatch());
 });
 

@@ -106,11 +106,13 @@ function signedInStart(): Promise<SignedInStart> {
       cleanup(env);
       end(() => reject(new Error('the program ended before Home asked for anything')));
     });
+    // Home's lists may be asked before "/api/mobile/me" (both wait only for
+    // the token): the run ends once both were asked.
     const poll = setInterval(() => {
       const home = svc.log.entries.find((e) => HOME_PATHS.has(e.path));
-      if (!home) return;
       const me = svc.log.entries.find((e) => e.path === '/api/mobile/me');
-      end(() => resolve({ loaded, me: me ? me.at - t0 : NaN, home: home.at - t0 }));
+      if (!home || !me) return;
+      end(() => resolve({ loaded, me: me.at - t0, home: home.at - t0 }));
     }, 5);
     const limit = setTimeout(() => end(() => reject(new Error('no Home request within 30 s'))), 30000);
   });

@@ -44,8 +44,8 @@ function answerWith(svc: FakeService, lists: { nextsteps?: unknown; risks?: unkn
 
 const fixture = () => answerWith(rig.svc, { nextsteps: NEXT_STEPS, risks: RISKS, meetings: MEETINGS, sessions: SESSIONS });
 
-async function homeAt(time: string, theme = 'dark'): Promise<Page> {
-  const page = await openWorkspace(rig, { time, theme });
+async function homeAt(time: string, theme = 'dark', storage?: Record<string, string>): Promise<Page> {
+  const page = await openWorkspace(rig, { time, theme, storage });
   await waitForText(page, '.hm-headline', /^Good/);
   await page.waitForSelector('.hm-totals');
   return page;
@@ -131,6 +131,21 @@ describe('Home', () => {
     expect(await texts(page, '.hm-note')).toEqual(['Nothing open. Open Plan to block your day.', 'Capture a meeting with one click.', 'No active risks logged.']);
     expect(await texts(page, '.hm-chip')).toEqual(['0 open steps', '0 meetings']);
     await page.close();
+  });
+
+  it('asks each list once at a start, and again for the organisation the sign-in check chose instead of the stored one', async () => {
+    fixture();
+    const LISTS = ['nextsteps', 'risks', 'meetings', 'sessions'];
+    const asked = () => LISTS.map((name) => rig.svc.log.filter('GET', `/api/mobile/${name}`).map((e) => e.headers['x-lyrvan-active-org']));
+    const kept = await homeAt('2026-03-02T09:00:00');
+    expect(asked()).toEqual(LISTS.map(() => ['org_northwind']));
+    await kept.close();
+    rig.svc.log.clear();
+    // A stored organisation without a vault: the answer of "/api/mobile/me" makes the other one active.
+    const moved = await homeAt('2026-03-02T09:00:00', 'dark', { 'lyrvan.active.org': 'org_fernhill' });
+    for (const orgs of asked()) expect(orgs.at(-1)).toBe('org_northwind');
+    expect(await text(moved, '.hm-headline')).toMatch(/^Good morning, Mira\. You have 2 due today/);
+    await moved.close();
   });
 
   it('shows nothing but empty cards when every list is refused', async () => {

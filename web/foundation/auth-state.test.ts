@@ -129,6 +129,52 @@ describe('refreshAuthState', () => {
     expect(count('/api/mobile/me')).toBe(2);
   });
 
+  it('runs the start-up work once, on the page\'s first check when it finds a token, before "/api/mobile/me" answers', async () => {
+    await load();
+    const runs: string[] = [];
+    state.onStartToken(() => runs.push(`start, ${count('/api/mobile/me')} asked`));
+    storeToken();
+    let answerMe = () => {};
+    routes['/api/mobile/me'] = () => new Promise<Response>((ok) => (answerMe = () => ok(json(ME))));
+    const first = state.refreshAuthState();
+    await vi.waitFor(() => expect(count('/api/mobile/me')).toBe(1));
+    expect(runs).toEqual(['start, 0 asked']);
+    answerMe();
+    await first;
+    expect(state.authState.value).toBe('authed');
+    routes['/api/mobile/me'] = () => json(ME);
+    await state.refreshAuthState();
+    expect(runs).toHaveLength(1);
+  });
+
+  it('runs no start-up work when the first check finds no token', async () => {
+    await load({ inShell: true });
+    const runs: number[] = [];
+    state.onStartToken(() => runs.push(1));
+    await state.refreshAuthState();
+    storeToken();
+    await state.refreshAuthState();
+    expect(state.authState.value).toBe('authed');
+    expect(runs).toEqual([]);
+  });
+
+  it('with the token refused, ends its check only once what the start-up work asked has answered', async () => {
+    await load();
+    storeToken();
+    routes['/api/mobile/me'] = () => json({}, 401);
+    let answerEarly = () => {};
+    const early = new Promise<void>((ok) => (answerEarly = ok));
+    state.onStartToken(() => early);
+    let ended = false;
+    const check = state.refreshAuthState().then(() => (ended = true));
+    await vi.waitFor(() => expect(count('/api/mobile/me')).toBe(1));
+    await new Promise((ok) => setTimeout(ok, 0));
+    expect(ended).toBe(false);
+    answerEarly();
+    await check;
+    expect(state.authState.value).toBe('anon');
+  });
+
   it('in a browser, probes the cookie session below the stored base', async () => {
     await load();
     await state.refreshAuthState();

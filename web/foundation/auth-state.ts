@@ -60,11 +60,41 @@ async function probeCookieSession(): Promise<boolean> {
   }
 }
 
+let startWork: Array<() => unknown> = [];
+
+/**
+ * Work of a signed-in start that needs only the token: run once, when the
+ * page's first check finds one, beside "/api/mobile/me" rather than after it
+ * (Home asks for its lists then). Whoever uses what it started checks that it
+ * still fits: the answer of "/api/mobile/me" may choose another organisation.
+ * RUN answers what it started (a promise), so a check that finds the token
+ * refused ends only after those answers, whose 401s it then answers itself.
+ */
+export function onStartToken(run: () => unknown): void {
+  startWork.push(run);
+}
+
+function runStartWork(): Promise<unknown> {
+  const work = startWork;
+  startWork = [];
+  const runs = work.map((run) => {
+    try {
+      return run();
+    } catch (err) {
+      console.error('start-up work failed', err);
+      return undefined;
+    }
+  });
+  return Promise.allSettled(runs);
+}
+
 async function check(): Promise<AuthState> {
   const token = await getAccessToken();
   if (token) {
+    const early = authState.peek() === 'booting' ? runStartWork() : null;
     const me = await fetchMe();
     if (!rejectedCredentials(me)) return 'authed'; // an unreachable service keeps the session
+    await early;
     // The service refused the token (a mistyped pasted one, a revoked one):
     // one refresh when there is something to refresh with, else sign-in.
     if (await hasRefreshToken()) {

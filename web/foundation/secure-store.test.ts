@@ -45,6 +45,32 @@ describe('ShellSecureStore', () => {
     for (const v of shell.kv.values()) expect(v.length).toBeLessThanOrEqual(CREDENTIAL_VALUE_LIMIT);
   });
 
+  it('answers reads of a key asked while one is on its way with that read; a write from here ends the sharing', async () => {
+    shell.kv.set('lyrvan.tok.access', 'first');
+    let release = () => {};
+    const held = new Promise<void>((ok) => (release = ok));
+    // The first read's answer is held until the test lets it go.
+    shell.override = (cmd, args) => {
+      if (cmd !== 'kv_get') return undefined;
+      const value = shell.kv.get(String(args.key)) ?? null;
+      return held.then(() => value);
+    };
+    const reads = [store.get('lyrvan.tok.access'), store.get('lyrvan.tok.access'), store.get('lyrvan.tok.other')];
+    const kvGets = () => shell.calls.filter((c) => c.cmd === 'kv_get').map((c) => c.args.key);
+    expect(kvGets()).toEqual(['lyrvan.tok.access', 'lyrvan.tok.other']);
+    const writing = store.set('lyrvan.tok.access', 'second');
+    const afterWrite = writing.then(() => store.get('lyrvan.tok.access'));
+    release();
+    expect(await Promise.all(reads)).toEqual(['first', 'first', null]);
+    await writing;
+    shell.override = undefined;
+    expect(await afterWrite).toBe('second');
+    // Nothing stays shared once the answers are in: a later read asks again.
+    const before = kvGets().length;
+    expect(await store.get('lyrvan.tok.access')).toBe('second');
+    expect(kvGets().length).toBe(before + 1);
+  });
+
   it('leaves no parts of an earlier long value behind when overwritten or deleted', async () => {
     await store.set('lyrvan.tok.access', longToken(4000));
     await store.set('lyrvan.tok.access', longToken(2000, 'q'));

@@ -81,6 +81,25 @@ export class ShellSecureStore implements SecureStore {
     return typeof v === 'string' ? v : null;
   }
 
+  // Reads under way, by key: a read asked for while one of the same key is
+  // on its way takes that one's answer (the start-up's requests each read
+  // the token at once; every native read is a round trip to the credential
+  // service). A write or delete of the key from here ends the sharing, so a
+  // read after it sees what it wrote.
+  private reading = new Map<string, Promise<string | null>>();
+
+  private readShared(key: string): Promise<string | null> {
+    const running = this.reading.get(key);
+    if (running) return running;
+    const read = this.readStored(key);
+    this.reading.set(key, read);
+    const done = () => {
+      if (this.reading.get(key) === read) this.reading.delete(key);
+    };
+    read.then(done, done);
+    return read;
+  }
+
   /** Reads a value from the credential store; rejects when the bridge fails. */
   private async readStored(key: string): Promise<string | null> {
     const raw = await this.kvGet(key);
@@ -142,7 +161,7 @@ export class ShellSecureStore implements SecureStore {
   async get(key: string): Promise<string | null> {
     let stored: string | null;
     try {
-      stored = await this.readStored(key);
+      stored = await this.readShared(key);
     } catch {
       // The bridge failed: values kept in local storage by earlier versions
       // stay readable.
@@ -159,7 +178,10 @@ export class ShellSecureStore implements SecureStore {
   }
 
   async set(key: string, value: string): Promise<void> {
+    this.reading.delete(key);
     const stored = await this.writeStored(key, value);
+    // A read that began while the write ran may hold the old value.
+    this.reading.delete(key);
     if (stored || isSecretKey(key)) {
       // A credential the store refused is dropped rather than written in the
       // clear; an older plain copy would be stale either way.
@@ -170,8 +192,10 @@ export class ShellSecureStore implements SecureStore {
   }
 
   async del(key: string): Promise<void> {
+    this.reading.delete(key);
     const previous = await this.oldHead(key);
     await invoke('kv_delete', { key }).catch(() => {});
+    this.reading.delete(key);
     await this.deleteParts(key, previous);
     lsRemove(key);
   }

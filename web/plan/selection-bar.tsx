@@ -133,6 +133,9 @@ export function SelectionToPlanBar() {
     };
     document.addEventListener('mouseup', onUp);
     document.addEventListener('mousedown', onDown, true);
+    // Drawn first after a release (its code loads with the first one): that
+    // release's selection counts too.
+    frame.schedule();
     return () => {
       document.removeEventListener('mouseup', onUp);
       document.removeEventListener('mousedown', onDown, true);

@@ -2,8 +2,9 @@
 // steps, meetings, risks and sessions. The lists load each time Home is shown.
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { fetchMeetings, fetchNextSteps, fetchRisks, fetchSessions, reached } from '../foundation/loaders';
-import { currentUser } from '../foundation/orgs';
-import { navigate } from '../foundation/routing';
+import { onStartToken } from '../foundation/auth-state';
+import { currentUser, getActiveOrg } from '../foundation/orgs';
+import { currentRoute, navigate, pathOf } from '../foundation/routing';
 import { couldNotLoad, onServiceBack } from '../foundation/service-reach';
 import {
   LOADING_HEADLINE,
@@ -33,6 +34,28 @@ const loads: { [K in HomeList]: () => Promise<{ value: NonNullable<HomeLists[K]>
   sessions: () => reached(fetchSessions('user'), []),
 };
 
+type Loaded<K extends HomeList> = Awaited<ReturnType<(typeof loads)[K]>>;
+type Started = { org: string; lists: { [K in HomeList]: Promise<Loaded<K>> } };
+
+// A start on Home asks for the lists as soon as the stored token is read,
+// beside the sign-in check's "/api/mobile/me", not after the workspace is
+// drawn. Home's first draw takes them when they are still for the active
+// organisation (that answer may choose another one); else it asks again.
+let started: Started | null = null;
+onStartToken(() => {
+  if (pathOf(currentRoute.peek()) !== '/home') return;
+  const lists = {} as Started['lists'];
+  for (const key of Object.keys(loads) as HomeList[]) (lists as Record<HomeList, Promise<unknown>>)[key] = loads[key]();
+  started = { org: getActiveOrg(), lists };
+  return Promise.allSettled(Object.values(lists));
+});
+
+function takeStarted(): Started['lists'] | null {
+  const early = started;
+  started = null;
+  return early && early.org === getActiveOrg() ? early.lists : null;
+}
+
 /**
  * The four lists, each filling its card as it arrives. A list that could not
  * be loaded because the service was out of reach says so, and loads again
@@ -45,14 +68,16 @@ function useHomeLists(): HomeLists {
   useLayoutEffect(() => {
     let live = true;
     const failed = new Set<HomeList>();
+    let early = takeStarted();
     const load = (key: HomeList) =>
-      loads[key]().then(({ value, unreachable }) => {
+      (early?.[key] ?? loads[key]()).then(({ value, unreachable }) => {
         if (!live) return;
         if (unreachable) failed.add(key);
         else failed.delete(key);
         setLists((prev) => ({ ...prev, [key]: value, unreachable: { ...prev.unreachable, [key]: unreachable } }));
       });
     (Object.keys(loads) as HomeList[]).forEach(load);
+    early = null;
     const stop = onServiceBack(() => Promise.all([...failed].map(load)));
     return () => {
       live = false;

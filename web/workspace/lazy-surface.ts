@@ -12,7 +12,12 @@ export interface LazySurface {
   preload(): Promise<void>;
 }
 
-function lazyCode<C>(name: string, load: () => Promise<C>) {
+/**
+ * Code loaded once, on first use: LOADED holds it once it is here (a signal,
+ * so whoever reads it in render draws again); PRELOAD starts the load and
+ * never rejects (a chunk that failed to arrive is tried again next time).
+ */
+export function lazyModule<C>(name: string, load: () => Promise<C>) {
   const loaded = signal<C | null>(null);
   let loading: Promise<void> | null = null;
   const preload = (): Promise<void> =>
@@ -28,7 +33,7 @@ function lazyCode<C>(name: string, load: () => Promise<C>) {
 }
 
 export function lazySurface(name: string, load: () => Promise<SurfaceComponent>): LazySurface {
-  const { loaded, preload } = lazyCode(`${name} surface`, load);
+  const { loaded, preload } = lazyModule(`${name} surface`, load);
   const Lazy: SurfaceComponent = () => {
     const real = loaded.value;
     if (real) return h(real, {});
@@ -50,7 +55,7 @@ export interface LazyPart {
  * render, so a signal it reads redraws it); from then on the part itself.
  */
 export function lazyPart(name: string, load: () => Promise<ComponentType<Record<string, never>>>, wanted: () => boolean): LazyPart {
-  const { loaded, preload } = lazyCode(name, load);
+  const { loaded, preload } = lazyModule(name, load);
   const Lazy = () => {
     const real = loaded.value;
     if (real) return h(real, {});
@@ -58,6 +63,23 @@ export function lazyPart(name: string, load: () => Promise<ComponentType<Record<
     return null;
   };
   Lazy.displayName = `Lazy(${name})`;
+  return { component: Lazy, preload };
+}
+
+export interface LazyFrame<P> {
+  component: ComponentType<P>;
+  preload(): Promise<void>;
+}
+
+/** A component with properties (an app's frame host) whose code loads when it is first drawn. */
+export function lazyFrame<P>(load: () => Promise<ComponentType<P>>): LazyFrame<P> {
+  const { loaded, preload } = lazyModule('app frame', load);
+  const Lazy = (props: P) => {
+    const real = loaded.value;
+    if (real) return h(real as ComponentType<Record<string, unknown>>, props as Record<string, unknown>);
+    void preload();
+    return h('div', { class: 'surface', 'aria-busy': 'true' });
+  };
   return { component: Lazy, preload };
 }
 

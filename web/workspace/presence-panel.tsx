@@ -2,27 +2,35 @@
 // the input row, the short reply, the model picker, spoken replies, the
 // "In context" trail and the signed-in user.
 import { computed } from '@preact/signals';
-import { selectLlm, selectedLlmId } from '../foundation/assistant-prefs';
+import { selectedLlmId } from '../foundation/assistant-prefs';
 import { clearContext, contextTrail, openContextEntry, type ContextEntry } from '../foundation/context-trail';
 import { currentUser } from '../foundation/orgs';
 import { navigate } from '../foundation/routing';
 import { serviceReachable, UNREACHABLE_TEXT } from '../foundation/service-reach';
 import { hasSpeechSynthesis } from '../foundation/speech';
-import { closePopover, openPopover, togglePopover } from './popovers';
+import { extrasNow } from './frame-extras';
+import { lazyModule } from './lazy-surface';
+import { openPopover, togglePopover } from './popovers';
 import { PresenceOrb } from './presence-orb';
-import {
-  QUICK_PROMPTS,
-  modelList,
-  presenceInput,
-  presenceReply,
-  presenceState,
-  sendPresencePrompt,
-  setVoiceReplies,
-  toggleVoiceInput,
-  voiceReplies,
-  type PresenceState,
-} from './presence';
+import { QUICK_PROMPTS, modelList, presenceInput, presenceReply, presenceState, voiceReplies, type PresenceState } from './presence-state';
 import { ShellIcon } from './shell-icons';
+
+// The panel's actions load with its first use, or ahead once the workspace is idle.
+const actions = lazyModule('presence actions', () => import('./presence'));
+export const preloadPresenceActions = actions.preload;
+
+/** Runs one of the actions once their code is here. */
+function act(run: (a: typeof import('./presence')) => unknown): void {
+  const loaded = actions.loaded.peek();
+  if (loaded) void run(loaded);
+  else void actions.preload().then(() => {
+    const late = actions.loaded.peek();
+    if (late) void run(late);
+  });
+}
+const sendPresencePrompt = (text?: string) => act((a) => a.sendPresencePrompt(text));
+const toggleVoiceInput = () => act((a) => a.toggleVoiceInput());
+const setVoiceReplies = (on: boolean) => act((a) => a.setVoiceReplies(on));
 
 const STATUS: Record<PresenceState, { color: string; text: string }> = {
   idle: { color: 'var(--succ)', text: 'Ready · grounded in your vault' },
@@ -103,6 +111,7 @@ function ModelPicker() {
   const shown = models.find((m) => m.id === selected) ?? models[0];
   const open = openPopover.value === 'model' && models.length > 0;
   const name = shown ? String(shown.name || shown.id || '') || 'Default model' : 'Default model';
+  const menu = open ? extrasNow() : null;
   return (
     <div class="plx-pr-model" data-plx-pop="">
       <button
@@ -120,32 +129,7 @@ function ModelPicker() {
           LLM registry{shown && typeof shown.context === 'string' && shown.context ? ` · ${shown.context}` : ''}
         </span>
       </button>
-      {open && (
-        <div class="plx-pop plx-pr-modelpop plx-noscroll" role="listbox">
-          <div class="plx-sechead">Model registry</div>
-          {models.map((m, i) => {
-            const id = String(m.id ?? '');
-            const isSel = shown === m;
-            const sub = m.provider || m.note;
-            return (
-              <button
-                key={id || i}
-                type="button"
-                role="option"
-                aria-selected={isSel}
-                class={`plx-pop-row${isSel ? ' is-sel' : ''}`}
-                onClick={() => {
-                  selectLlm(id);
-                  closePopover();
-                }}
-              >
-                <span class="plx-pop-rowlabel">{String(m.name || id)}</span>
-                {sub ? <span class="plx-pop-rowsub">{String(sub)}</span> : null}
-              </button>
-            );
-          })}
-        </div>
-      )}
+      {menu && <menu.ModelMenu models={models} shown={shown} />}
     </div>
   );
 }

@@ -1,12 +1,10 @@
-// The presence panel's state and actions: one question at a time streamed
+// The presence panel's actions: one question at a time streamed
 // into a short reply, cited sources into the context trail, chat actions that
 // switch the surface, dictation into the input field and spoken replies.
-import { signal } from '@preact/signals';
 import { selectedLlmId } from '../foundation/assistant-prefs';
 import { streamChat, type ChatAction, type ChatRequest, type Citation } from '../foundation/chat-stream';
 import { pushContext } from '../foundation/context-trail';
 import { openDocument } from '../foundation/open-requests';
-import type { LlmEntry } from '../foundation/loaders';
 import { navigate } from '../foundation/routing';
 import {
   hasSpeechSynthesis,
@@ -21,37 +19,25 @@ import { personScope, projectScope } from '../foundation/work-scope';
 import { pulseSpeakingLevel, startSpeakingLevel, stopSpeakingLevel } from './audio-level';
 import { canDictate, dictationStopMessage, startDictation, stopDictation } from './dictation';
 import { navItemByKey } from './navigation';
-import type { PresenceState } from './orb';
+import { onPresenceReset, presenceInput, presenceReply, presenceState, voiceReplies } from './presence-state';
 import { routeEntry } from './routes';
 
-export type { PresenceState } from './orb';
+export * from './presence-state';
 
 export const REPLY_TAIL = 260;
 export const TOOL_FALLBACK = 'Searching your vault…';
-export const QUICK_PROMPTS = ["What changed recently?", "What's due today?", 'Summarize open risks'] as const;
-
-export const presenceState = signal<PresenceState>('idle');
-export const presenceInput = signal('');
-export const presenceReply = signal('');
-export const voiceReplies = signal(false);
-/** The model registry as the shell loaded it at mount. */
-export const modelList = signal<readonly LlmEntry[]>([]);
 
 // Each prompt and each spoken reply gets a number; callbacks of an older one
 // change nothing once a newer one has started.
 let promptSeq = 0;
 let speechSeq = 0;
 
-/** Back to the panel's start, nothing listening or speaking (the shell's mount and unmount). */
-export function resetPresence(): void {
+// The panel's reset (presence-state.ts) also ends what runs here.
+onPresenceReset(() => {
   promptSeq++;
   stopDictation();
   endSpeech();
-  presenceState.value = 'idle';
-  presenceInput.value = '';
-  presenceReply.value = '';
-  voiceReplies.value = false;
-}
+});
 
 /** The body of a question: the prompt and, when set, the model, the focused project and "Just me". */
 export function presenceRequest(prompt: string): ChatRequest {

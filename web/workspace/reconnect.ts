@@ -8,7 +8,7 @@ import { loadLlms } from '../foundation/loaders';
 import { keepReachFresh, onServiceBack } from '../foundation/service-reach';
 import { projectsUnreachable, refreshProjects } from '../foundation/work-scope';
 import { loadGrantedScopes } from './navigation';
-import { modelList } from './presence';
+import { modelList } from './presence-state';
 
 export async function reloadAfterOutage(): Promise<void> {
   const loads: Promise<unknown>[] = [loadGrantedScopes()];

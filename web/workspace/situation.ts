@@ -2,7 +2,7 @@
 // the first time it opens and kept while the shell stays mounted.
 import { signal } from '@preact/signals';
 import { loadMeetings, loadNextSteps, loadRisks } from '../foundation/loaders';
-import { EMPTY_TODAY, vaultToday, type VaultToday } from './day-summary';
+import type { VaultToday } from './day-summary';
 
 export const situationOpen = signal(false);
 export const todaySummary = signal<VaultToday | null>(null);
@@ -22,10 +22,11 @@ async function loadToday(): Promise<void> {
   const mine = generation;
   let next: VaultToday;
   try {
-    const [ns, risks, meetings] = await Promise.all([loadNextSteps(), loadRisks(), loadMeetings()]);
-    next = vaultToday(ns, risks, meetings);
+    // The summary's code comes with the drawer's (it draws the sentence).
+    const [ns, risks, meetings, summary] = await Promise.all([loadNextSteps(), loadRisks(), loadMeetings(), import('./day-summary')]);
+    next = summary.vaultToday(ns, risks, meetings);
   } catch {
-    next = { ...EMPTY_TODAY };
+    next = { open: 0, due: 0, risks: 0, crit: 0, meetings: 0 };
   }
   if (mine === generation) todaySummary.value = next;
 }

@@ -1,19 +1,18 @@
 // The workspace frame around every surface: background, top bar with its
 // popovers, surface tabs, the surface area with the viewer canvas, the
 // presence panel, the situation drawer, the toast, the send-to-plan bar and
-// the command palette.
+// the command palette. The open menus, the tab row and the situation drawer
+// are drawn from code that loads on first use (shell-extras.tsx).
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { takeRecoveryNotice } from '../foundation/bridge';
 import { initContextTrail } from '../foundation/context-trail';
 import { loadLlms } from '../foundation/loaders';
-import { activeOrgId, currentUser, orgList, switchOrg } from '../foundation/orgs';
+import { activeOrgId, currentUser, orgList } from '../foundation/orgs';
 import { currentRoute, navigate } from '../foundation/routing';
 import { toast, toastText } from '../foundation/toast';
 import {
   isPersonScoped,
   personScope,
-  projectKey,
-  projectList,
   projectScope,
   refreshProjects,
   scopeLabel,
@@ -22,20 +21,19 @@ import {
 import { BreathingGlow } from './breathing-glow';
 import { holdAnchor, keepInPlace } from './control-anchor';
 import { CommandPalette } from './command-palette';
+import { extrasNow } from './frame-extras';
 import { extensionNavItems, loadGrantedScopes, navItemByKey, navItems } from './navigation';
 import { installPaletteShortcut, openPalette, registerCommands, type PaletteCommand } from './palette';
 import { closePopover, openPopover, togglePopover, watchPopoverDismissal } from './popovers';
 import { PresencePanel } from './presence-panel';
-import { modelList, resetPresence } from './presence';
+import { modelList, resetPresence } from './presence-state';
 import { initRecents, recordRecentSurface } from './recents';
 import { reloadAfterOutages } from './reconnect';
 import { resolveRoute } from './routes';
 import { shellParts } from './shell-parts';
 import { ShellIcon, ShellLogo, themeIcons } from './shell-icons';
 import { openSituation, resetSituation, situationOpen } from './situation';
-import { SituationPanel } from './situation-panel';
-import { closingTab, surfaceTabs, withTab } from './surface-tabs';
-import { useTabRow } from './tab-row';
+import { surfaceTabs, withTab } from './surface-tabs';
 import { useRoomColumn } from './surface-room';
 import { useTopBarFit } from './top-bar-fit';
 import {
@@ -48,48 +46,16 @@ import {
   textSize,
   zoomPercent,
 } from './text-size';
-import { accentHues, accentName, accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
+import { accentNames, setAccent, setTheme, themeName, themeNames } from './theme';
 
 /** The toast on a page that the shell reloaded after its web process ended. */
 export const PAGE_RELOADED_TEXT = 'The page stopped unexpectedly and was reloaded.';
-
-export interface NewMenuEntry {
-  label: string;
-  icon: string;
-  route: string;
-}
-
-export const newMenuEntries: readonly NewMenuEntry[] = [
-  { label: 'Document', icon: 'docs', route: '/documents?new=1' },
-  { label: 'Research', icon: 'beaker', route: '/research?new=1' },
-  { label: 'Note', icon: 'notes', route: '/notes' },
-  { label: 'Task', icon: 'plan', route: '/plan' },
-  { label: 'List', icon: 'lists', route: '/lists' },
-  { label: 'Meeting', icon: 'meetings', route: '/meetings' },
-  { label: 'File', icon: 'files', route: '/files' },
-  { label: 'Project', icon: 'projects', route: '/projects' },
-];
 
 /** The active organisation's name, else its id, else "Workspace". */
 export function activeOrgLabel(): string {
   const org = orgList.value.find((o) => o.id === activeOrgId.value);
   if (!org) return 'Workspace';
   return typeof org.name === 'string' && org.name ? org.name : org.id;
-}
-
-const activeKey = () => resolveRoute(currentRoute.value).key;
-
-/** Removes a surface tab; closing the active one shows its neighbour, or Home. */
-export function closeTab(key: string): void {
-  const { tabs, next } = closingTab(surfaceTabs.peek(), key, activeKey());
-  surfaceTabs.value = tabs;
-  if (next === null) return;
-  navigate((next && navItemByKey(next)?.route) || '/home');
-}
-
-export function closeAllTabs(): void {
-  surfaceTabs.value = [];
-  navigate('/home');
 }
 
 /** The shell's palette commands: navigation, actions, themes and accents. */
@@ -124,46 +90,16 @@ function visitSurface(key: string): void {
   if (item) recordRecentSurface(key, item.label, item.route);
 }
 
-const capitalised = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
-
 function OrgSwitcher() {
   const open = openPopover.value === 'org';
-  const orgs = orgList.value;
-  const active = activeOrgId.value;
+  const menus = open ? extrasNow() : null;
   return (
     <div class="plx-popwrap is-scope" data-plx-pop="">
       <button type="button" class="plx-tb-btn plx-tb-org" aria-expanded={open} onClick={() => togglePopover('org')}>
         <span class="plx-tb-text">{activeOrgLabel()}</span>
         <ShellIcon name="chevron" size={13} />
       </button>
-      {open && (
-        <div class="plx-pop plx-pop-left plx-pop-org" role="menu">
-          <div class="plx-sechead">Organization</div>
-          {orgs.length === 0 ? (
-            <div class="plx-pop-empty">Only one workspace</div>
-          ) : (
-            orgs.map((o) => {
-              const isActive = o.id === active;
-              return (
-                <button
-                  key={o.id}
-                  type="button"
-                  role="menuitem"
-                  class={`plx-pop-row${isActive ? ' is-sel' : ''}`}
-                  onClick={() => {
-                    closePopover();
-                    void switchOrg(o.id);
-                  }}
-                >
-                  <span class={`plx-pop-sq${isActive ? ' is-on' : ''}`} />
-                  <span class="plx-pop-rowlabel">{typeof o.name === 'string' && o.name ? o.name : o.id}</span>
-                  {isActive && <ShellIcon name="check" size={15} />}
-                </button>
-              );
-            })
-          )}
-        </div>
-      )}
+      {menus && <menus.OrgMenu />}
     </div>
   );
 }
@@ -172,6 +108,7 @@ function ProjectFocus() {
   const open = openPopover.value === 'proj';
   const scope = projectScope.value;
   const label = scopeLabel();
+  const menus = open ? extrasNow() : null;
   return (
     <div class="plx-popwrap is-scope" data-plx-pop="">
       <button type="button" class="plx-tb-btn plx-tb-proj" aria-expanded={open} onClick={() => togglePopover('proj')}>
@@ -179,41 +116,7 @@ function ProjectFocus() {
         <span class="plx-tb-text">{label}</span>
         <ShellIcon name="chevron" size={13} />
       </button>
-      {open && (
-        <div class="plx-pop plx-pop-left plx-pop-proj" role="menu">
-          <div class="plx-sechead">Focus the workspace</div>
-          <button
-            type="button"
-            role="menuitem"
-            class={`plx-pop-row${scope === '' ? ' is-sel' : ''}`}
-            onClick={() => {
-              projectScope.value = '';
-              closePopover();
-            }}
-          >
-            <span class="plx-pop-rowlabel">All work</span>
-          </button>
-          {projectList.value.map((p, i) => {
-            const key = projectKey(p);
-            const sel = key !== '' && scope === key;
-            return (
-              <button
-                key={key || i}
-                type="button"
-                role="menuitem"
-                class={`plx-pop-row${sel ? ' is-sel' : ''}`}
-                onClick={() => {
-                  projectScope.value = key;
-                  closePopover();
-                }}
-              >
-                <span class="plx-pop-rowlabel">{String(p.name || key)}</span>
-                {p.count !== undefined && p.count !== null && <span class="plx-pop-count">{String(p.count)}</span>}
-              </button>
-            );
-          })}
-        </div>
-      )}
+      {menus && <menus.ProjectMenu />}
     </div>
   );
 }
@@ -249,6 +152,7 @@ function PersonScope() {
 
 function NewMenu() {
   const open = openPopover.value === 'new';
+  const menus = open ? extrasNow() : null;
   return (
     <div class="plx-popwrap" data-plx-pop="">
       <button type="button" class="plx-tb-new" aria-label="New" aria-expanded={open} onClick={() => togglePopover('new')}>
@@ -256,27 +160,7 @@ function NewMenu() {
         <span class="plx-tb-newlabel">New</span>
         <ShellIcon name="chevron" size={13} />
       </button>
-      {open && (
-        <div class="plx-pop plx-pop-right plx-pop-new" role="menu">
-          <div class="plx-sechead">Create in {scopeLabel()}</div>
-          {newMenuEntries.map((entry) => (
-            <button
-              key={entry.label}
-              type="button"
-              role="menuitem"
-              class="plx-pop-row"
-              onClick={() => {
-                closePopover();
-                navigate(entry.route);
-                toast(`New ${entry.label.toLowerCase()} · opening ${entry.label}`);
-              }}
-            >
-              <ShellIcon name={entry.icon} size={16} />
-              <span class="plx-pop-rowlabel">{entry.label}</span>
-            </button>
-          ))}
-        </div>
-      )}
+      {menus && <menus.NewMenuList />}
     </div>
   );
 }
@@ -305,41 +189,13 @@ function TextSize() {
 
 function Appearance() {
   const open = openPopover.value === 'theme';
-  const theme = themeName.value;
-  const accent = accentName.value;
+  const menus = open ? extrasNow() : null;
   return (
     <div class="plx-popwrap" data-plx-pop="">
       <button type="button" class="plx-iconbtn plx-tb-theme" title="Appearance" aria-expanded={open} onClick={() => togglePopover('theme')}>
-        <ShellIcon name={themeIcons[theme]} size={17} />
+        <ShellIcon name={themeIcons[themeName.value]} size={17} />
       </button>
-      {open && (
-        <div class="plx-pop plx-pop-right plx-pop-theme">
-          <div class="plx-sechead">Theme</div>
-          <div class="plx-themes">
-            {themeNames.map((t) => (
-              <button key={t} type="button" class={`plx-theme${t === theme ? ' is-on' : ''}`} aria-pressed={t === theme} onClick={() => setTheme(t)}>
-                <ShellIcon name={themeIcons[t]} size={16} />
-                {capitalised(t)}
-              </button>
-            ))}
-          </div>
-          <div class="plx-sechead">Highlight color</div>
-          <div class="plx-swatches">
-            {accentNames.map((a) => (
-              <button
-                key={a}
-                type="button"
-                class={`plx-swatch${a === accent ? ' is-on' : ''}`}
-                title={a}
-                aria-label={a}
-                aria-pressed={a === accent}
-                style={{ background: `oklch(0.74 0.15 ${accentHues[a]})` }}
-                onClick={() => setAccent(a)}
-              />
-            ))}
-          </div>
-        </div>
-      )}
+      {menus && <menus.AppearanceMenu />}
     </div>
   );
 }
@@ -381,47 +237,8 @@ function TopBar() {
 }
 
 function TabStrip({ active }: { active: string }) {
-  return surfaceTabs.value.length === 0 ? null : <TabRow active={active} />;
-}
-
-function TabRow({ active }: { active: string }) {
-  const tabs = surfaceTabs.value;
-  const row = useRef<HTMLDivElement | null>(null);
-  useTabRow(row, '.plx-tab.is-active', `${active}:${tabs.length}`);
-  return (
-    <nav class="plx-tabs" aria-label="Surface tabs">
-      <div class="plx-tabs-row plx-noscroll" ref={row}>
-        {tabs.map((key) => {
-          const item = navItemByKey(key);
-          if (!item) return null;
-          const isActive = key === active;
-          return (
-            <div key={key} class={`plx-tab${isActive ? ' is-active' : ''}`} data-key={key}>
-              <button type="button" class="plx-tab-main" aria-current={isActive ? 'page' : undefined} title={item.label} onClick={() => navigate(item.route)}>
-                <ShellIcon name={item.icon} size={15} />
-                <span class="plx-tab-label">{item.label}</span>
-              </button>
-              <button
-                type="button"
-                class="plx-tab-close"
-                title="Close tab"
-                aria-label={`Close ${item.label}`}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  closeTab(key);
-                }}
-              >
-                <ShellIcon name="close" size={12} />
-              </button>
-            </div>
-          );
-        })}
-      </div>
-      <button type="button" class="plx-tabs-closeall" onClick={closeAllTabs}>
-        Close all tabs
-      </button>
-    </nav>
-  );
+  const parts = surfaceTabs.value.length === 0 ? null : extrasNow();
+  return parts && <parts.TabRow active={active} />;
 }
 
 function Toast() {
@@ -494,6 +311,7 @@ export function WorkspaceShell() {
   }, [extensionCount]);
 
   const popover = openPopover.value;
+  const situation = situationOpen.value ? extrasNow() : null;
   // Installed before the next paint, so an Escape pressed right after opening is seen.
   useLayoutEffect(() => (popover ? watchPopoverDismissal(document) : undefined), [popover]);
 
@@ -517,7 +335,7 @@ export function WorkspaceShell() {
         </div>
         <PresencePanel />
       </div>
-      <SituationPanel activeKey={key} />
+      {situation && <situation.SituationPanel activeKey={key} />}
       <Toast />
       {SelectionBar && <SelectionBar />}
       <CommandPalette />
