@@ -217,9 +217,13 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   // Only the page's box is sized: its canvas and text layer fill it (14-viewer.css),
   // and the text layers take their scale from the root, so laying out a
   // document of hundreds of pages writes one style a page.
+  function boxStyle(n: number): string {
+    const { width, height } = sizeOf(n);
+    return `width: ${width}px; height: ${height}px`;
+  }
+
   function layout(v: PageView): void {
-    const { width, height } = sizeOf(v.n);
-    v.box.style.cssText = `width: ${width}px; height: ${height}px`;
+    v.box.style.cssText = boxStyle(v.n);
   }
 
   function partsOf(v: PageView): { canvas: HTMLCanvasElement; text: HTMLElement } {
@@ -348,25 +352,32 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     root.replaceChildren();
   }
 
-  /** Boxes for the pages after the last one laid out, up to `last`, each drawn as it comes near. */
+  /** Boxes for the pages after the last one laid out, up to `last`; copies of one box while the size stays. */
   function addPages(last: number): void {
+    const model = el('div', 'viewer-pdf-page');
+    let modelStyle = '';
     const frag = document.createDocumentFragment();
     for (let n = views.length + 1; n <= last; n++) {
-      const box = el('div', 'viewer-pdf-page');
-      box.dataset.page = String(n);
-      const view: PageView = { n, box, canvas: null, text: null, drawn: 0, tried: 0, textBuilt: 0, task: null, near: false };
-      layout(view);
-      views.push(view);
-      byBox.set(box, view);
+      const style = boxStyle(n);
+      if (style !== modelStyle) model.style.cssText = modelStyle = style;
+      const box = model.cloneNode(false) as HTMLElement;
+      box.setAttribute('data-page', String(n));
+      views.push({ n, box, canvas: null, text: null, drawn: 0, tried: 0, textBuilt: 0, task: null, near: false });
+      byBox.set(box, views[n - 1]);
       frag.appendChild(box);
-      observer?.observe(box);
     }
     root.appendChild(frag);
+  }
+
+  /** Each page drawn as it comes near the view. */
+  function watch(): void {
+    if (observer) for (const v of views) observer.observe(v.box);
   }
 
   function build(): void {
     clear();
     addPages(count);
+    watch();
   }
 
   /** The pages' sizes and text, page after page; a page whose size differs from the first's is laid out again. */
@@ -411,11 +422,12 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   await firstDrawn;
   const outline = await outlineRead;
   ctx.container.appendChild(root);
-  // The first page's text layer, the pages near it and the reading of the
-  // text wait for the task after the one that shows the document, so its
-  // first frame is not held by them.
+  // Watching the pages for the view, the first page's text layer, the pages
+  // near it and the reading of the text wait for the task after the one that
+  // shows the document, so its first frame is not held by them.
   const textRead = new Promise<void>((resolve) => setTimeout(resolve, 0)).then(() => {
     if (destroyed) return;
+    watch();
     void drawNear();
     return readPages();
   });
