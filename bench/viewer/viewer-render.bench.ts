@@ -134,6 +134,13 @@ for (const ratio of [1, 2]) {
     what: `PDF @${ratio}x: growth of shown, 50 → 500 pages`, value: n(get('pdf-viewer-500', ratio).shown), floor: n(get('pdf-viewer-50', ratio).shown),
     unit: 'ms', maxRatio: 1.5, floorIs: 'the 50-page time',
   });
+  // pdf.js itself grows with the page count (on opening it finds the last
+  // page, which in these files' flat page tree means reading every page's
+  // object), which bounds the growth of "shown" from below.
+  figures.push({
+    what: `PDF @${ratio}x: growth of pdf.js's first page, 50 → 500 pages`, value: n(get('pdf-floor-500', ratio).first), floor: n(get('pdf-floor-50', ratio).first),
+    unit: 'ms', floorIs: 'its 50-page time',
+  });
 }
 for (const kind of ['csv', 'xlsx']) {
   for (const rows of [10_000, 100_000]) {

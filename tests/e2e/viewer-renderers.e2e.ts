@@ -142,7 +142,8 @@ describe('PDF', () => {
     expect(await page.$$eval('.viewer-pdf-page', (ps) => ps.map((p) => [p.getAttribute('data-page'), (p as HTMLElement).style.width]))).toEqual([
       ['1', '595px'], ['2', '595px'], ['3', '595px'],
     ]);
-    expect(await page.$$eval('.viewer-pdf-page > .textLayer.viewer-pdf-text', (ls) => ls.length)).toBe(3);
+    // All three are near the view: each gets its canvas and text layer after the document shows.
+    await page.waitForFunction(() => document.querySelectorAll('.viewer-pdf-page > .textLayer.viewer-pdf-text').length === 3, null, { timeout: 15_000 });
 
     const outline = await call<Array<{ id: string; title: string; page?: number; level: number }>>(page, 'v/outlined.pdf', 'getOutline');
     expect(outline.map((o) => [o.title, o.page ?? null, o.level])).toEqual([['Intro', 1, 0], ['Named', 2, 0], ['Broken', null, 0]]);
@@ -250,7 +251,8 @@ describe('long documents', () => {
     expect(await page.$$eval(`${shown} .viewer-pdf-page`, (ps) => ps.length)).toBe(40);
     expect(await page.$eval(`${shown} .viewer-pdf-page[data-page="1"]`, (p) => p.classList.contains('is-drawn'))).toBe(true);
     const last = `${shown} .viewer-pdf-page[data-page="40"]`;
-    expect(await page.$eval(last, (p) => [p.classList.contains('is-drawn'), p.querySelector('.textLayer')!.childNodes.length, (p as HTMLElement).style.height])).toEqual([false, 0, '842px']);
+    // A page far from the view is an empty box of its size.
+    expect(await page.$eval(last, (p) => [p.classList.contains('is-drawn'), p.childElementCount, (p as HTMLElement).style.height])).toEqual([false, 0, '842px']);
 
     const hits = await call<Array<{ id: string; page: number; snippet: string }>>(page, 'v/long.pdf', 'search', 'needle');
     expect(hits.map((h) => [h.id, h.page, h.snippet])).toEqual([['hit-40-0', 40, 'the needle at the end']]);

@@ -2,16 +2,20 @@
 // layer for search and selection.
 //
 // The document shows as soon as its first page is drawn. Every other page is
-// laid out at once as a box of its size (the first page's until its own is
-// known) and drawn, canvas and text layer, as it comes near the view; a
-// canvas far from the view is released again: at ratio 2 an A4 page's canvas
-// holds about 8 MB, and a 300-page document drawn whole took more memory than
-// a web process may use. One canvas also stays within MAX_CANVAS_PIXELS (its
-// backing ratio is lowered), so zoom 6 cannot exhaust memory either.
+// laid out at once as an empty box of its size (the first page's until its
+// own is known), one element a page, and gets its canvas and text layer when
+// it first comes near the view; a canvas far from the view is released again:
+// at ratio 2 an A4 page's canvas holds about 8 MB, and a 300-page document
+// drawn whole took more memory than a web process may use. One canvas also
+// stays within MAX_CANVAS_PIXELS (its backing ratio is lowered), so zoom 6
+// cannot exhaust memory either.
 //
-// The pages' sizes and text are read in the background, one page after
-// another; search runs over that text, so it finds pages not drawn yet, and
-// a page's matches are marked when its text layer is built.
+// Nothing else stands between the file and its first page: the outline is
+// read alongside it, and the text layers, the other pages and the pages'
+// sizes and text start in the task after the document is shown. The text is
+// read in the background, one page after another, each page's once (a text
+// layer built from it too); search runs over that text, so it finds pages not
+// drawn yet, and a page's matches are marked when its text layer is built.
 
 import { el } from './dom-build';
 import { clearHits, highlightHit, markText, matchesIn, snippetOf } from './doc-search';
@@ -56,21 +60,16 @@ async function pageOfDest(doc: PDFDocumentProxy, dest: unknown): Promise<number 
 
 type RawOutline = Awaited<ReturnType<PDFDocumentProxy['getOutline']>>;
 
-async function readOutline(doc: PDFDocumentProxy, items: RawOutline, level: number): Promise<OutlineItem[]> {
-  const out: OutlineItem[] = [];
-  for (let i = 0; i < (items?.length ?? 0); i++) {
-    const raw = items[i];
-    const item: OutlineItem = {
-      id: `pdf-out-${i}-${level}-${randomTag()}`,
-      title: raw.title || 'Untitled',
-      level,
-      children: await readOutline(doc, raw.items, level + 1),
-    };
-    const page = await pageOfDest(doc, raw.dest);
-    if (page !== undefined) item.page = page;
-    out.push(item);
-  }
-  return out;
+/** The outline's items with their pages; the destinations are all asked of the worker at once. */
+function readOutline(doc: PDFDocumentProxy, items: RawOutline, level: number): Promise<OutlineItem[]> {
+  return Promise.all(
+    (items ?? []).map(async (raw, i) => {
+      const [children, page] = await Promise.all([readOutline(doc, raw.items, level + 1), pageOfDest(doc, raw.dest)]);
+      const item: OutlineItem = { id: `pdf-out-${i}-${level}-${randomTag()}`, title: raw.title || 'Untitled', level, children };
+      if (page !== undefined) item.page = page;
+      return item;
+    }),
+  );
 }
 
 function flatten(items: OutlineItem[], into: OutlineItem[] = []): OutlineItem[] {
@@ -129,8 +128,9 @@ async function readTextContent(page: PDFPageProxy): Promise<TextContent> {
 interface PageView {
   n: number;
   box: HTMLElement;
-  canvas: HTMLCanvasElement;
-  text: HTMLElement;
+  /** The page's canvas and text layer, made when it first comes near the view. */
+  canvas: HTMLCanvasElement | null;
+  text: HTMLElement | null;
   /** Generation the canvas was last drawn for; 0 while blank. */
   drawn: number;
   /** Generation a drawing was last started for, so a failing page is not retried in a loop. */
@@ -159,13 +159,6 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     throw err;
   }
 
-  let outline: OutlineItem[] = [];
-  try {
-    outline = await readOutline(doc, await doc.getOutline(), 0);
-  } catch {
-    outline = [];
-  }
-
   const count = doc.numPages;
   const root = el('div', 'viewer-pdf');
   let zoom = clampZoom(ctx.zoom || 1);
@@ -175,6 +168,8 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   /** Page sizes at zoom 1, once known. */
   const sizes: Array<Size | undefined> = [];
   const texts: Array<TextContent | undefined> = new Array(count).fill(undefined);
+  /** Each page's text as it is being read, so a text layer and the background reading share one read. */
+  const textReads: Array<Promise<TextContent> | undefined> = [];
   const byBox = new Map<Element, PageView>();
   let views: PageView[] = [];
   let drawing = false;
@@ -185,6 +180,15 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   let pendingActive: string | null = null;
 
   const pageAt = (n: number): Promise<PDFPageProxy> => (pages[n - 1] ??= doc.getPage(n));
+  const textOf = (n: number, page: PDFPageProxy): Promise<TextContent> =>
+    (textReads[n - 1] ??= readTextContent(page).then(
+      (content) => (texts[n - 1] = content),
+      (err: unknown) => {
+        // A failed read may be tried again by the next one that needs it.
+        textReads[n - 1] = undefined;
+        throw err;
+      },
+    ));
 
   const observer =
     typeof IntersectionObserver === 'function'
@@ -212,14 +216,29 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
 
   // Only the page's box is sized: its canvas and text layer fill it (14-viewer.css),
   // and the text layers take their scale from the root, so laying out a
-  // document of hundreds of pages writes two styles a page.
+  // document of hundreds of pages writes one style a page.
+  function boxStyle(n: number): string {
+    const { width, height } = sizeOf(n);
+    return `width: ${width}px; height: ${height}px`;
+  }
+
   function layout(v: PageView): void {
-    const { width, height } = sizeOf(v.n);
-    v.box.style.width = `${width}px`;
-    v.box.style.height = `${height}px`;
+    v.box.style.cssText = boxStyle(v.n);
+  }
+
+  function partsOf(v: PageView): { canvas: HTMLCanvasElement; text: HTMLElement } {
+    if (!v.canvas || !v.text) {
+      v.canvas = el('canvas', 'viewer-pdf-canvas');
+      v.canvas.width = 0;
+      v.canvas.height = 0;
+      v.text = el('div', 'textLayer viewer-pdf-text');
+      v.box.append(v.canvas, v.text);
+    }
+    return { canvas: v.canvas, text: v.text };
   }
 
   function release(v: PageView): void {
+    if (!v.task && !v.tried && !v.drawn) return;
     try {
       v.task?.cancel();
     } catch {
@@ -228,12 +247,12 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     v.task = null;
     v.tried = 0;
     v.box.classList.remove('is-drawn');
-    if (v.drawn) {
+    if (v.drawn && v.canvas) {
       // A zero-sized canvas gives its memory back.
       v.canvas.width = 0;
       v.canvas.height = 0;
-      v.drawn = 0;
     }
+    v.drawn = 0;
   }
 
   async function draw(v: PageView, gen: number): Promise<void> {
@@ -243,15 +262,20 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     } catch {
       return;
     }
-    if (gen !== generation) return;
+    if (gen === generation) await drawPage(v, gen, page);
+  }
+
+  /** Draws `page` into its view; the drawing is asked of pdf.js before this returns. */
+  async function drawPage(v: PageView, gen: number, page: PDFPageProxy): Promise<void> {
+    const { canvas } = partsOf(v);
     const viewport = page.getViewport({ scale: zoom });
     const ratio = backingRatio(Math.floor(viewport.width), Math.floor(viewport.height), globalThis.devicePixelRatio || 1);
-    v.canvas.width = Math.floor(viewport.width * ratio);
-    v.canvas.height = Math.floor(viewport.height * ratio);
-    const context = v.canvas.getContext('2d');
+    canvas.width = Math.floor(viewport.width * ratio);
+    canvas.height = Math.floor(viewport.height * ratio);
+    const context = canvas.getContext('2d');
     if (context) {
       const task = page.render({
-        canvas: v.canvas,
+        canvas,
         viewport,
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
       });
@@ -271,20 +295,25 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     }
   }
 
+  // The layer counts as built once its text is all in: a search that ends
+  // while it is still being filled leaves it to be marked here, whole.
   async function buildText(v: PageView, gen: number): Promise<void> {
-    v.textBuilt = gen;
-    v.text.replaceChildren();
+    const { text } = partsOf(v);
+    text.replaceChildren();
     try {
       const page = await pageAt(v.n);
-      if (gen !== generation) return;
-      const viewport = page.getViewport({ scale: zoom });
-      await new pdfjs.TextLayer({ textContentSource: texts[v.n - 1] ?? page.streamTextContent(), container: v.text, viewport }).render();
+      const content = await textOf(v.n, page);
+      if (gen === generation) {
+        const viewport = page.getViewport({ scale: zoom });
+        await new pdfjs.TextLayer({ textContentSource: content, container: text, viewport }).render();
+      }
     } catch {
       // The page stays without text.
     }
+    v.textBuilt = gen;
     if (gen !== generation || !marked) return;
     const { query, first, index } = marked;
-    markText(v.text, query, first[v.n - 1], v.n, (id) => index.get(id) ?? -1);
+    markText(text, query, first[v.n - 1], v.n, (id) => index.get(id) ?? -1);
     if (pendingActive && pendingActive.startsWith(`hit-${v.n}-`)) {
       const id = pendingActive;
       pendingActive = null;
@@ -312,31 +341,43 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     }
   }
 
-  /** A box for every page at the current zoom, drawn as it comes near. */
-  function build(): void {
+  /** No page boxes, at the current zoom. */
+  function clear(): void {
     for (const v of views) release(v);
     observer?.disconnect();
     byBox.clear();
     views = [];
     root.style.setProperty('--scale-factor', String(zoom));
     root.style.setProperty('--total-scale-factor', String(zoom));
+    root.replaceChildren();
+  }
+
+  /** Boxes for the pages after the last one laid out, up to `last`; copies of one box while the size stays. */
+  function addPages(last: number): void {
+    const model = el('div', 'viewer-pdf-page');
+    let modelStyle = '';
     const frag = document.createDocumentFragment();
-    for (let n = 1; n <= count; n++) {
-      const box = el('div', 'viewer-pdf-page');
-      box.dataset.page = String(n);
-      const canvas = el('canvas', 'viewer-pdf-canvas');
-      canvas.width = 0;
-      canvas.height = 0;
-      const text = el('div', 'textLayer viewer-pdf-text');
-      box.append(canvas, text);
-      const view: PageView = { n, box, canvas, text, drawn: 0, tried: 0, textBuilt: 0, task: null, near: false };
-      layout(view);
-      views.push(view);
-      byBox.set(box, view);
+    for (let n = views.length + 1; n <= last; n++) {
+      const style = boxStyle(n);
+      if (style !== modelStyle) model.style.cssText = modelStyle = style;
+      const box = model.cloneNode(false) as HTMLElement;
+      box.setAttribute('data-page', String(n));
+      views.push({ n, box, canvas: null, text: null, drawn: 0, tried: 0, textBuilt: 0, task: null, near: false });
+      byBox.set(box, views[n - 1]);
       frag.appendChild(box);
     }
-    root.replaceChildren(frag);
+    root.appendChild(frag);
+  }
+
+  /** Each page drawn as it comes near the view. */
+  function watch(): void {
     if (observer) for (const v of views) observer.observe(v.box);
+  }
+
+  function build(): void {
+    clear();
+    addPages(count);
+    watch();
   }
 
   /** The pages' sizes and text, page after page; a page whose size differs from the first's is laid out again. */
@@ -351,7 +392,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
           const v = views[n - 1];
           if (v && !destroyed) layout(v);
         }
-        texts[n - 1] = await readTextContent(page);
+        await textOf(n, page);
       } catch {
         // A page that cannot be read has no text to find.
       }
@@ -359,18 +400,37 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   }
 
   ctx.onStatus(`Rendering page 1/${count}…`);
-  const first = await pageAt(1);
+  // The first page is asked for before the outline, which the worker answers after it.
+  const firstRead = pageAt(1);
+  const outlineRead = doc
+    .getOutline()
+    .then((items) => readOutline(doc, items, 0))
+    .catch((): OutlineItem[] => []);
+  const first = await firstRead;
   const { width, height } = first.getViewport({ scale: 1 });
   sizes[0] = { width, height };
-  build();
+  // The other pages' boxes are made while pdf.js works out the first page's drawing.
+  clear();
+  addPages(1);
+  let firstDrawn: Promise<void> = Promise.resolve();
   if (views[0]) {
     views[0].near = true;
     views[0].tried = generation;
-    await draw(views[0], generation);
+    firstDrawn = drawPage(views[0], generation, first);
   }
+  addPages(count);
+  await firstDrawn;
+  const outline = await outlineRead;
   ctx.container.appendChild(root);
-  const textRead = readPages();
-  void drawNear();
+  // Watching the pages for the view, the first page's text layer, the pages
+  // near it and the reading of the text wait for the task after the one that
+  // shows the document, so its first frame is not held by them.
+  const textRead = new Promise<void>((resolve) => setTimeout(resolve, 0)).then(() => {
+    if (destroyed) return;
+    watch();
+    void drawNear();
+    return readPages();
+  });
 
   const handle: DocumentHandle = {
     backend: 'pdf',
@@ -411,7 +471,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       const index = new Map(hits.map((h) => [h.id, h.index]));
       marked = { query, first: firsts, index };
       for (const v of views) {
-        if (v.textBuilt === generation) markText(v.text, query, firsts[v.n - 1], v.n, (id) => index.get(id) ?? -1);
+        if (v.text && v.textBuilt === generation) markText(v.text, query, firsts[v.n - 1], v.n, (id) => index.get(id) ?? -1);
       }
       return hits;
     },
