@@ -200,7 +200,11 @@ describe('actions', () => {
       prompt: 'Break the task "Launch prep" into 3-6 concrete, actionable subtasks. Return ONLY a short markdown checklist, one subtask per line, no preamble.',
       project: 'Atlas launch',
     });
-    const created = rig.svc.log.filter(null, (p) => p === TASK || p === META).map((e) => [e.method, JSON.parse(e.body)]);
+    // The writes, in order; a preflight or a read of the same paths carries no body.
+    const created = rig.svc.log
+      .filter(null, (p) => p === TASK || p === META)
+      .filter((e) => e.method === 'POST' || e.method === 'PUT')
+      .map((e) => [e.method, JSON.parse(e.body)]);
     expect(created).toHaveLength(24);
     for (let i = 0; i < 12; i++) {
       expect(created[2 * i]).toEqual(['POST', { scope: 'project', project: 'Atlas launch', title: `Step ${i + 1}` }]);

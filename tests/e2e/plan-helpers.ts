@@ -113,7 +113,20 @@ export const row = (page: Page, title: string) => page.locator('.pl-row', { has:
 
 /** Waits for the global toast to read `text`. */
 export async function waitForToast(page: Page, wanted: string): Promise<void> {
-  await waitFor(async () => (await page.$eval('.plx-toast', (e) => e.textContent?.trim()).catch(() => null)) === wanted, 10_000, `the toast "${wanted}"`);
+  // Showing now, or shown since the last toast this waited for (see openWorkspace).
+  const shown = () =>
+    page.evaluate((w) => {
+      const win = window as unknown as { __toastsSeen?: string[]; __toastsRead?: number };
+      const seen = win.__toastsSeen ?? [];
+      const from = win.__toastsRead ?? 0;
+      const showing = document.querySelector('.plx-toast')?.textContent?.trim() === w;
+      const at = showing ? seen.lastIndexOf(w) : seen.indexOf(w, from);
+      if (!showing && at < 0) return false;
+      win.__toastsRead = Math.max(from, at + 1);
+      return true;
+    }, wanted);
+  // A guard against a toast that never comes, not a measure.
+  await waitFor(() => shown().catch(() => false), 30_000, `the toast "${wanted}"`);
 }
 
 /** The JSON bodies of the logged requests of a method and path. */

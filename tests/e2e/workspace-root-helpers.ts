@@ -100,6 +100,19 @@ export async function openWorkspace(rig: Rig, opts: TabOptions = {}): Promise<Pa
     },
     [opts.theme ?? 'dark', TOKEN, opts.storage ?? {}] as const,
   );
+  // Every toast text the tab shows, in order: a toast lives 2.4 s of real
+  // time, so a busy machine may let one come and go between two looks.
+  await page.addInitScript(() => {
+    if (window !== window.top) return;
+    const seen: string[] = [];
+    let showing = '';
+    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
+    new MutationObserver(() => {
+      const now = document.querySelector('.plx-toast')?.textContent?.trim() ?? '';
+      if (now !== showing && now) seen.push(now);
+      showing = now;
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   if (opts.init) await page.addInitScript(opts.init);
   await page.goto(rig.site.url + '#' + (opts.route ?? '/home'));
   // A guard against a page that never comes up, not a measure: a loaded two-core machine is slow.

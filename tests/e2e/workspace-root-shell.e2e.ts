@@ -61,6 +61,8 @@ describe('workspace frame', () => {
     await page.mouse.click(1200, 450);
     await page.waitForSelector('.plx-situ', { state: 'detached' });
 
+    // The page's clock stands still while the toast is measured: it lives 2.4 s.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click('.plx-tb-new');
     await page.click('.plx-pop-new .plx-pop-row:has-text("Document")');
     await waitForText(page, '.plx-toast', 'New document · opening Document');
@@ -68,6 +70,7 @@ describe('workspace frame', () => {
     expect(toast.bottom).toBe(900 - 26);
     expect(Math.abs(toast.left + toast.width / 2 - 680)).toBeLessThanOrEqual(0.5);
     expect(await measure(page, '.plx-toast-lane', ['z-index'])).toMatchObject({ 'z-index': '95' });
+    await page.clock.resume(); // the clock is the browser context's, shared with the next tests
     expect(await hash(page)).toBe('#/documents?new=1');
     await page.close();
   });

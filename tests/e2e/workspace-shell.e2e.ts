@@ -272,7 +272,8 @@ describe('command palette', () => {
     expect(await withProbe(page, (p) => p.workspace.paletteRowTypes())).not.toContain('file');
     await page.keyboard.type('e');
     // The vault crawl runs in the background; its first files arrive soon after.
-    await page.waitForFunction(() => document.querySelector('.cmdk-item.is-first-file .cmdk-item-group')?.textContent === 'Vault · 2');
+    // (A guard against a crawl that never ends, not a measure: a loaded two-core machine is slow.)
+    await page.waitForFunction(() => document.querySelector('.cmdk-item.is-first-file .cmdk-item-group')?.textContent === 'Vault · 2', undefined, { timeout: 90_000 });
     const titles = await page.$$eval('.cmdk-item-title', (els) => els.map((e) => e.textContent));
     expect(titles).toEqual([
       'Search everywhere for “me”',
