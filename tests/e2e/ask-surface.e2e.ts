@@ -19,7 +19,7 @@ import {
   type StreamGate,
 } from '../fake-service/fixtures/ask-streams.mjs';
 import { waitFor, withProbe } from './harness';
-import { chatBodies, hash, measure, openWorkspace, text, texts, useRig, waitForText, type TabOptions } from './workspace-root-helpers';
+import { chatBodies, hash, measure, openWorkspace, text, texts, useRig, waitForText, type TabOptions, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 
@@ -160,7 +160,7 @@ describe('answers', () => {
     const page = await openAskWithModels();
     await ask(page, 'Tidy up and tell Jon');
     await waitFor(async () => (await live(page)) === 'Answer ready.', 10_000, 'the answer');
-    await waitForText(page, '.plx-toast', 'Opening ask');
+    await waitForToast(page, 'Opening ask');
     expect(await hash(page)).toBe('#/ask');
 
     const cards = () => page.$$eval('.ask-approval', (els) => els.map((e) => [
@@ -325,7 +325,7 @@ describe('chat actions', () => {
     const page = await openAskWithModels();
     await ask(page, 'Open it');
     await waitFor(async () => (await hash(page)) === route, 10_000, route);
-    await waitForText(page, '.plx-toast', toast);
+    await waitForToast(page, toast);
     await page.close();
   });
 });

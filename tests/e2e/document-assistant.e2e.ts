@@ -5,7 +5,7 @@
 // building, a suggestion, and a save that fails.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { chatBodies as rawBodies, openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { chatBodies as rawBodies, openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 const SHOTS = process.env.LYRVAN_DOC_SHOTS ?? '';
@@ -23,7 +23,7 @@ const INPUT = '.doc-ai-input';
 const stepIs = (page: Page, n: number) => page.waitForSelector(`.doc-wz[data-step="${n}"]`);
 const toAi = (page: Page) => page.click('.doc-wz-mode:has-text("Generate with AI")');
 const toStep = (page: Page, label: string) => page.click(`.doc-wz-marker[aria-label="${label}"]`);
-const toastReads = (page: Page, t: string) => waitForText(page, '.plx-toast', t);
+const toastReads = (page: Page, t: string) => waitForToast(page, t);
 const pause = async (page: Page) => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
 
 let page: Page;

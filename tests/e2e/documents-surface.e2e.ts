@@ -7,7 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor, withProbe } from './harness';
-import { openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 const SHOTS = process.env.LYRVAN_DOC_SHOTS ?? '';
@@ -20,7 +20,7 @@ const put = (path: string, record: unknown) => {
 };
 
 const counts = (page: Page) => texts(page, '.doc-rail-count');
-const toastReads = (page: Page, t: string) => waitForText(page, '.plx-toast', t);
+const toastReads = (page: Page, t: string) => waitForToast(page, t);
 const go = (page: Page, route: string) => page.evaluate((r) => (location.hash = '#' + r), route);
 const stepIs = (page: Page, n: number) => page.waitForSelector(`.doc-wz[data-step="${n}"]`);
 const shot = async (page: Page, name: string) => {

@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { exchangeSamples } from '../fake-service/exchange-fixtures.mjs';
 import { putScopedDocuments, scopedNames } from '../fake-service/document-fixtures.mjs';
 import { waitFor, withProbe } from './harness';
-import { openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 type VaultFile = { content: Buffer; modified: string };
@@ -20,7 +20,7 @@ const usedBy = (path: string) => json(path).usedBy as number;
 const STD = 'documents/registry/standards/std-brief.json';
 const TREE = '/api/mobile/vault/tree';
 
-const toastReads = (page: Page, t: string) => waitForText(page, '.plx-toast', t);
+const toastReads = (page: Page, t: string) => waitForToast(page, t);
 const go = (page: Page, route: string) => page.evaluate((r) => (location.hash = '#' + r), route);
 const stepIs = (page: Page, n: number) => page.waitForSelector(`.doc-wz[data-step="${n}"]`);
 const mode = (page: Page, title: 'Your library' | 'Exchange' | 'Generate with AI') => page.click(`.doc-wz-mode:has-text("${title}")`);

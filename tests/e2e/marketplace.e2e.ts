@@ -7,7 +7,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startExtensionApp, type ExtensionApp } from '../fake-service/extension-app.mjs';
 import { extensionSamples } from '../fake-service/extension-fixtures.mjs';
 import { waitFor, withProbe } from './harness';
-import { TOKEN, hash, openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { TOKEN, hash, openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 let app: ExtensionApp;
@@ -115,7 +115,7 @@ describe('Apps', () => {
     // Without an organisation nothing is sent.
     await page.evaluate(() => localStorage.removeItem('lyrvan.active.org'));
     await page.click('.mk-card[data-slug="standup-bot"] .mk-action');
-    await waitForText(page, '.plx-toast', 'Pick an organization first');
+    await waitForToast(page, 'Pick an organization first');
     expect(rig.svc.log.count('POST', INSTALLS)).toBe(0);
     await page.evaluate(() => localStorage.setItem('lyrvan.active.org', 'org_northwind'));
 
@@ -123,7 +123,7 @@ describe('Apps', () => {
     rig.svc.switches.respond({ method: 'POST', path: INSTALLS, status: 500, body: { error: 'down' }, times: 1 });
     const reads = rig.svc.log.count('GET', INSTALLS);
     await page.click('.mk-card[data-slug="focus-timer"] .mk-action');
-    await waitForText(page, '.plx-toast', "Couldn't confirm install of Focus Timer");
+    await waitForToast(page, "Couldn't confirm install of Focus Timer");
     await waitFor(async () => rig.svc.log.count('GET', INSTALLS) > reads, 10_000, 'the reload');
 
     // The install: its body, the running state, the toast, the entry after Apps and its palette command.
@@ -135,7 +135,7 @@ describe('Apps', () => {
     expect(await page.$eval(button, (b) => (b as HTMLButtonElement).disabled)).toBe(true);
     expect(JSON.parse(rig.svc.log.last('POST', INSTALLS)!.body)).toEqual({ extension_id: 'standup-bot', version: '0.9.2' });
     hold.release();
-    await waitForText(page, '.plx-toast', 'Installed Standup Bot');
+    await waitForToast(page, 'Installed Standup Bot');
     await waitForText(page, button, 'Open →');
     const keys = await navKeys(page);
     expect(keys.slice(keys.indexOf('marketplace') + 1)).toEqual(['ext:ext_weather-board', 'ext:ext_standup-bot']);

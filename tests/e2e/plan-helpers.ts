@@ -6,6 +6,7 @@ import { chromium, type Browser as PwBrowser, type BrowserContext, type Page } f
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { buildPage, CHROMIUM, CHROMIUM_ARGS, pointPageAt, servePage, startFakeService, waitFor, type FakeService, type Site } from './harness';
 import { openWorkspace, type Rig, type TabOptions } from './workspace-root-helpers';
+export { waitForToast } from './workspace-root-helpers';
 
 export const FIXTURE_NOTE = 'notes/plan-fixture.md';
 
@@ -110,24 +111,6 @@ export const rowTitles = (page: Page) => page.$$eval('.pl-row .pl-title', (els) 
 export const sectionLabels = (page: Page) => page.$$eval('.pl-group .pl-label', (els) => els.map((e) => e.textContent));
 export const focusedTitles = (page: Page) => page.$$eval('.pl-row.is-focused .pl-title', (els) => els.map((e) => e.textContent));
 export const row = (page: Page, title: string) => page.locator('.pl-row', { has: page.locator('.pl-title', { hasText: title }) });
-
-/** Waits for the global toast to read `text`. */
-export async function waitForToast(page: Page, wanted: string): Promise<void> {
-  // Showing now, or shown since the last toast this waited for (see openWorkspace).
-  const shown = () =>
-    page.evaluate((w) => {
-      const win = window as unknown as { __toastsSeen?: string[]; __toastsRead?: number };
-      const seen = win.__toastsSeen ?? [];
-      const from = win.__toastsRead ?? 0;
-      const showing = document.querySelector('.plx-toast')?.textContent?.trim() === w;
-      const at = showing ? seen.lastIndexOf(w) : seen.indexOf(w, from);
-      if (!showing && at < 0) return false;
-      win.__toastsRead = Math.max(from, at + 1);
-      return true;
-    }, wanted);
-  // A guard against a toast that never comes, not a measure.
-  await waitFor(() => shown().catch(() => false), 30_000, `the toast "${wanted}"`);
-}
 
 /** The JSON bodies of the logged requests of a method and path. */
 export function bodies(svc: FakeService, method: string, path: string): any[] { // eslint-disable-line @typescript-eslint/no-explicit-any

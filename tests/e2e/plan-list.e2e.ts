@@ -4,8 +4,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { localStorageOf, waitFor, withProbe } from './harness';
-import { answered, bodies, focusedTitles, planPage, row, rowTitles, sectionLabels, setPlan, usePlanRig, type FixtureItem } from './plan-helpers';
-import { openWorkspace, text, texts, waitForText } from './workspace-root-helpers';
+import { answered, bodies, focusedTitles, planPage, row, rowTitles, sectionLabels, setPlan, usePlanRig, type FixtureItem, waitForToast } from './plan-helpers';
+import { openWorkspace, text, texts } from './workspace-root-helpers';
 
 const rig = usePlanRig();
 const META = '/api/mobile/plan/meta';
@@ -228,7 +228,7 @@ describe('dragging and adding', () => {
     await page.waitForSelector('.pl-addinput:focus');
     await page.keyboard.type(' Call the printer ');
     await page.keyboard.press('Enter');
-    await waitForText(page, '.plx-toast', "Couldn't add task");
+    await waitForToast(page, "Couldn't add task");
     await page.waitForSelector('.pl-addinput');
     expect(await page.$eval('.pl-addinput', (e) => (e as HTMLInputElement).value)).toBe(' Call the printer ');
     await page.focus('.pl-addinput');

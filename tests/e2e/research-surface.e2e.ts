@@ -10,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { SEEDED_BRIEF_ID, SEEDED_BRIEF_MD, STUDIO_BRIEF_ID } from '../fake-service/research-fixtures.mjs';
 import { waitFor, withProbe } from './harness';
-import { hash, openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { hash, openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 
@@ -39,7 +39,7 @@ function researchStream(gate: unknown, chatId = 'cht_r1') {
 const chatRequests = () => rig.svc.chat.requests as Array<{ prompt: string; research?: boolean; chat_id?: string }>;
 const researchBodies = () => chatRequests().filter((b) => b.research === true);
 const isShown = (page: Page, sel: string) => page.isVisible(sel);
-const toastReads = (page: Page, t: string) => waitForText(page, '.plx-toast', t);
+const toastReads = (page: Page, t: string) => waitForToast(page, t);
 
 describe('the address', () => {
   it('shows the launcher once per "new=1", opens a brief by id, and tells an unknown id from one outside the project', async () => {

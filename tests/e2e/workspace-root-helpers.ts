@@ -155,3 +155,21 @@ export async function waitForText(page: Page, selector: string, wanted: string |
 
 /** The bodies of the chat requests the service received, as sent. */
 export const chatBodies = (svc: FakeService) => svc.log.filter('POST', '/api/desktop/chat').map((e) => e.body);
+
+/** Waits for the global toast to read `wanted`: showing now, or shown since the last toast waited for. */
+export async function waitForToast(page: Page, wanted: string): Promise<void> {
+  // Showing now, or shown since the last toast this waited for (see openWorkspace).
+  const shown = () =>
+    page.evaluate((w) => {
+      const win = window as unknown as { __toastsSeen?: string[]; __toastsRead?: number };
+      const seen = win.__toastsSeen ?? [];
+      const from = win.__toastsRead ?? 0;
+      const showing = document.querySelector('.plx-toast')?.textContent?.trim() === w;
+      const at = showing ? seen.lastIndexOf(w) : seen.indexOf(w, from);
+      if (!showing && at < 0) return false;
+      win.__toastsRead = Math.max(from, at + 1);
+      return true;
+    }, wanted);
+  // A guard against a toast that never comes, not a measure.
+  await waitFor(() => shown().catch(() => false), 30_000, `the toast "${wanted}"`);
+}

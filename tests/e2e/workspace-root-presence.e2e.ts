@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor } from './harness';
-import { chatBodies, hash, measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
+import { chatBodies, hash, measure, openWorkspace, useRig, text, texts, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 beforeEach(() => {
@@ -141,7 +141,7 @@ describe('presence panel', () => {
     const page = await openWorkspace(rig);
     await ask(page, 'open my sessions');
     expect(await hash(page)).toBe('#/sessions');
-    await waitForText(page, '.plx-toast', 'Opening Sessions');
+    await waitForToast(page, 'Opening Sessions');
     await page.close();
   });
 
@@ -187,7 +187,7 @@ describe('dictation and spoken replies', () => {
     const page = await openWorkspace(rig, { init: fakeSpeech });
     await page.evaluate(() => ((window as unknown as Record<string, unknown>).__recMode = 'network'));
     await page.click('.plx-pr-mic');
-    await waitForText(page, '.plx-toast', "Voice input stopped — the speech service can't be reached");
+    await waitForToast(page, "Voice input stopped — the speech service can't be reached");
     expect(await status(page)).toBe('Ready · grounded in your vault');
     await page.clock.runFor(500);
     expect(await page.evaluate(() => (window as unknown as { __recMade: number[] }).__recMade.length)).toBe(1);

@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { localStorageOf, waitFor } from './harness';
-import { hash, measure, openWorkspace, useRig, text, texts, waitForText } from './workspace-root-helpers';
+import { hash, measure, openWorkspace, useRig, text, texts, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 
@@ -65,7 +65,7 @@ describe('workspace frame', () => {
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click('.plx-tb-new');
     await page.click('.plx-pop-new .plx-pop-row:has-text("Document")');
-    await waitForText(page, '.plx-toast', 'New document · opening Document');
+    await waitForToast(page, 'New document · opening Document');
     const toast = await measure(page, '.plx-toast');
     expect(toast.bottom).toBe(900 - 26);
     expect(Math.abs(toast.left + toast.width / 2 - 680)).toBeLessThanOrEqual(0.5);
@@ -240,7 +240,7 @@ describe('workspace frame', () => {
     expect(await page.$$('.cmdk')).toHaveLength(1);
     await page.keyboard.type('new note');
     await page.click('.cmdk-item:has(.cmdk-item-title:text-is("New note"))');
-    await waitForText(page, '.plx-toast', 'New note · opening Notes');
+    await waitForToast(page, 'New note · opening Notes');
     expect(await hash(page)).toBe('#/notes');
     await page.keyboard.press('Control+k');
     await page.waitForSelector('.cmdk');

@@ -7,7 +7,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor } from './harness';
-import { openWorkspace, text, texts, useRig, waitForText } from './workspace-root-helpers';
+import { openWorkspace, text, texts, useRig, waitForText, waitForToast } from './workspace-root-helpers';
 
 const rig = useRig();
 
@@ -118,7 +118,7 @@ describe('choices the workspace cannot carry out', () => {
     rig.svc.log.clear();
     await page.click('.plx-tb-org');
     await Promise.all([page.waitForEvent('load'), page.click('.plx-pop-row:has-text("Fernhill Collective")')]);
-    await waitForText(page, '.plx-toast', 'Fernhill Collective has no vault yet, so Lyrvan stays in Northwind Studio');
+    await waitForToast(page, 'Fernhill Collective has no vault yet, so Lyrvan stays in Northwind Studio');
     expect(await text(page, '.plx-tb-org')).toBe('Northwind Studio');
     // The attempt reached the service: the page asked for the user with the chosen organisation.
     const asked = rig.svc.log.filter('GET', '/api/mobile/me').map((e) => e.headers['x-lyrvan-active-org']);
@@ -137,7 +137,7 @@ describe('choices the workspace cannot carry out', () => {
     const said = "Voice input isn't available here — this web view has no speech recognition. Type instead.";
     for (const control of ['.plx-pr-orb', '.plx-pr-mic']) {
       await page.click(control);
-      await waitForText(page, '.plx-toast', said);
+      await waitForToast(page, said);
       expect(await text(page, '.plx-pr-status')).toBe('Ready · grounded in your vault');
       await page.clock.runFor(3_000);
       await page.waitForSelector('.plx-toast', { state: 'detached' });
