@@ -9,6 +9,7 @@ import { installPaletteShortcut, paletteRows, registerCommands, type PaletteComm
 import { loadGrantedScopes, navItems } from '../../web/workspace/navigation';
 import { resolveRoute } from '../../web/workspace/routes';
 import { currentRoute, navigate } from '../../web/foundation/routing';
+import { vaultFiles, vaultIndexing } from '../../web/foundation/vault-index';
 
 export { initTheme, setAccent, setTheme, loadGrantedScopes, navigate };
 
@@ -66,6 +67,11 @@ export function mountPalette(): void {
   document.body.appendChild(host);
   render(<CommandPalette />, host);
   installPaletteShortcut(window);
+}
+
+/** Whether the page's vault crawl has ended, having found files. */
+export function vaultIndexed(): boolean {
+  return !vaultIndexing.value && vaultFiles.value.length > 0;
 }
 
 export function paletteRowTypes(): string[] {

@@ -271,17 +271,21 @@ describe('command palette', () => {
     await page.keyboard.type('m');
     expect(await withProbe(page, (p) => p.workspace.paletteRowTypes())).not.toContain('file');
     await page.keyboard.type('e');
-    // The vault crawl runs in the background; its first files arrive soon after.
-    // (A guard against a crawl that never ends, not a measure: a loaded two-core machine is slow.)
-    await page.waitForFunction(() => document.querySelector('.cmdk-item.is-first-file .cmdk-item-group')?.textContent === 'Vault · 2', undefined, { timeout: 90_000 });
+    // The vault crawl runs in the background, its files arriving in batches: the
+    // rows are read once it has ended (a guard, not a measure: a busy machine is slow).
+    await waitFor(() => withProbe(page, (p) => p.workspace.vaultIndexed()), 90_000, 'the end of the vault crawl');
+    await page.waitForFunction(() => document.querySelector('.cmdk-item.is-first-file .cmdk-item-group')?.textContent?.startsWith('Vault · '));
     const titles = await page.$$eval('.cmdk-item-title', (els) => els.map((e) => e.textContent));
     expect(titles).toEqual([
       'Search everywhere for “me”',
       'Memory', 'Meetings', 'Start a meeting', 'Home', 'Documents',
       'Theme · dark', 'Theme · light', 'Accent · lime', 'Theme · pastel', 'Theme · natural', 'Accent · amber',
       'mtg_atlas_weekly.md', 'welcome.md',
+      // The documents' registry matches by its path ("documents").
+      '.seeded', 'brief-team-size-themes.json', 'rb-mk5a9c00-1b7k2q.json', 'rb-mk5a9c00-1b7k2q.md',
     ]);
-    expect(await page.$$eval('.cmdk-item-folder', (els) => els.map((e) => e.textContent))).toEqual(['meetings', 'notes']);
+    expect(await page.$eval('.cmdk-item.is-first-file .cmdk-item-group', (e) => e.textContent)).toBe('Vault · 6');
+    expect(await page.$$eval('.cmdk-item-folder', (els) => els.map((e) => e.textContent))).toEqual(['meetings', 'notes', ...Array(4).fill('documents/registry/briefs')]);
     expect(await sizes(page, '.cmdk-item', ['padding-top', 'padding-left', 'border-top-left-radius'])).toMatchObject({
       'padding-top': '9px', 'padding-left': '10px', 'border-top-left-radius': '8px',
     });
