@@ -1,7 +1,8 @@
 // The parts of the workspace frame that show only once the user asks for
 // them: the top bar's open menus and the presence panel's model menu, the
-// row of surface tabs and the situation drawer. The frame draws their buttons; this code loads the first time one
-// of them opens, or ahead once the workspace is idle.
+// row of surface tabs and the situation drawer. The frame draws their
+// buttons; this code loads the first time one of them opens, or ahead once
+// the workspace is idle.
 import { useRef } from 'preact/hooks';
 import { selectLlm } from '../foundation/assistant-prefs';
 import type { LlmEntry } from '../foundation/loaders';
