@@ -309,8 +309,24 @@ describe('transcript', () => {
     await page.waitForSelector('.mv-smartchip.is-on:has-text("Metrics")');
     expect(await page.$eval('.mv-seg[data-line="40"]', (e) => e.classList.contains('is-hit'))).toBe(true);
     // The metric line lies below the window: scrolled to, it is drawn as a hit.
-    await page.$eval('.mv-lines', (el) => el.scrollBy(0, 500));
-    await page.waitForSelector('.mv-seg[data-line="61"].is-hit');
+    // The new hits bring line 40 into view again, a smooth scroll that may
+    // still be settling on a busy machine and would take the list back there;
+    // so the scroll is made again until the line is drawn.
+    const below = (await page.$eval('.mv-lines', (el) => el.scrollTop)) + 500;
+    await waitFor(
+      async () =>
+        page.$eval(
+          '.mv-lines',
+          (el, top) => {
+            if (el.querySelector('.mv-seg[data-line="61"].is-hit')) return true;
+            el.scrollTop = top;
+            return false;
+          },
+          below,
+        ),
+      30_000,
+      'the metric line drawn as a hit once scrolled to',
+    );
     expect(await page.$$eval('.mv-seg.is-hit', (els) => els.map((e) => (e as HTMLElement).dataset.line))).toEqual(['40', '61']);
     await chip('Decisions').click();
     await chip('Metrics').click();
