@@ -224,6 +224,9 @@ describe('the library and a brief', () => {
     await toastReads(page, 'Exported brief.md · downloaded');
     await page.evaluate(() => (location.hash = '#/research?brief=rb-dots'));
     await waitForText(page, '.rs-brief-name', '?!…');
+    // Exported once its stored markdown is read (before that, the export is made from the brief).
+    await page.click('.rs-seg button:has-text("Markdown")');
+    await waitForText(page, '.rs-brief-md', '# Dots text');
     expect(await exported()).toEqual(['brief.md', '# Dots text\n']);
 
     // The stored markdown of the seeded brief.
