@@ -64,3 +64,24 @@ it('hides its last rows, naming no path, while there is nothing to show, and wri
   expect(same(trs().slice(0, 2), rows)).toBe(true);
   expect([...host.querySelectorAll('.fl3-type')].map((td) => td.textContent)).toEqual(['PDF', 'CSV', 'TXT']);
 });
+
+it('follows the list scrolled while the table had nothing to show, and draws the next long list at that place', () => {
+  const { host, draw } = mount();
+  draw([]);
+  const list = host.firstElementChild as HTMLElement;
+  Object.defineProperty(list, 'clientHeight', { configurable: true, value: 700 });
+  let top = 0;
+  Object.defineProperty(list, 'scrollTop', { configurable: true, get: () => top });
+  const scrolled = () => act(() => void list.dispatchEvent(new Event('scroll')));
+  scrolled();
+  const many = (dir: string) => Array.from({ length: 300 }, (_, i) => file(`${dir}/f${String(i).padStart(3, '0')}.md`));
+  const drawnPaths = () => [...host.querySelectorAll('tr[data-fpath]')].map((tr) => tr.getAttribute('data-fpath'));
+  draw(many('a'));
+  expect(drawnPaths()).toEqual(many('a').slice(0, 24).map((r) => r.path));
+  draw([]);
+  top = 200 * 34;
+  scrolled();
+  draw(many('b'));
+  // jsdom lays out nothing, so the head measures 0: rows 197 to 223 are in view or spare.
+  expect(drawnPaths()).toEqual(many('b').slice(197, 224).map((r) => r.path));
+});

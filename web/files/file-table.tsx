@@ -60,6 +60,12 @@ export function revealRow(container: HTMLElement, index: number): void {
   else if (bottom > container.scrollTop + container.clientHeight) container.scrollTop = bottom - container.clientHeight;
 }
 
+interface View {
+  top: number;
+  height: number;
+  head: number;
+}
+
 interface RowProps {
   row: FileRow;
   selected: boolean;
@@ -78,20 +84,21 @@ const Row = memo(function Row({ row, selected, created, fullPath, shown }: RowPr
   const size = formatSize(row);
   return (
     <tr
+      role="row"
       class={`fl3-row${selected ? ' is-sel' : ''}${created ? ' is-new' : ''}`}
       data-fpath={shown ? row.path : undefined}
       aria-selected={shown ? selected : undefined}
     >
-      <td class="fl3-name">
+      <td role="gridcell" class="fl3-name">
         <span class="fl3-namecell">
           <RowIcon name={rowIcon(row)} dir={row.is_dir} />
           <span class="fl3-nametext">{fullPath ? row.path : row.name}</span>
           {created && <span class="fl3-createdtag">new</span>}
         </span>
       </td>
-      <td class="fl3-type">{typeLabel(row)}</td>
-      <td class="fl3-mod">—</td>
-      <td class="fl3-size">{size}</td>
+      <td role="gridcell" class="fl3-type">{typeLabel(row)}</td>
+      <td role="gridcell" class="fl3-mod">—</td>
+      <td role="gridcell" class="fl3-size">{size}</td>
     </tr>
   );
 });
@@ -111,26 +118,35 @@ export interface FileTableProps {
 }
 
 export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort, onRowClick, onRowOpen, onRowMenu }: FileTableProps) {
-  // A table shown again in a list already on screen (a search after an empty
-  // result) takes the list's size at once, so it does not draw a guess first.
-  const [view, setView] = useState(() => {
-    const el = containerRef.current;
-    return { top: el?.scrollTop ?? 0, height: el?.clientHeight ?? 0, head: ROW_HEIGHT };
-  });
   const windowed = rows.length >= WINDOW_FROM;
   const idle = rows.length === 0;
   /** The window drawn last while there were rows: kept, hidden, while there are none. */
   const kept = useRef<{ first: number; rows: readonly FileRow[]; fullPath: boolean } | null>(null);
-  const wasIdle = useRef(true);
+  // The list's scroll position and size, followed for as long as the table is
+  // mounted (hidden, short or long), so a list that comes back or grows long
+  // on a keystroke finds its window here and forces no layout of its own.
+  const view = useRef<View | null>(null);
+  if (!view.current) {
+    // A table mounted into a list already on screen takes its size at once, so it does not draw a guess first.
+    const el = containerRef.current;
+    view.current = { top: el?.scrollTop ?? 0, height: el?.clientHeight ?? 0, head: ROW_HEIGHT };
+  }
+  const windowedNow = useRef(windowed);
+  windowedNow.current = windowed;
+  const [, redraw] = useState(0);
 
   // Measured before the table is painted, so a corrected window costs no second frame.
   useLayoutEffect(() => {
     const el = containerRef.current;
-    if (!el || !windowed) return;
+    if (!el) return;
     const measure = () => {
       const head = el.querySelector('thead') as HTMLElement | null;
       const next = { top: el.scrollTop, height: el.clientHeight, head: head ? head.offsetHeight : ROW_HEIGHT };
-      setView((v) => (v.top === next.top && v.height === next.height && v.head === next.head ? v : next));
+      const v = view.current!;
+      if (v.top === next.top && v.height === next.height && v.head === next.head) return;
+      view.current = next;
+      // A short list draws every row wherever it is scrolled to.
+      if (windowedNow.current) redraw((n) => n + 1);
     };
     measure();
     el.addEventListener('scroll', measure, { passive: true });
@@ -140,15 +156,9 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
       el.removeEventListener('scroll', measure);
       ro?.disconnect();
     };
-  }, [windowed]);
+  }, []);
 
-  // Rows that come back after the table was hidden take the list's size now
-  // (the list may have been resized or scrolled back meanwhile); the effect
-  // above then finds the same and draws nothing twice.
-  let at = view;
-  const box = containerRef.current;
-  if (!idle && wasIdle.current && box) at = { top: box.scrollTop, height: box.clientHeight, head: view.head };
-  wasIdle.current = idle;
+  const at = view.current;
   const [first, end] = rowWindow(rows.length, at.top, at.height, at.head);
   if (!idle) kept.current = { first, rows: rows.slice(first, end), fullPath };
   const drawn = kept.current;
@@ -162,18 +172,12 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
   return (
     <div class={`fl3-tablebox${idle ? ' is-idle' : ''}`} aria-hidden={idle ? 'true' : undefined}>
       <table class="fl3-table" role="grid" aria-rowcount={rows.length}>
-        <colgroup>
-          <col class="fl3-col-name" />
-          <col class="fl3-col-type" />
-          <col class="fl3-col-mod" />
-          <col class="fl3-col-size" />
-        </colgroup>
-        <thead>
-          <tr>
+        <thead role="rowgroup">
+          <tr role="row">
             {COLUMNS.map(([col, label]) => {
               const on = sort.col === col;
               return (
-                <th key={col} class={`fl3-th fl3-th-${col}${on ? ' is-on' : ''}`} aria-sort={on ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none'}>
+                <th key={col} role="columnheader" class={`fl3-th fl3-th-${col}${on ? ' is-on' : ''}`} aria-sort={on ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none'}>
                   <button type="button" class="fl3-sortbtn" tabIndex={idle ? -1 : undefined} onClick={() => onSort(col)}>
                     {label}
                     {on && <Icon name={sort.dir === 1 ? 'chevron-down' : 'chevron'} size={12} glow={false} class={sort.dir === 1 ? 'fl3-sort-asc' : 'fl3-sort-desc'} />}
@@ -184,6 +188,7 @@ export function FileTable({ rows, selected, sort, fullPath, containerRef, onSort
           </tr>
         </thead>
         <tbody
+          role="rowgroup"
           onMouseDown={(e) => {
             if (e.shiftKey) e.preventDefault(); // no text selection on a range click
           }}
