@@ -258,6 +258,23 @@ describe('cells', () => {
   });
 });
 
+describe('the column dialog', () => {
+  it('covers the whole window, not the surface the list scrolls in', async () => {
+    await openList('costs', COSTS);
+    await page.locator('.ls3-toolbar .ls3-btn', { hasText: 'Column' }).click();
+    const boxes = await page.evaluate(() => {
+      const r = (sel: string) => {
+        const b = document.querySelector(sel)!.getBoundingClientRect();
+        return [Math.round(b.left), Math.round(b.top), Math.round(b.right), Math.round(b.bottom)];
+      };
+      return { backdrop: r('.ls3-backdrop'), window: [0, 0, innerWidth, innerHeight], surface: r('.ls3-surface') };
+    });
+    expect(boxes.backdrop).toEqual(boxes.window);
+    expect(boxes.surface).not.toEqual(boxes.window);
+    await page.locator('.ls3-dialog .ls3-btn', { hasText: 'Cancel' }).click();
+  });
+});
+
 describe('a list written elsewhere', () => {
   it('keeps the keys and the cells past the last column that an edited cell did not touch', async () => {
     const text = '---\nowner: mira\nlist: Kit\ncolumns:\n  - {name: Item, type: text}\n  - {name: Qty, type: number}\nreview: "2026-05-01"\n---\n| Item | Qty | Spare |\n|---|---|---|\n| Rope | 2 | yes |\n| Tent | 1 |\n';

@@ -4,6 +4,7 @@
 // the one file text, which is saved whole 900 ms after the last change through
 // the save queue, so closing the page, opening another note or switching the
 // organisation never drops an edit: the queue sends it at once.
+import { signal } from '@preact/signals';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ApiError, apiGetRaw } from '../foundation/api';
@@ -15,13 +16,11 @@ import { usePageToast } from '../foundation/page-toast';
 import { useReloadWhenBack } from '../foundation/use-service-back';
 import { hydrateVaultLinks } from '../foundation/vault-links';
 import { BlockEditor } from './block-editor';
-import { parseBlockDocument } from './note-blocks';
 import { safeImageSrc } from './inline-markdown';
+import { NoteLinks, NoteStats, OutlineTool } from './note-derived-panes';
+import { noteGraph, noteGraphLoading, noteName, resolveNote, updateNoteInGraph, wikiTargetOf } from './note-graph';
 import {
-  backlinksTo, noteGraph, noteGraphLoading, noteName, resolveNote, updateNoteInGraph, wikiTargetOf, wikiTargets,
-} from './note-graph';
-import {
-  cleanNoteTitle, downloadName, frontmatterHead, NOTE_ICONS, noteFields, noteStatistics, outlineOf, UNTITLED_NOTE, withFrontmatterValue, withTags,
+  cleanNoteTitle, downloadName, frontmatterHead, NOTE_ICONS, noteFields, UNTITLED_NOTE, withFrontmatterValue, withTags,
 } from './note-page-model';
 import { openSaves, peekSaves, type SaveEvent, type SaveStatus } from './note-saves';
 import { TagChipEditor } from './tag-chips';
@@ -113,9 +112,11 @@ export function NotePage(props: NotePageProps) {
     [],
   );
 
-  // A key typed into the body changes nothing the page draws from the text at
-  // once: the page takes the text when the typing pauses, with the panes that
-  // follow the pause, rather than drawing itself again on every key.
+  // The text the outline, statistics and links follow. A key typed into the
+  // body changes nothing else the page draws from the text (its front matter
+  // stays as it was), so once the typing pauses these panes take the text and
+  // draw, and the rest of the page does not draw again.
+  const derivedFrom = useMemo(() => signal(''), []);
   const pause = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => {
     if (pause.current !== null) clearTimeout(pause.current);
@@ -130,8 +131,7 @@ export function NotePage(props: NotePageProps) {
       if (typed && frontmatterHead(next) === frontmatterHead(text)) {
         pause.current = setTimeout(() => {
           pause.current = null;
-          setText(latest.current);
-          setDerivedFrom(latest.current);
+          derivedFrom.value = latest.current;
         }, DERIVED_DELAY_MS);
       } else setText(next);
     }
@@ -225,16 +225,11 @@ export function NotePage(props: NotePageProps) {
   // outline, statistics and links, which read the whole body, follow once the
   // typing pauses, so neither a keystroke nor an opening waits for them.
   const fields = useMemo(() => noteFields(text), [text]);
-  const [derivedFrom, setDerivedFrom] = useState(text);
   useEffect(() => {
-    if (derivedFrom === text) return;
-    const timer = setTimeout(() => setDerivedFrom(text), DERIVED_DELAY_MS);
+    if (derivedFrom.peek() === text) return;
+    const timer = setTimeout(() => (derivedFrom.value = text), DERIVED_DELAY_MS);
     return () => clearTimeout(timer);
   }, [text]);
-  const { outline, stats, outgoing } = useMemo(
-    () => ({ outline: outlineOf(parseBlockDocument(derivedFrom).blocks), stats: noteStatistics(derivedFrom), outgoing: wikiTargets(derivedFrom) }),
-    [derivedFrom],
-  );
 
   // Backlinks and dead links follow the graph. It is taken into state rather
   // than read in render, so the page draws a state change at once instead of
@@ -249,8 +244,6 @@ export function NotePage(props: NotePageProps) {
       b();
     };
   }, []);
-  const backlinks = useMemo(() => (path ? backlinksTo(noteName(path), path) : []), [graph, path]);
-  const resolved = useMemo(() => new Map(outgoing.map((t) => [t, resolveNote(t)])), [graph, outgoing]);
 
   useEffect(() => {
     const el = coverRef.current;
@@ -321,7 +314,6 @@ export function NotePage(props: NotePageProps) {
   };
 
   const label = STATUS_LABEL[status];
-  const showLinks = !!path || outgoing.length > 0;
 
   return (
     <div class={focus ? 'np-page is-focus' : 'np-page'}>
@@ -404,28 +396,7 @@ export function NotePage(props: NotePageProps) {
               <Icon name="image" size={16} />
             </button>
           )}
-          <div class="np-outline-wrap">
-            <button
-              type="button"
-              class={outlineOpen ? 'np-tool is-on' : 'np-tool'}
-              title="Outline"
-              aria-label="Outline"
-              aria-pressed={outlineOpen}
-              disabled={outline.length === 0}
-              onClick={() => setOutlineOpen(!outlineOpen)}
-            >
-              <Icon name="list" size={16} />
-            </button>
-            {outlineOpen && outline.length > 0 && (
-              <div class="np-toc" role="menu">
-                {outline.map((entry) => (
-                  <button type="button" key={entry.index} class={`np-toc-item np-toc-l${entry.level}`} onClick={() => goToHeading(entry.index)}>
-                    {entry.text}
-                  </button>
-                ))}
-              </div>
-            )}
-          </div>
+          <OutlineTool source={derivedFrom} open={outlineOpen} onToggle={() => setOutlineOpen(!outlineOpen)} onGo={goToHeading} />
           <button type="button" class={focus ? 'np-tool is-on' : 'np-tool'} title="Focus mode" aria-label="Focus mode" aria-pressed={focus} onClick={toggleFocus}>
             <Icon name="target" size={16} />
           </button>
@@ -474,65 +445,21 @@ export function NotePage(props: NotePageProps) {
         ) : (
           <>
             <BlockEditor markdown={latest.current} onChange={(next) => change(next, NOTE_SAVE_DELAY_MS, true)} onOpenNote={openWiki} />
-            <div class="np-stats">
-              {stats.words} words · {stats.minutes} min read
-            </div>
+            <NoteStats source={derivedFrom} />
           </>
         )}
       </div>
 
-      {showLinks && (
-        <section class="nt3-links">
-          <button type="button" class="nt3-links-head" aria-expanded={linksOpen} onClick={() => setLinksOpen(!linksOpen)}>
-            <Icon name="chevron" size={13} class={linksOpen ? 'nt3-caret is-open' : 'nt3-caret'} />
-            <span>
-              Links · {backlinks.length} back · {outgoing.length} out
-            </span>
-            {graphLoading && <span class="w3-spin" />}
-          </button>
-          {linksOpen && (
-            <div class="nt3-links-body">
-              <div class="nt3-linkgroup">
-                <div class="nt3-linklabel">
-                  <Icon name="arrow" size={13} /> Outgoing
-                </div>
-                {outgoing.length === 0 ? (
-                  <p class="nt3-linkhint">Link notes with [[Note name]].</p>
-                ) : (
-                  <div class="nt3-linkchips">
-                    {outgoing.map((target) => {
-                      const dead = !resolved.get(target);
-                      return (
-                        <button type="button" key={target} class={dead ? 'nt3-linkchip nt3-linkchip--dead' : 'nt3-linkchip'} onClick={() => openWiki(target)}>
-                          <Icon name="file" size={12} />
-                          {dead ? `${target} (new)` : target}
-                        </button>
-                      );
-                    })}
-                  </div>
-                )}
-              </div>
-              <div class="nt3-linkgroup">
-                <div class="nt3-linklabel">
-                  <Icon name="layers" size={13} /> Backlinks
-                </div>
-                {backlinks.length === 0 ? (
-                  <p class="nt3-linkhint">{graphLoading ? 'Indexing…' : 'No notes link here yet.'}</p>
-                ) : (
-                  <div class="nt3-linkchips">
-                    {backlinks.map((entry) => (
-                      <button type="button" key={entry.path} class="nt3-linkchip" onClick={() => calls.current.onOpenNote(entry.path)}>
-                        <Icon name="file" size={12} />
-                        {entry.name}
-                      </button>
-                    ))}
-                  </div>
-                )}
-              </div>
-            </div>
-          )}
-        </section>
-      )}
+      <NoteLinks
+        source={derivedFrom}
+        path={path}
+        graph={graph}
+        graphLoading={graphLoading}
+        open={linksOpen}
+        onToggle={() => setLinksOpen(!linksOpen)}
+        onOpenWiki={openWiki}
+        onOpenNote={(p) => calls.current.onOpenNote(p)}
+      />
 
       {toastText && <div class="w3-toast" role="status">{toastText}</div>}
     </div>

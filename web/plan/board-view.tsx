@@ -203,7 +203,9 @@ export interface PlanBoardColumnProps {
 
 export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dragging, selection, cal, actions, onToggle }: PlanBoardColumnProps) {
   const [adding, setAdding] = useState(false);
-  const [text, setText] = useState('');
+  // What the add field holds, apart from the state the column draws from: a
+  // key typed there then draws the field alone, not the column.
+  const text = useRef('');
   const scroller = useRef<HTMLDivElement>(null);
   const items = useSameList(group.items);
   const layout = useMemo(() => layoutCards(items), [items]);
@@ -220,11 +222,11 @@ export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dra
 
   const commit = (typed: string) => {
     setAdding(false);
-    setText('');
+    text.current = '';
     void addTaskToGroup(group, groupBy, typed, (item) => actions.open(item)).then((added) => {
       if (added) return;
       // Nothing was made: the field opens again with what was typed.
-      setText(typed);
+      text.current = typed;
       setAdding(true);
       toast("Couldn't add task");
     });
@@ -291,11 +293,11 @@ export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dra
             {adding ? (
               <AddTaskField
                 class="pb-addinput"
-                value={text}
-                onInput={setText}
+                value={text.current}
+                onInput={(typed) => (text.current = typed)}
                 onCancel={() => {
                   setAdding(false);
-                  setText('');
+                  text.current = '';
                 }}
                 onCommit={commit}
               />

@@ -41,14 +41,13 @@ const FIRST_WINDOW = 1200;
 interface SectionState {
   collapsed: boolean;
   adding: boolean;
-  text: string;
   /** The row marked as the drop place. */
   drop: string | null;
 }
 
 const STATUS_KEYS = new Set(planStatuses.map((s) => s.key));
 
-const FRESH: SectionState = { collapsed: false, adding: false, text: '', drop: null };
+const FRESH: SectionState = { collapsed: false, adding: false, drop: null };
 const ignore = () => {};
 
 /** What rows call; one object for the view's life, so rows redraw only when their own props change. */
@@ -213,6 +212,9 @@ export function PlanListView(props: PlanViewProps) {
   const [dragging, setDragging] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const view = useScrollWindow(root, FIRST_WINDOW);
+  // What each section's add field holds, apart from the state the view draws
+  // from: a key typed there then draws the field alone, not the whole list.
+  const addTexts = useRef(new Map<string, string>());
 
   const stateOf = (key: string) => states.get(key) ?? FRESH;
   const collapsedKeys = groups.map((g) => (stateOf(g.key).collapsed ? g.key : '')).join('\u0000');
@@ -223,6 +225,7 @@ export function PlanListView(props: PlanViewProps) {
   // A section that leaves the screen starts afresh when it comes back.
   useEffect(() => {
     const keys = new Set(groups.map((g) => g.key));
+    for (const k of addTexts.current.keys()) if (!keys.has(k)) addTexts.current.delete(k);
     if ([...states.keys()].some((k) => !keys.has(k))) {
       setStates(new Map([...states].filter(([k]) => keys.has(k))));
     }
@@ -341,15 +344,20 @@ export function PlanListView(props: PlanViewProps) {
                         <div class="pl-line pl-addline" key="add" style={{ top: `${top}px`, height: `${line.height}px` }}>
                           {st.adding ? (
                             <AddTaskField
-                              value={st.text}
-                              onInput={(text) => change(group.key, { text })}
-                              onCancel={() => change(group.key, { adding: false, text: '' })}
+                              value={addTexts.current.get(group.key) ?? ''}
+                              onInput={(text) => addTexts.current.set(group.key, text)}
+                              onCancel={() => {
+                                addTexts.current.delete(group.key);
+                                change(group.key, { adding: false });
+                              }}
                               onCommit={(text) => {
-                                change(group.key, { adding: false, text: '' });
+                                addTexts.current.delete(group.key);
+                                change(group.key, { adding: false });
                                 void addTaskToGroup(group, groupBy, text, (item) => latest.current.props.onOpen(item)).then((added) => {
                                   if (added) return;
                                   // Nothing was made: the field opens again with what was typed.
-                                  change(group.key, { adding: true, text });
+                                  addTexts.current.set(group.key, text);
+                                  change(group.key, { adding: true });
                                   toast("Couldn't add task");
                                 });
                               }}

@@ -29,7 +29,9 @@ export function BreathingGlow() {
       if (b.step !== shown) {
         shown = b.step;
         glow.style.transform = `scale(${b.scale.toFixed(4)})`;
-        glow.style.opacity = b.opacity.toFixed(4);
+        // Without a compositor the opacity goes into the glow's colour (see the style sheet).
+        if (software) glow.style.setProperty('--breath', b.opacity.toFixed(4));
+        else glow.style.opacity = b.opacity.toFixed(4);
       }
       return b.next;
     };

@@ -225,4 +225,25 @@ describe('breathing glow', () => {
       document.body.replaceChildren();
     }
   });
+
+  it('breathes by its opacity with a compositor and by its colour without one', () => {
+    try {
+      for (const software of [true, false]) {
+        document.documentElement.classList.toggle('plx-no-compositing', software);
+        const { host, unmount } = mount(<BreathingGlow />);
+        const glow = host.firstElementChild as HTMLElement;
+        const looks = new Set<string>();
+        for (let i = 0; i < BREATH_STEPS; i++) {
+          looks.add(software ? glow.style.getPropertyValue('--breath') : glow.style.opacity);
+          vi.advanceTimersByTime(BREATH_MS / (2 * BREATH_STEPS));
+        }
+        // Without a compositor an opacity below 1 is a group drawn under every repaint above the glow.
+        const written = { software, opacity: glow.style.opacity !== '', breath: glow.style.getPropertyValue('--breath') !== '', steps: looks.size };
+        expect(written).toEqual({ software, opacity: !software, breath: software, steps: BREATH_STEPS });
+        unmount();
+      }
+    } finally {
+      document.documentElement.classList.remove('plx-no-compositing');
+    }
+  });
 });
