@@ -44,7 +44,7 @@ export class StreamedMarkdown {
   private committed = 0;
   /** Nodes of the open last block. */
   private tail: Node[] = [];
-  /** The chunk finished blocks go into, and how much source text it holds. */
+  /** With chunks, the one the open block is drawn in, and how much source text of finished blocks it holds. */
   private chunk: HTMLElement | null = null;
   private chunkChars = 0;
   private lastText: string | null = null;
@@ -65,19 +65,29 @@ export class StreamedMarkdown {
     this.lastText = text;
     const rest = text.slice(this.committed);
     const split = splitBlocks(rest);
+    let done: Node[] = [];
+    let open: Node[];
     if (split.finished > 0) {
       if (split.ties) this.tied = true;
-      this.dropTail();
       const together = split.elements !== null ? cutBeforeOpenBlock(fragment(this.render(rest)), split.elements) : null;
-      this.chunkFor(split.finished).append(together ? together.head : fragment(this.render(rest.slice(0, split.finished))));
-      this.committed += split.finished;
       if (together) {
-        this.tail = Array.from(together.tail.childNodes);
-        this.el.append(together.tail);
-        return;
+        done = Array.from(together.head.childNodes);
+        open = Array.from(together.tail.childNodes);
+      } else {
+        done = Array.from(fragment(this.render(rest.slice(0, split.finished))).childNodes);
+        open = this.openBlock(rest.slice(split.finished), split.openFence);
       }
+      this.committed += split.finished;
+    } else {
+      open = this.openBlock(rest, split.openFence);
     }
-    this.drawTail(rest.slice(split.finished), split.openFence);
+    // The blocks finished now are mostly the open block drawn last time:
+    // drawn over it, they keep what already reads the same.
+    const next = done.concat(open);
+    if (next.length === 0 && this.tail.length === 0) return;
+    const drawn = patchNodes(this.openChunk(), this.tail, next, null);
+    this.tail = drawn.slice(done.length);
+    if (done.length > 0) this.keep(split.finished);
   }
 
   /** Draws the final text: exactly what one render of the whole text gives. */
@@ -122,16 +132,33 @@ export class StreamedMarkdown {
     this.finished = false;
   }
 
-  private chunkFor(chars: number): HTMLElement {
+  /**
+   * The element the open block is drawn in: the element itself, or with
+   * chunks the last chunk. The open block is drawn there too, so while that
+   * chunk is off screen the engine skips the drawing altogether.
+   */
+  private openChunk(): HTMLElement {
     if (this.chunkClass === null) return this.el;
-    if (!this.chunk || this.chunkChars >= CHUNK_CHARS) {
+    if (!this.chunk) {
       this.chunk = document.createElement('div');
       this.chunk.className = this.chunkClass;
       this.chunkChars = 0;
       this.el.append(this.chunk);
     }
-    this.chunkChars += chars;
     return this.chunk;
+  }
+
+  /**
+   * Counts finished blocks into the open chunk; once they hold enough text,
+   * the open block moves on into a new chunk, so the nodes a frame may lay
+   * out stay few however long the answer grows.
+   */
+  private keep(chars: number): void {
+    if (this.chunkClass === null) return;
+    this.chunkChars += chars;
+    if (this.chunkChars < CHUNK_CHARS) return;
+    this.chunk = null;
+    this.openChunk().append(...this.tail);
   }
 
   private dropTail(): void {
@@ -139,19 +166,67 @@ export class StreamedMarkdown {
     this.tail = [];
   }
 
-  private drawTail(text: string, openFence: OpenFence | null): void {
-    this.dropTail();
-    if (!text) return;
-    let frag: DocumentFragment;
-    if (openFence) {
-      frag = document.createDocumentFragment();
-      frag.append(plainCode(openFence.code));
-    } else {
-      frag = fragment(this.render(text));
-    }
-    this.tail = Array.from(frag.childNodes);
-    this.el.append(frag);
+  /** The nodes of the open last block: a code block whose fence is open as plain text, any other rendered. */
+  private openBlock(text: string, openFence: OpenFence | null): Node[] {
+    if (!text) return [];
+    if (openFence) return [plainCode(openFence.code)];
+    return Array.from(fragment(this.render(text)).childNodes);
   }
+}
+
+/**
+ * Makes PARENT's nodes OLD read as NEXT (nodes of a fragment): a node that is
+ * the same element (tag and attributes) or also text stays and has its own
+ * children patched, any other is replaced; nodes left over go, new ones are
+ * put before BEFORE. Answers the nodes now in place. A paragraph that grows
+ * by some words has only its text changed, not its elements made anew, so
+ * the engine restyles nothing and lays out only that paragraph again.
+ */
+function patchNodes(parent: Node, old: readonly Node[], next: readonly Node[], before: Node | null): Node[] {
+  const out: Node[] = [];
+  const shared = Math.min(old.length, next.length);
+  for (let i = 0; i < shared; i++) {
+    const a = old[i];
+    const b = next[i];
+    if (patchNode(a, b)) {
+      out.push(a);
+    } else {
+      parent.replaceChild(b, a);
+      out.push(b);
+    }
+  }
+  for (let i = shared; i < old.length; i++) parent.removeChild(old[i]);
+  for (let i = shared; i < next.length; i++) {
+    parent.insertBefore(next[i], before);
+    out.push(next[i]);
+  }
+  return out;
+}
+
+/** Patches A into B when A can stay; false when it must be replaced. */
+function patchNode(a: Node, b: Node): boolean {
+  if (a.nodeType !== b.nodeType) return false;
+  if (a.nodeType === Node.TEXT_NODE || a.nodeType === Node.COMMENT_NODE) {
+    const was = (a as CharacterData).data;
+    const now = (b as CharacterData).data;
+    if (was === now) return true;
+    if (now.startsWith(was)) (a as CharacterData).appendData(now.slice(was.length));
+    else (a as CharacterData).data = now;
+    return true;
+  }
+  if (a.nodeType !== Node.ELEMENT_NODE || !sameElement(a as Element, b as Element)) return false;
+  patchNodes(a, Array.from(a.childNodes), Array.from(b.childNodes), null);
+  return true;
+}
+
+function sameElement(a: Element, b: Element): boolean {
+  if (a.tagName !== b.tagName || a.namespaceURI !== b.namespaceURI) return false;
+  const attrs = a.attributes;
+  if (attrs.length !== b.attributes.length) return false;
+  for (let i = 0; i < attrs.length; i++) {
+    if (b.getAttributeNS(attrs[i].namespaceURI, attrs[i].localName) !== attrs[i].value) return false;
+  }
+  return true;
 }
 
 /** A code block shown as it streams: the chat block's markup around plain text. */
