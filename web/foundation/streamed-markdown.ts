@@ -24,7 +24,7 @@
 // it gives the whole text what it gives each of its blocks in turn.
 
 import { Lexer, type Token } from 'marked';
-import { renderMarkdown } from './markdown';
+import { renderMarkdown, renderMarkdownNodes } from './markdown';
 
 /** Source characters per chunk of finished blocks. */
 const CHUNK_CHARS = 4000;
@@ -40,6 +40,8 @@ export class StreamedMarkdown {
   readonly el: HTMLElement;
   private readonly chunkClass: string | null;
   private readonly render: (markdown: string) => string;
+  /** What `render` gives, as nodes to draw. */
+  private readonly nodes: (markdown: string) => DocumentFragment;
   /** Length of the text already drawn as finished blocks. */
   private committed = 0;
   /** Nodes of the open last block. */
@@ -56,6 +58,8 @@ export class StreamedMarkdown {
     this.el = el;
     this.chunkClass = options.chunkClass ?? null;
     this.render = options.render ?? renderMarkdown;
+    const render = this.render;
+    this.nodes = options.render ? (markdown) => fragment(render(markdown)) : renderMarkdownNodes;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
@@ -69,12 +73,12 @@ export class StreamedMarkdown {
     let open: Node[];
     if (split.finished > 0) {
       if (split.ties) this.tied = true;
-      const together = split.elements !== null ? cutBeforeOpenBlock(fragment(this.render(rest)), split.elements) : null;
+      const together = split.elements !== null ? cutBeforeOpenBlock(this.nodes(rest), split.elements) : null;
       if (together) {
         done = Array.from(together.head.childNodes);
         open = Array.from(together.tail.childNodes);
       } else {
-        done = Array.from(fragment(this.render(rest.slice(0, split.finished))).childNodes);
+        done = Array.from(this.nodes(rest.slice(0, split.finished)).childNodes);
         open = this.openBlock(rest.slice(split.finished), split.openFence);
       }
       this.committed += split.finished;
@@ -170,7 +174,7 @@ export class StreamedMarkdown {
   private openBlock(text: string, openFence: OpenFence | null): Node[] {
     if (!text) return [];
     if (openFence) return [plainCode(openFence.code)];
-    return Array.from(fragment(this.render(text)).childNodes);
+    return Array.from(this.nodes(text).childNodes);
   }
 }
 
