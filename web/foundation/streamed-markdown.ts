@@ -7,9 +7,15 @@
 // frame, with language detection, would cost the most of all); it is
 // highlighted once it closes.
 //
+// The open block is drawn over its last drawing: nodes that render the same
+// stay, so a paragraph that grows only has its text changed.
+//
 // Finished blocks go either straight into the element or, with `chunkClass`,
 // into chunks the style sheet lets the engine skip while they are off screen,
-// so the cost of a frame does not grow with the answer's length either.
+// so the cost of a frame does not grow with the answer's length either. The
+// open block is drawn in the last chunk; while the engine skips that one too
+// (the reader is further up the answer), drawings wait for it to come near
+// the screen, or for a chunk's worth of text.
 //
 // When the text ends, the element must hold exactly what rendering the whole
 // text gives. Without chunks, and when the text has nothing that ties one
@@ -21,7 +27,9 @@
 //
 // The renderer may be given: one that rewrites the sanitised HTML of the
 // markdown it is handed (citation buttons in its text, say) serves as long as
-// it gives the whole text what it gives each of its blocks in turn.
+// it gives the whole text what it gives each of its blocks in turn. Without
+// one, drawings use the answer renderer's sanitised nodes as they are, and
+// the end its markup, which one render of the whole text must give.
 
 import { Lexer, type Token } from 'marked';
 import { renderMarkdown, renderMarkdownNodes } from './markdown';
@@ -49,6 +57,10 @@ export class StreamedMarkdown {
   /** With chunks, the one the open block is drawn in, and how much source text of finished blocks it holds. */
   private chunk: HTMLElement | null = null;
   private chunkChars = 0;
+  /** Whether the engine skips the open chunk, being off screen; drawing into it then waits. */
+  private hidden = false;
+  /** The text last handed in while the open chunk was skipped, not yet drawn. */
+  private waiting: string | null = null;
   private lastText: string | null = null;
   private finished = false;
   /** Whether a finished block drawn may read differently in the whole text. */
@@ -65,7 +77,16 @@ export class StreamedMarkdown {
   /** Draws a streaming text; a text that does not continue the last one starts over. */
   update(text: string): void {
     if (text === this.lastText && !this.finished) return;
-    if (this.finished || this.lastText === null || !continues(this.lastText, text, this.committed)) this.reset();
+    const carriesOn = !this.finished && this.lastText !== null && continues(this.lastText, text, this.committed);
+    // What is drawn into a chunk the engine skips shows nowhere until the
+    // chunk comes near the screen; the text waits for that, or until it has
+    // grown by a chunk's worth, so that the drawing then stays small.
+    if (carriesOn && this.hidden && text.length - this.lastText!.length < CHUNK_CHARS) {
+      this.waiting = text;
+      return;
+    }
+    this.waiting = null;
+    if (!carriesOn) this.reset();
     this.lastText = text;
     const rest = text.slice(this.committed);
     const split = splitBlocks(rest);
@@ -106,6 +127,8 @@ export class StreamedMarkdown {
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
+    this.hidden = false;
+    this.waiting = null;
     this.committed = 0;
     this.lastText = text;
     this.finished = true;
@@ -132,6 +155,8 @@ export class StreamedMarkdown {
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
+    this.hidden = false;
+    this.waiting = null;
     this.committed = 0;
     this.finished = false;
   }
@@ -144,10 +169,19 @@ export class StreamedMarkdown {
   private openChunk(): HTMLElement {
     if (this.chunkClass === null) return this.el;
     if (!this.chunk) {
-      this.chunk = document.createElement('div');
-      this.chunk.className = this.chunkClass;
+      const chunk = document.createElement('div');
+      chunk.className = this.chunkClass;
+      // The engine says when it starts or stops skipping the chunk (where it
+      // cannot, the chunk counts as shown and every text is drawn at once).
+      chunk.addEventListener('contentvisibilityautostatechange', (e) => {
+        if (chunk !== this.chunk) return;
+        this.hidden = (e as Event & { skipped?: boolean }).skipped === true;
+        if (!this.hidden && this.waiting !== null) this.update(this.waiting);
+      });
+      this.chunk = chunk;
       this.chunkChars = 0;
-      this.el.append(this.chunk);
+      this.hidden = false;
+      this.el.append(chunk);
     }
     return this.chunk;
   }
