@@ -15,7 +15,7 @@
 // so the cost of a frame does not grow with the answer's length either. The
 // open block is drawn in the last chunk; while the engine skips that one too
 // (the reader is further up the answer), drawings wait for it to come near
-// the screen, or for a chunk's worth of text.
+// the screen, or for some pages of text.
 //
 // When the text ends, the element must hold exactly what rendering the whole
 // text gives. Without chunks, and when the text has nothing that ties one
@@ -34,8 +34,14 @@
 import { Lexer, type Token } from 'marked';
 import { renderMarkdown, renderMarkdownNodes } from './markdown';
 
-/** Source characters per chunk of finished blocks. */
-const CHUNK_CHARS = 4000;
+/**
+ * Source characters per chunk of finished blocks: some lines less than a
+ * screen, so the chunk being drawn in leaves the screen soon after the
+ * answer's end does.
+ */
+const CHUNK_CHARS = 1500;
+/** How much text may wait while the chunk being drawn in is off screen: drawn at once, it is still a small drawing. */
+const WAIT_CHARS = 4000;
 
 export interface StreamedMarkdownOptions {
   /** Class of the elements finished blocks are kept in (the style sheet skips them off screen); none keeps them in the element itself. */
@@ -79,9 +85,9 @@ export class StreamedMarkdown {
     if (text === this.lastText && !this.finished) return;
     const carriesOn = !this.finished && this.lastText !== null && continues(this.lastText, text, this.committed);
     // What is drawn into a chunk the engine skips shows nowhere until the
-    // chunk comes near the screen; the text waits for that, or until it has
-    // grown by a chunk's worth, so that the drawing then stays small.
-    if (carriesOn && this.hidden && text.length - this.lastText!.length < CHUNK_CHARS) {
+    // chunk comes near the screen; the text waits for that, or until so much
+    // has come that drawing it all at once would no longer be small.
+    if (carriesOn && this.hidden && text.length - this.lastText!.length < WAIT_CHARS) {
       this.waiting = text;
       return;
     }
