@@ -86,19 +86,23 @@ describe('StreamedMarkdown', () => {
     const p = el.lastElementChild!;
     const words = p.firstChild as Text;
     r.update('Intro.\n\nThe second paragraph *grows*');
-    expect([el.lastElementChild, p.firstChild, words.data, p.innerHTML]).toEqual([p, words, 'The second paragraph ', 'The second paragraph <em>grows</em>']);
+    expect(el.lastElementChild).toBe(p);
+    expect(p.firstChild).toBe(words);
+    expect(p.innerHTML).toBe('The second paragraph <em>grows</em>');
     // The paragraph finishes as it was drawn; the open fence after it shows its code growing in one text node.
     r.update('Intro.\n\nThe second paragraph *grows*.\n\n```js\nconst a');
     const code = el.querySelector('pre code')!;
     r.update('Intro.\n\nThe second paragraph *grows*.\n\n```js\nconst a = 1;');
-    expect([el.querySelectorAll('p')[1], el.querySelector('pre code'), code.textContent]).toEqual([p, code, 'const a = 1;']);
+    expect(el.querySelectorAll('p')[1]).toBe(p);
+    expect(el.querySelector('pre code')).toBe(code);
+    expect(code.textContent).toBe('const a = 1;');
     // A line that turns the paragraph into a heading replaces it.
     r.update('Intro.\n\nTitle');
     r.update('Intro.\n\nTitle\n===');
     expect(Array.from(el.children, (c) => c.tagName)).toEqual(['P', 'H1']);
   });
 
-  it('keeps finished blocks in chunks, the open block in the last one', () => {
+  it('keeps finished blocks in chunks, the open block in the last one, and at the end the blocks without their chunks', () => {
     const el = document.createElement('div');
     const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
     let text = '';
@@ -113,8 +117,10 @@ describe('StreamedMarkdown', () => {
     expect(chunks.every((c) => c.className === 'chunk')).toBe(true);
     expect(new Set(first).size).toBe(1);
     expect(chunks[chunks.length - 1].lastElementChild!.textContent).toBe('open');
-    r.finish(text + 'open');
-    expect(el.innerHTML).toBe(renderMarkdown(text + 'open'));
+    const drawn = el.querySelector('p');
+    r.finish(text + 'open.');
+    expect(el.firstElementChild).toBe(drawn);
+    expect(el.innerHTML).toBe(renderMarkdown(text + 'open.'));
   });
 
   it('lets drawing wait while the engine skips the open chunk, until it comes near the screen or the text grows by a chunk', () => {

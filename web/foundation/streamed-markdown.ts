@@ -18,12 +18,13 @@
 // the screen, or for some pages of text.
 //
 // When the text ends, the element must hold exactly what rendering the whole
-// text gives. Without chunks, and when the text has nothing that ties one
-// block to another (a link definition further down can change an earlier
-// block, raw HTML can open an element one block and close it in another; a
-// "<" inside a code block is only text), the blocks drawn are already that:
-// only the last one is rendered for good, and the engine lays out nothing
-// again. Otherwise one render of the whole text replaces it all.
+// text gives. When the text has nothing that ties one block to another (a
+// link definition further down can change an earlier block, raw HTML can
+// open an element one block and close it in another; a "<" inside a code
+// block is only text), the blocks drawn are already that: they leave their
+// chunks, only the last one is rendered for good, and without chunks the
+// engine lays out nothing again. Otherwise one render of the whole text
+// replaces it all.
 //
 // The renderer may be given: one that rewrites the sanitised HTML of the
 // markdown it is handed (citation buttons in its text, say) serves as long as
@@ -126,6 +127,9 @@ export class StreamedMarkdown {
     if (this.finished && text === this.lastText) return;
     if (this.canFinishInPlace(text)) {
       this.dropTail();
+      // The chunks give way to the blocks they hold; the engine lays those
+      // out again, but nothing is rendered again.
+      if (this.chunkClass !== null) for (const chunk of Array.from(this.el.children)) chunk.replaceWith(...Array.from(chunk.childNodes));
       this.el.append(fragment(this.render(text.slice(this.committed))));
     } else {
       this.el.innerHTML = this.render(text);
@@ -142,14 +146,14 @@ export class StreamedMarkdown {
 
   /**
    * Whether the blocks drawn, with the rest rendered as the last block, are
-   * the whole text's render: they sit in the element itself, the text carries
+   * the whole text's render (once out of their chunks): the text carries
    * on from what is drawn, no block outside code holds a link definition
    * (`]:`) or raw HTML or an autolink (`<`), and the text holds no carriage
    * return (which the whole render turns into line feeds before it splits the
    * blocks).
    */
   private canFinishInPlace(text: string): boolean {
-    if (this.chunkClass !== null || this.finished || this.lastText === null || this.tied) return false;
+    if (this.finished || this.lastText === null || this.tied) return false;
     if (!text.startsWith(this.lastText) || text.includes('\r')) return false;
     const rest = blockTokens(text.slice(this.committed));
     return rest !== null && !rest.some(ties);
