@@ -117,7 +117,7 @@ export class StreamedMarkdown {
     // drawn over it, they keep what already reads the same.
     const next = done.concat(open);
     if (next.length === 0 && this.tail.length === 0) return;
-    const drawn = patchNodes(this.openChunk(), this.tail, next, null);
+    const drawn = patchNodes(this.openChunk(), this.tail, next);
     this.tail = drawn.slice(done.length);
     if (done.length > 0) this.keep(split.finished);
   }
@@ -173,8 +173,8 @@ export class StreamedMarkdown {
 
   /**
    * The element the open block is drawn in: the element itself, or with
-   * chunks the last chunk. The open block is drawn there too, so while that
-   * chunk is off screen the engine skips the drawing altogether.
+   * chunks the last chunk, so that while that chunk is off screen the engine
+   * skips the drawing altogether.
    */
   private openChunk(): HTMLElement {
     if (this.chunkClass === null) return this.el;
@@ -226,11 +226,11 @@ export class StreamedMarkdown {
  * Makes PARENT's nodes OLD read as NEXT (nodes of a fragment): a node that is
  * the same element (tag and attributes) or also text stays and has its own
  * children patched, any other is replaced; nodes left over go, new ones are
- * put before BEFORE. Answers the nodes now in place. A paragraph that grows
+ * appended. Answers the nodes now in place. A paragraph that grows
  * by some words has only its text changed, not its elements made anew, so
  * the engine restyles nothing and lays out only that paragraph again.
  */
-function patchNodes(parent: Node, old: readonly Node[], next: readonly Node[], before: Node | null): Node[] {
+function patchNodes(parent: Node, old: readonly Node[], next: readonly Node[]): Node[] {
   const out: Node[] = [];
   const shared = Math.min(old.length, next.length);
   for (let i = 0; i < shared; i++) {
@@ -245,7 +245,7 @@ function patchNodes(parent: Node, old: readonly Node[], next: readonly Node[], b
   }
   for (let i = shared; i < old.length; i++) parent.removeChild(old[i]);
   for (let i = shared; i < next.length; i++) {
-    parent.insertBefore(next[i], before);
+    parent.appendChild(next[i]);
     out.push(next[i]);
   }
   return out;
@@ -263,7 +263,7 @@ function patchNode(a: Node, b: Node): boolean {
     return true;
   }
   if (a.nodeType !== Node.ELEMENT_NODE || !sameElement(a as Element, b as Element)) return false;
-  patchNodes(a, Array.from(a.childNodes), Array.from(b.childNodes), null);
+  patchNodes(a, Array.from(a.childNodes), Array.from(b.childNodes));
   return true;
 }
 
