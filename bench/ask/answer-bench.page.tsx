@@ -135,16 +135,26 @@ async function surface(kb: number, deltas: number) {
     host,
   );
   await new Promise((r) => setTimeout(r, 200));
-  // A render is a new text drawn into the answer (the turn's text changes
-  // once per drawn frame at most).
+  // A render is a new text drawn into the answer: the streaming turn's drawn
+  // text changes once per drawing at most, and the final text is one more.
   let renders = 0;
   let drawn = '';
+  let watched: unknown = null;
+  let unwatch = () => {};
+  const count = (text: string) => {
+    if (text === drawn) return;
+    drawn = text;
+    renders++;
+  };
   const unsubscribe = turns.subscribe((list) => {
     const last = list[list.length - 1];
-    if (last?.role === 'assistant' && last.text !== drawn) {
-      drawn = last.text;
-      renders++;
+    if (last?.role !== 'assistant') return;
+    if (last.drawn && last.drawn !== watched) {
+      unwatch();
+      watched = last.drawn;
+      unwatch = last.drawn.subscribe(count);
     }
+    if (!last.streaming) count(last.text);
   });
   const stop = frameWatch();
   const t0 = performance.now();
@@ -155,6 +165,7 @@ async function surface(kb: number, deltas: number) {
   const wallMs = performance.now() - t0;
   const frames = stop();
   unsubscribe();
+  unwatch();
   const html = document.querySelector('.ask-answer')!.innerHTML;
   // Frames that ended before the last event are the streaming ones; the rest
   // hold the one whole render of the final text.

@@ -63,6 +63,27 @@ describe('send', () => {
     expect(turns.value[1]).toMatchObject({ streaming: false, followups: ['Explain that more simply', 'What should I do next?'] });
   });
 
+  it("draws the text into the turn's own signal every second frame, leaving the transcript's turns as they are", async () => {
+    const frames: Array<() => void> = [];
+    vi.stubGlobal('requestAnimationFrame', (cb: () => void) => frames.push(cb));
+    let open!: () => void;
+    const held = new Promise<void>((r) => (open = r));
+    answers({ held, before: ev({ delta: 'Hello ' }) + ev({ delta: 'world' }) });
+    const pending = send('q');
+    await vi.waitFor(() => expect(frames).toHaveLength(1));
+    const list = turns.value;
+    const drawn = list[1].drawn!;
+    expect([list[1].text, drawn.value]).toEqual(['', '']);
+    frames.shift()!();
+    expect(drawn.value).toBe('');
+    frames.shift()!();
+    expect([drawn.value, frames.length]).toEqual(['Hello world', 0]);
+    expect(turns.value).toBe(list);
+    open();
+    await expect(pending).resolves.toBe('Hello world');
+    expect(turns.value[1]).toMatchObject({ text: 'Hello world', streaming: false, drawn: undefined });
+  });
+
   it("lets a stopped send close only its own turn and never clear a later send's running mark", async () => {
     let open!: () => void;
     const held = new Promise<void>((r) => (open = r));

@@ -9,7 +9,7 @@
 // send calls no handler and changes nothing but its own turn, and it never
 // clears the running mark of a later send.
 
-import { computed, signal } from '@preact/signals';
+import { computed, signal, type ReadonlySignal } from '@preact/signals';
 import { selectedLlmId, selectLlm } from '../foundation/assistant-prefs';
 import type { ChatRequest } from '../foundation/chat-stream';
 import { pushContext } from '../foundation/context-trail';
@@ -154,14 +154,14 @@ function requestFor(prompt: string): ChatRequest {
 let begun = 0;
 export const conversationStarts = (): number => begun;
 
-function beginTurn(prompt: string, retry: boolean): string {
+function beginTurn(prompt: string, retry: boolean, drawn: ReadonlySignal<string>): string {
   begun++;
   const list = turns.peek();
   if (retry) {
     for (let i = list.length - 1; i >= 0; i--) {
       if (list[i].role !== 'assistant') continue;
       const id = list[i].id;
-      patchTurn(id, () => ({ text: '', tools: [], citations: undefined, followups: undefined, streaming: true }));
+      patchTurn(id, () => ({ text: '', drawn, tools: [], citations: undefined, followups: undefined, streaming: true }));
       return id;
     }
   }
@@ -171,6 +171,7 @@ function beginTurn(prompt: string, retry: boolean): string {
     id: newTurnId(),
     role: 'assistant',
     text: '',
+    drawn,
     tools: [],
     toolsCapable: caps?.tools ?? false,
     streaming: true,
@@ -194,12 +195,23 @@ export async function send(prompt: string, retry = false): Promise<string> {
   active = run;
   answerRunning.value = true;
   failedPrompt.value = null;
-  const turnId = beginTurn(prompt, retry);
+  // The text drawn so far is the turn's own signal: a send stopped meanwhile
+  // can only ever draw into its own turn.
+  const drawn = signal('');
+  const turnId = beginTurn(prompt, retry, drawn);
   const live = () => !run.stopped;
 
   let text = '';
-  // The answer is drawn at most once per frame, whatever the rate of pieces.
-  const drawText = perFrame(() => patchTurn(turnId, () => ({ text })));
+  // The answer is drawn every second frame at most, whatever the rate of
+  // pieces: each drawing costs the frame its style, layout and paint, and
+  // some 30 drawings a second read as smoothly as 60.
+  const drawText = perFrame(
+    () => {
+      drawn.value = text;
+    },
+    undefined,
+    2,
+  );
   let failed = false;
   try {
     text = await streamAsk(
@@ -247,7 +259,7 @@ export async function send(prompt: string, retry = false): Promise<string> {
   }
   drawText.cancel();
   const answered = !failed && text.trim() !== '';
-  patchTurn(turnId, (t) => ({ text, streaming: false, followups: answered ? followUpsFor(t) : undefined }));
+  patchTurn(turnId, (t) => ({ text, drawn: undefined, streaming: false, followups: answered ? followUpsFor(t) : undefined }));
   if (active === run) {
     active = null;
     answerRunning.value = false;

@@ -337,6 +337,8 @@ function UserTurn({ text }: { text: string }) {
   );
 }
 
+const sendFollowUp = (prompt: string) => void send(prompt);
+
 function Transcript({ room }: { room: SurfaceRoom }) {
   const box = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
@@ -351,7 +353,6 @@ function Transcript({ room }: { room: SurfaceRoom }) {
     const el = box.current;
     selectionBar.value = el ? selectionBarFor(window.getSelection(), el) : null;
   };
-  const sendFollowUp = (prompt: string) => void send(prompt);
 
   return (
     <div class="ask-transcript" ref={box} onMouseUp={onMouseUp} data-selection-tools>

@@ -2,6 +2,7 @@
 // grounding badge, the answer as markdown, the cited sources with a preview of
 // each passage, a footer (model, copy, print) and follow-up prompts. Also the
 // surface's empty state with its example prompts.
+import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ToolStep } from './ask-stream';
 import { printTarget } from '../foundation/print-target';
@@ -73,26 +74,47 @@ export interface AssistantTurnProps {
   onFollowUp: (prompt: string) => void;
 }
 
-export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) {
-  const [copied, setCopied] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
+/**
+ * The answer's markdown, or the skeleton until its first words (or steps)
+ * come. While it streams this alone reads the text drawn so far, so each
+ * drawing re-renders nothing around it; the renderer redraws only the open
+ * last block, and when the answer ends the element holds one render of the
+ * whole text.
+ */
+function AnswerBody({ turn, hasSteps }: { turn: AskTurn; hasSteps: boolean }) {
   const answer = useRef<HTMLDivElement>(null);
   const renderer = useRef<StreamedMarkdown | null>(null);
-  const copyTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const alive = useRef(true);
-
-  const steps = turn.tools ?? [];
-  const cites = turn.citations ?? [];
-  const blank = turn.text.trim() === '';
-  const skeleton = !!turn.streaming && blank && steps.length === 0;
+  const streaming = !!turn.streaming;
+  const text = streaming && turn.drawn ? turn.drawn.value : turn.text;
+  const skeleton = streaming && !hasSteps && text.trim() === '';
 
   useLayoutEffect(() => {
     const el = answer.current;
     if (!el) return;
     if (!renderer.current || renderer.current.el !== el) renderer.current = new StreamedMarkdown(el, { chunkClass: 'ask-chunk' });
-    if (turn.streaming) renderer.current.update(turn.text);
-    else renderer.current.finish(turn.text);
-  }, [turn.text, turn.streaming, skeleton]);
+    if (streaming) renderer.current.update(text);
+    else renderer.current.finish(text);
+  }, [text, streaming, skeleton]);
+
+  return skeleton ? (
+    <div class="ask-skeleton" aria-hidden="true">
+      <span />
+      <span />
+      <span />
+    </div>
+  ) : (
+    <div class="ask-answer" ref={answer} />
+  );
+}
+
+export const AssistantTurn = memo(function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) {
+  const [copied, setCopied] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  const copyTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const alive = useRef(true);
+
+  const steps = turn.tools ?? [];
+  const cites = turn.citations ?? [];
 
   useEffect(
     () => () => {
@@ -123,20 +145,12 @@ export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) 
     );
   };
 
-  const finished = !turn.streaming && !blank;
+  const finished = !turn.streaming && turn.text.trim() !== '';
   return (
     <div class="ask-turn ask-turn-assistant" ref={root} data-turn={turn.id}>
       {steps.length > 0 && <ToolSteps steps={steps} />}
       {cites.length >= 3 && <div class="ask-grounded">Grounded in {cites.length} vault sources</div>}
-      {skeleton ? (
-        <div class="ask-skeleton" aria-hidden="true">
-          <span />
-          <span />
-          <span />
-        </div>
-      ) : (
-        <div class="ask-answer" ref={answer} />
-      )}
+      <AnswerBody turn={turn} hasSteps={steps.length > 0} />
       {finished && cites.length === 0 && (
         <div class="ask-unsourced" title="This answer was not grounded in your vault">
           {turn.toolsCapable === false ? 'Unverified — chat-only model, not grounded in your vault' : 'Unverified — no vault sources cited'}
@@ -178,7 +192,7 @@ export function AssistantTurn({ turn, onCite, onFollowUp }: AssistantTurnProps) 
       )}
     </div>
   );
-}
+});
 
 export const EXAMPLE_PROMPTS = [
   'Summarise the decisions we made this week',

@@ -1,13 +1,20 @@
 // One entry of an Ask conversation, and what is read off a whole conversation.
 
+import type { ReadonlySignal } from '@preact/signals';
 import type { ToolStep } from './ask-stream';
 import { citationKey, type AskCitation } from './citations';
 
 export interface AskTurn {
   id: string;
   role: 'user' | 'assistant';
-  /** The prompt, or the answer's markdown as received so far. */
+  /** The prompt, or the answer's markdown (empty while it streams: see `drawn`). */
   text: string;
+  /**
+   * While the answer streams, its markdown as drawn so far. Only the answer's
+   * body reads it, so a drawing redraws neither the transcript nor the turn
+   * around it; the turn takes the final text in `text` when the stream ends.
+   */
+  drawn?: ReadonlySignal<string>;
   tools?: ToolStep[];
   citations?: AskCitation[];
   llmId?: string;

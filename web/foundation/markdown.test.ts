@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import { renderMarkdown, renderVaultMarkdown, sanitizeAnswerHtml } from './markdown';
+import { renderMarkdown, renderMarkdownNodes, renderVaultMarkdown, sanitizeAnswerHtml } from './markdown';
 
 // Automatic detection runs every language of the set over a block; on a busy
 // machine the first runs in a fresh process take seconds.
@@ -166,5 +166,33 @@ describe('sanitising', () => {
     const chat = dom(renderMarkdown(md));
     expect(chat.querySelector('a')!.getAttribute('href')).toBeNull();
     expect(chat.querySelector('img')?.getAttribute('src') ?? null).toBeNull();
+  });
+});
+
+describe('answers drawn as nodes', () => {
+  const nodesOf = (text: string) => {
+    const div = document.createElement('div');
+    div.append(renderMarkdownNodes(text));
+    return div;
+  };
+  const TEXTS: Record<string, string> = {
+    'code, put back in lists too': 'Intro\n\n```ts\nconst a = 1;\n```\n\n- item\n\n  ```\nSELECT 1;\n  ```\n',
+    'a placeholder written into the answer': '<pre data-ask-block="guess-0"></pre>\n\n```\nx\n```',
+    'links, tasks and a table': '[w](https://example.com) [f](#/plan)\n\n- [x] done\n\n| a | b |\n|---|---|\n| 1 | 2 |',
+    hostile: '<img src=x onerror="window.x=1"> <script>window.x=2</script> [j](javascript:alert(1))\n\n<form><input type="password"></form>',
+  };
+
+  it.each(Object.entries(TEXTS))('are the nodes the markup of the same answer parses to: %s', (_, text) => {
+    expect(nodesOf(text).innerHTML).toBe(renderMarkdown(text));
+  });
+
+  it('keep no script, handler, form or script link, and send web links to the system browser', () => {
+    const out = nodesOf(TEXTS.hostile + '\n\n' + TEXTS['links, tasks and a table']);
+    expect(out.querySelector('script, form, [onerror], input[type="password"]')).toBeNull();
+    expect([...out.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href'), a.getAttribute('target')])).toEqual([
+      ['j', null, null],
+      ['w', 'https://example.com', '_blank'],
+      ['f', null, null],
+    ]);
   });
 });

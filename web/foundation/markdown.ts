@@ -226,6 +226,25 @@ export function sanitizeAnswerHtml(html: string): string {
   return purifier(false).sanitize(html) as string;
 }
 
+let chatNodesPurifier: Purifier | null = null;
+
+/** The answers' rules, answering the sanitised nodes themselves rather than their markup. */
+function nodesPurifier(): Purifier {
+  if (!chatNodesPurifier) {
+    const p = DOMPurify(window);
+    p.setConfig({ ...CHAT_CONFIG, RETURN_DOM_FRAGMENT: true });
+    p.addHook('afterSanitizeAttributes', (node) => guardElement(node as Element, false));
+    chatNodesPurifier = p;
+  }
+  return chatNodesPurifier;
+}
+
+function htmlNodes(html: string): DocumentFragment {
+  const t = document.createElement('template');
+  t.innerHTML = html;
+  return t.content;
+}
+
 /** An assistant answer as sanitised HTML, code highlighted; never throws. */
 export function renderMarkdown(text: string | null | undefined): string {
   const src = text ?? '';
@@ -242,6 +261,33 @@ export function renderMarkdown(text: string | null | undefined): string {
     } catch {
       return escapeText(src);
     }
+  } finally {
+    blocks = [];
+  }
+}
+
+/**
+ * `renderMarkdown` as the sanitised nodes, for drawing straight into the
+ * page: the sanitiser's own tree is kept rather than written out as markup
+ * and parsed again, which costs a streamed answer the most of each drawing.
+ * Never throws.
+ */
+export function renderMarkdownNodes(text: string | null | undefined): DocumentFragment {
+  const src = text ?? '';
+  try {
+    blocks = [];
+    mark = newMark();
+    const nodes = nodesPurifier().sanitize(chatMarked.parse(src) as string) as unknown as DocumentFragment;
+    const done = blocks;
+    if (done.length > 0) {
+      for (const pre of Array.from(nodes.querySelectorAll('pre[data-ask-block]'))) {
+        const m = /^([0-9a-f]+)-(\d+)$/.exec(pre.getAttribute('data-ask-block') ?? '');
+        if (m && m[1] === mark && done[Number(m[2])] !== undefined) pre.replaceWith(htmlNodes(done[Number(m[2])]));
+      }
+    }
+    return nodes;
+  } catch {
+    return htmlNodes(renderMarkdown(src));
   } finally {
     blocks = [];
   }

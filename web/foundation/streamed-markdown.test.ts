@@ -79,6 +79,71 @@ describe('StreamedMarkdown', () => {
     expect(el.innerHTML).toBe(renderMarkdown(streamed + end));
   });
 
+  it('draws the open block over the last drawing, keeping the nodes that read the same', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el);
+    r.update('Intro.\n\nThe second para');
+    const p = el.lastElementChild!;
+    const words = p.firstChild as Text;
+    r.update('Intro.\n\nThe second paragraph *grows*');
+    expect(el.lastElementChild).toBe(p);
+    expect(p.firstChild).toBe(words);
+    expect(p.innerHTML).toBe('The second paragraph <em>grows</em>');
+    // The paragraph finishes as it was drawn; the open fence after it shows its code growing in one text node.
+    r.update('Intro.\n\nThe second paragraph *grows*.\n\n```js\nconst a');
+    const code = el.querySelector('pre code')!;
+    r.update('Intro.\n\nThe second paragraph *grows*.\n\n```js\nconst a = 1;');
+    expect(el.querySelectorAll('p')[1]).toBe(p);
+    expect(el.querySelector('pre code')).toBe(code);
+    expect(code.textContent).toBe('const a = 1;');
+    // A line that turns the paragraph into a heading replaces it.
+    r.update('Intro.\n\nTitle');
+    r.update('Intro.\n\nTitle\n===');
+    expect(Array.from(el.children, (c) => c.tagName)).toEqual(['P', 'H1']);
+  });
+
+  it('keeps finished blocks in chunks, the open block in the last one, and at the end the blocks without their chunks', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
+    let text = '';
+    const first: Element[] = [];
+    for (let i = 0; i < 60; i++) {
+      text += `Paragraph ${i} ${'words '.repeat(30)}\n\n`;
+      r.update(text + 'open');
+      first.push(el.firstElementChild!);
+    }
+    const chunks = Array.from(el.children);
+    expect(chunks.length).toBeGreaterThan(2);
+    expect(chunks.every((c) => c.className === 'chunk')).toBe(true);
+    expect(new Set(first).size).toBe(1);
+    expect(chunks[chunks.length - 1].lastElementChild!.textContent).toBe('open');
+    const drawn = el.querySelector('p');
+    r.finish(text + 'open.');
+    expect(el.firstElementChild).toBe(drawn);
+    expect(el.innerHTML).toBe(renderMarkdown(text + 'open.'));
+  });
+
+  it('lets drawing wait while the engine skips the open chunk, until it comes near the screen or the text grows by a chunk', () => {
+    const el = document.createElement('div');
+    const r = new StreamedMarkdown(el, { chunkClass: 'chunk' });
+    r.update('One.\n\nTwo');
+    const chunk = el.querySelector('.chunk')!;
+    const skipped = (skipped: boolean) => chunk.dispatchEvent(Object.assign(new Event('contentvisibilityautostatechange'), { skipped }));
+    const open = () => chunk.lastElementChild!.textContent;
+    skipped(true);
+    r.update('One.\n\nTwo grows');
+    expect(open()).toBe('Two');
+    skipped(false);
+    expect(open()).toBe('Two grows');
+    skipped(true);
+    const long = 'One.\n\nTwo grows' + ' and grows'.repeat(400);
+    r.update(long);
+    expect(open()).toBe(long.slice(6));
+    r.update(long + ' on');
+    r.finish(long + ' on.');
+    expect(el.innerHTML).toBe(renderMarkdown(long + ' on.'));
+  });
+
   it('counts only whole blocks as finished', () => {
     expect(finishedLength('one block')).toBe(0);
     expect(finishedLength('one\n\ntwo')).toBe(5);

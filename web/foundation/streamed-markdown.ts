@@ -7,27 +7,42 @@
 // frame, with language detection, would cost the most of all); it is
 // highlighted once it closes.
 //
+// The open block is drawn over its last drawing: nodes that render the same
+// stay, so a paragraph that grows only has its text changed.
+//
 // Finished blocks go either straight into the element or, with `chunkClass`,
 // into chunks the style sheet lets the engine skip while they are off screen,
-// so the cost of a frame does not grow with the answer's length either.
+// so the cost of a frame does not grow with the answer's length either. The
+// open block is drawn in the last chunk; while the engine skips that one too
+// (the reader is further up the answer), drawings wait for it to come near
+// the screen, or for some pages of text.
 //
 // When the text ends, the element must hold exactly what rendering the whole
-// text gives. Without chunks, and when the text has nothing that ties one
-// block to another (a link definition further down can change an earlier
-// block, raw HTML can open an element one block and close it in another; a
-// "<" inside a code block is only text), the blocks drawn are already that:
-// only the last one is rendered for good, and the engine lays out nothing
-// again. Otherwise one render of the whole text replaces it all.
+// text gives. When the text has nothing that ties one block to another (a
+// link definition further down can change an earlier block, raw HTML can
+// open an element one block and close it in another; a "<" inside a code
+// block is only text), the blocks drawn are already that: they leave their
+// chunks, only the last one is rendered for good, and without chunks the
+// engine lays out nothing again. Otherwise one render of the whole text
+// replaces it all.
 //
 // The renderer may be given: one that rewrites the sanitised HTML of the
 // markdown it is handed (citation buttons in its text, say) serves as long as
-// it gives the whole text what it gives each of its blocks in turn.
+// it gives the whole text what it gives each of its blocks in turn. Without
+// one, drawings use the answer renderer's sanitised nodes as they are, and
+// the end its markup, which one render of the whole text must give.
 
 import { Lexer, type Token } from 'marked';
-import { renderMarkdown } from './markdown';
+import { renderMarkdown, renderMarkdownNodes } from './markdown';
 
-/** Source characters per chunk of finished blocks. */
-const CHUNK_CHARS = 4000;
+/**
+ * Source characters per chunk of finished blocks: some lines less than a
+ * screen, so the chunk being drawn in leaves the screen soon after the
+ * answer's end does.
+ */
+const CHUNK_CHARS = 1500;
+/** How much text may wait while the chunk being drawn in is off screen: drawn at once, it is still a small drawing. */
+const WAIT_CHARS = 4000;
 
 export interface StreamedMarkdownOptions {
   /** Class of the elements finished blocks are kept in (the style sheet skips them off screen); none keeps them in the element itself. */
@@ -40,13 +55,19 @@ export class StreamedMarkdown {
   readonly el: HTMLElement;
   private readonly chunkClass: string | null;
   private readonly render: (markdown: string) => string;
+  /** What `render` gives, as nodes to draw. */
+  private readonly nodes: (markdown: string) => DocumentFragment;
   /** Length of the text already drawn as finished blocks. */
   private committed = 0;
   /** Nodes of the open last block. */
   private tail: Node[] = [];
-  /** The chunk finished blocks go into, and how much source text it holds. */
+  /** With chunks, the one the open block is drawn in, and how much source text of finished blocks it holds. */
   private chunk: HTMLElement | null = null;
   private chunkChars = 0;
+  /** Whether the engine skips the open chunk, being off screen; drawing into it then waits. */
+  private hidden = false;
+  /** The text last handed in while the open chunk was skipped, not yet drawn. */
+  private waiting: string | null = null;
   private lastText: string | null = null;
   private finished = false;
   /** Whether a finished block drawn may read differently in the whole text. */
@@ -56,28 +77,49 @@ export class StreamedMarkdown {
     this.el = el;
     this.chunkClass = options.chunkClass ?? null;
     this.render = options.render ?? renderMarkdown;
+    const render = this.render;
+    this.nodes = options.render ? (markdown) => fragment(render(markdown)) : renderMarkdownNodes;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
   update(text: string): void {
     if (text === this.lastText && !this.finished) return;
-    if (this.finished || this.lastText === null || !continues(this.lastText, text, this.committed)) this.reset();
+    const carriesOn = !this.finished && this.lastText !== null && continues(this.lastText, text, this.committed);
+    // What is drawn into a chunk the engine skips shows nowhere until the
+    // chunk comes near the screen; the text waits for that, or until so much
+    // has come that drawing it all at once would no longer be small.
+    if (carriesOn && this.hidden && text.length - this.lastText!.length < WAIT_CHARS) {
+      this.waiting = text;
+      return;
+    }
+    this.waiting = null;
+    if (!carriesOn) this.reset();
     this.lastText = text;
     const rest = text.slice(this.committed);
     const split = splitBlocks(rest);
+    let done: Node[] = [];
+    let open: Node[];
     if (split.finished > 0) {
       if (split.ties) this.tied = true;
-      this.dropTail();
-      const together = split.elements !== null ? cutBeforeOpenBlock(fragment(this.render(rest)), split.elements) : null;
-      this.chunkFor(split.finished).append(together ? together.head : fragment(this.render(rest.slice(0, split.finished))));
-      this.committed += split.finished;
+      const together = split.elements !== null ? cutBeforeOpenBlock(this.nodes(rest), split.elements) : null;
       if (together) {
-        this.tail = Array.from(together.tail.childNodes);
-        this.el.append(together.tail);
-        return;
+        done = Array.from(together.head.childNodes);
+        open = Array.from(together.tail.childNodes);
+      } else {
+        done = Array.from(this.nodes(rest.slice(0, split.finished)).childNodes);
+        open = this.openBlock(rest.slice(split.finished), split.openFence);
       }
+      this.committed += split.finished;
+    } else {
+      open = this.openBlock(rest, split.openFence);
     }
-    this.drawTail(rest.slice(split.finished), split.openFence);
+    // The blocks finished now are mostly the open block drawn last time:
+    // drawn over it, they keep what already reads the same.
+    const next = done.concat(open);
+    if (next.length === 0 && this.tail.length === 0) return;
+    const drawn = patchNodes(this.openChunk(), this.tail, next);
+    this.tail = drawn.slice(done.length);
+    if (done.length > 0) this.keep(split.finished);
   }
 
   /** Draws the final text: exactly what one render of the whole text gives. */
@@ -85,6 +127,9 @@ export class StreamedMarkdown {
     if (this.finished && text === this.lastText) return;
     if (this.canFinishInPlace(text)) {
       this.dropTail();
+      // The chunks give way to the blocks they hold; the engine lays those
+      // out again, but nothing is rendered again.
+      if (this.chunkClass !== null) for (const chunk of Array.from(this.el.children)) chunk.replaceWith(...Array.from(chunk.childNodes));
       this.el.append(fragment(this.render(text.slice(this.committed))));
     } else {
       this.el.innerHTML = this.render(text);
@@ -92,6 +137,8 @@ export class StreamedMarkdown {
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
+    this.hidden = false;
+    this.waiting = null;
     this.committed = 0;
     this.lastText = text;
     this.finished = true;
@@ -99,14 +146,14 @@ export class StreamedMarkdown {
 
   /**
    * Whether the blocks drawn, with the rest rendered as the last block, are
-   * the whole text's render: they sit in the element itself, the text carries
+   * the whole text's render (once out of their chunks): the text carries
    * on from what is drawn, no block outside code holds a link definition
    * (`]:`) or raw HTML or an autolink (`<`), and the text holds no carriage
    * return (which the whole render turns into line feeds before it splits the
    * blocks).
    */
   private canFinishInPlace(text: string): boolean {
-    if (this.chunkClass !== null || this.finished || this.lastText === null || this.tied) return false;
+    if (this.finished || this.lastText === null || this.tied) return false;
     if (!text.startsWith(this.lastText) || text.includes('\r')) return false;
     const rest = blockTokens(text.slice(this.committed));
     return rest !== null && !rest.some(ties);
@@ -118,20 +165,48 @@ export class StreamedMarkdown {
     this.tail = [];
     this.chunk = null;
     this.chunkChars = 0;
+    this.hidden = false;
+    this.waiting = null;
     this.committed = 0;
     this.finished = false;
   }
 
-  private chunkFor(chars: number): HTMLElement {
+  /**
+   * The element the open block is drawn in: the element itself, or with
+   * chunks the last chunk, so that while that chunk is off screen the engine
+   * skips the drawing altogether.
+   */
+  private openChunk(): HTMLElement {
     if (this.chunkClass === null) return this.el;
-    if (!this.chunk || this.chunkChars >= CHUNK_CHARS) {
-      this.chunk = document.createElement('div');
-      this.chunk.className = this.chunkClass;
+    if (!this.chunk) {
+      const chunk = document.createElement('div');
+      chunk.className = this.chunkClass;
+      // The engine says when it starts or stops skipping the chunk (where it
+      // cannot, the chunk counts as shown and every text is drawn at once).
+      chunk.addEventListener('contentvisibilityautostatechange', (e) => {
+        if (chunk !== this.chunk) return;
+        this.hidden = (e as Event & { skipped?: boolean }).skipped === true;
+        if (!this.hidden && this.waiting !== null) this.update(this.waiting);
+      });
+      this.chunk = chunk;
       this.chunkChars = 0;
-      this.el.append(this.chunk);
+      this.hidden = false;
+      this.el.append(chunk);
     }
-    this.chunkChars += chars;
     return this.chunk;
+  }
+
+  /**
+   * Counts finished blocks into the open chunk; once they hold enough text,
+   * the open block moves on into a new chunk, so the nodes a frame may lay
+   * out stay few however long the answer grows.
+   */
+  private keep(chars: number): void {
+    if (this.chunkClass === null) return;
+    this.chunkChars += chars;
+    if (this.chunkChars < CHUNK_CHARS) return;
+    this.chunk = null;
+    this.openChunk().append(...this.tail);
   }
 
   private dropTail(): void {
@@ -139,19 +214,67 @@ export class StreamedMarkdown {
     this.tail = [];
   }
 
-  private drawTail(text: string, openFence: OpenFence | null): void {
-    this.dropTail();
-    if (!text) return;
-    let frag: DocumentFragment;
-    if (openFence) {
-      frag = document.createDocumentFragment();
-      frag.append(plainCode(openFence.code));
-    } else {
-      frag = fragment(this.render(text));
-    }
-    this.tail = Array.from(frag.childNodes);
-    this.el.append(frag);
+  /** The nodes of the open last block: a code block whose fence is open as plain text, any other rendered. */
+  private openBlock(text: string, openFence: OpenFence | null): Node[] {
+    if (!text) return [];
+    if (openFence) return [plainCode(openFence.code)];
+    return Array.from(this.nodes(text).childNodes);
   }
+}
+
+/**
+ * Makes PARENT's nodes OLD read as NEXT (nodes of a fragment): a node that is
+ * the same element (tag and attributes) or also text stays and has its own
+ * children patched, any other is replaced; nodes left over go, new ones are
+ * appended. Answers the nodes now in place. A paragraph that grows
+ * by some words has only its text changed, not its elements made anew, so
+ * the engine restyles nothing and lays out only that paragraph again.
+ */
+function patchNodes(parent: Node, old: readonly Node[], next: readonly Node[]): Node[] {
+  const out: Node[] = [];
+  const shared = Math.min(old.length, next.length);
+  for (let i = 0; i < shared; i++) {
+    const a = old[i];
+    const b = next[i];
+    if (patchNode(a, b)) {
+      out.push(a);
+    } else {
+      parent.replaceChild(b, a);
+      out.push(b);
+    }
+  }
+  for (let i = shared; i < old.length; i++) parent.removeChild(old[i]);
+  for (let i = shared; i < next.length; i++) {
+    parent.appendChild(next[i]);
+    out.push(next[i]);
+  }
+  return out;
+}
+
+/** Patches A into B when A can stay; false when it must be replaced. */
+function patchNode(a: Node, b: Node): boolean {
+  if (a.nodeType !== b.nodeType) return false;
+  if (a.nodeType === Node.TEXT_NODE || a.nodeType === Node.COMMENT_NODE) {
+    const was = (a as CharacterData).data;
+    const now = (b as CharacterData).data;
+    if (was === now) return true;
+    if (now.startsWith(was)) (a as CharacterData).appendData(now.slice(was.length));
+    else (a as CharacterData).data = now;
+    return true;
+  }
+  if (a.nodeType !== Node.ELEMENT_NODE || !sameElement(a as Element, b as Element)) return false;
+  patchNodes(a, Array.from(a.childNodes), Array.from(b.childNodes));
+  return true;
+}
+
+function sameElement(a: Element, b: Element): boolean {
+  if (a.tagName !== b.tagName || a.namespaceURI !== b.namespaceURI) return false;
+  const attrs = a.attributes;
+  if (attrs.length !== b.attributes.length) return false;
+  for (let i = 0; i < attrs.length; i++) {
+    if (b.getAttributeNS(attrs[i].namespaceURI, attrs[i].localName) !== attrs[i].value) return false;
+  }
+  return true;
 }
 
 /** A code block shown as it streams: the chat block's markup around plain text. */
