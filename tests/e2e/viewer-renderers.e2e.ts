@@ -9,7 +9,7 @@ import { openWorkspace, useRig } from './workspace-root-helpers';
 import { routeModules } from '../fake-service/routes/index.mjs';
 import { pageOrigin } from '../fake-service/page-origin.mjs';
 import * as fx from '../fake-service/viewer-fixtures.mjs';
-import { writePdf } from '../fake-service/pdf-writer.mjs';
+import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
 
 const rig = useRig();
 
@@ -264,6 +264,27 @@ describe('long documents', () => {
     await activeInView(page, last, '.viewer-pdf');
     expect(await page.$eval(last, (p) => p.classList.contains('is-drawn'))).toBe(true);
     expect(await call<string>(page, 'v/long.pdf', 'getVisibleText')).toContain('Page 40 opening line');
+    await page.close();
+  });
+
+  it('shows a long PDF with its first pages laid out and one box of the others\' height for them, and goes at once to a page past them', async () => {
+    const count = 150;
+    put(vault(), 'v/longer.pdf', writePdf({ pages: needlePages(count, { lines: 2, every: 2 }), treeKids: 16 }));
+    const page = await openWorkspace(rig);
+    // Read in the task that shows the document, and the last page asked for in it.
+    const atReady = await withProbe(page, async (p, a) => {
+      const state = await p.viewer.open(a.path, a.path);
+      const scroller = document.querySelector(`${a.shown} .viewer-pdf`)!;
+      const boxes = scroller.querySelectorAll('.viewer-pdf-page').length;
+      const height = scroller.scrollHeight;
+      p.viewer.controller(a.path).gotoPage(a.count);
+      return { phase: state.phase, boxes, height, afterGoto: scroller.querySelectorAll('.viewer-pdf-page').length };
+    }, { path: 'v/longer.pdf', shown, count });
+    expect(atReady).toMatchObject({ phase: 'ready', afterGoto: count });
+    expect(atReady.boxes).toBeLessThan(count);
+    await page.waitForSelector(`${shown} .viewer-pdf-page[data-page="${count}"].is-drawn`, { timeout: 15_000 });
+    // Every box made, the document is as tall as it was with the stand-in.
+    expect(await page.$eval(`${shown} .viewer-pdf`, (s) => [s.scrollHeight, s.querySelectorAll('.viewer-pdf-rest').length])).toEqual([atReady.height, 0]);
     await page.close();
   });
 });

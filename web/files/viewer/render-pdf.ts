@@ -2,20 +2,23 @@
 // layer for search and selection.
 //
 // The document shows as soon as its first page is drawn. Every other page is
-// laid out at once as an empty box of its size (the first page's until its
-// own is known), one element a page, and gets its canvas and text layer when
-// it first comes near the view; a canvas far from the view is released again:
+// an empty box of its size (the first page's until its own is known), one
+// element a page, and gets its canvas and text layer when it first comes near
+// the view; a canvas far from the view is released again:
 // at ratio 2 an A4 page's canvas holds about 8 MB, and a 300-page document
 // drawn whole took more memory than a web process may use. One canvas also
 // stays within MAX_CANVAS_PIXELS (its backing ratio is lowered), so zoom 6
 // cannot exhaust memory either.
 //
 // Nothing else stands between the file and its first page: the outline is
-// read alongside it, and the text layers, the other pages and the pages'
-// sizes and text start in the task after the document is shown. The text is
-// read in the background, one page after another, each page's once (a text
-// layer built from it too); search runs over that text, so it finds pages not
-// drawn yet, and a page's matches are marked when its text layer is built.
+// read alongside it, and the boxes of the first FIRST_BOXES pages are made
+// while it is drawn, one box as tall as the pages after them standing in for
+// those, so a long document shows as soon as a short one. Their boxes, the
+// text layers, the other pages and the pages' sizes and text start in the
+// task after the document is shown. The text is read in the background, one
+// page after another, each page's once (a text layer built from it too);
+// search runs over that text, so it finds pages not drawn yet, and a page's
+// matches are marked when its text layer is built.
 
 import { el } from './dom-build';
 import { clearHits, highlightHit, markText, matchesIn, snippetOf } from './doc-search';
@@ -30,6 +33,9 @@ export const pdfDrawing: { onDrawn?: (page: number) => void } = {};
 
 /** How far beyond the view pages are drawn, and how far before they are released. */
 const DRAW_MARGIN = '150% 0px';
+
+/** Pages whose boxes are made before the document shows: more than the view and its margin hold at the smallest zoom. */
+export const FIRST_BOXES = 64;
 
 /** Backing ratio of a canvas of `cssW` × `cssH` pixels: the screen's, lowered to stay within the pixel cap. */
 export function backingRatio(cssW: number, cssH: number, screenRatio: number): number {
@@ -172,6 +178,8 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   const textReads: Array<Promise<TextContent> | undefined> = [];
   const byBox = new Map<Element, PageView>();
   let views: PageView[] = [];
+  /** The box standing in for the pages whose boxes are not made yet. */
+  let rest: HTMLElement | null = null;
   let drawing = false;
   /** The newest search whose marks stand, for pages whose text layers are built later. */
   let marked: { query: string; first: number[]; index: Map<string, number> } | null = null;
@@ -347,6 +355,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     observer?.disconnect();
     byBox.clear();
     views = [];
+    rest = null;
     root.style.setProperty('--scale-factor', String(zoom));
     root.style.setProperty('--total-scale-factor', String(zoom));
     root.replaceChildren();
@@ -367,6 +376,24 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       frag.appendChild(box);
     }
     root.appendChild(frag);
+  }
+
+  /** One box as tall as the pages after the last one laid out, with the gaps between them. */
+  function standIn(): void {
+    const left = count - views.length;
+    if (left <= 0) return;
+    const { height } = sizeOf(views.length + 1);
+    rest = el('div', 'viewer-pdf-rest');
+    rest.style.height = `calc(${left} * (${height}px + var(--pdf-page-gap)) - var(--pdf-page-gap))`;
+    root.appendChild(rest);
+  }
+
+  /** The boxes of the pages the stand-in held the place of. */
+  function addRest(): void {
+    if (!rest) return;
+    rest.remove();
+    rest = null;
+    addPages(count);
   }
 
   /** Each page drawn as it comes near the view. */
@@ -409,7 +436,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   const first = await firstRead;
   const { width, height } = first.getViewport({ scale: 1 });
   sizes[0] = { width, height };
-  // The other pages' boxes are made while pdf.js works out the first page's drawing.
+  // The first pages' boxes are made while pdf.js works out the first page's drawing.
   clear();
   addPages(1);
   let firstDrawn: Promise<void> = Promise.resolve();
@@ -418,15 +445,18 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     views[0].tried = generation;
     firstDrawn = drawPage(views[0], generation, first);
   }
-  addPages(count);
+  addPages(Math.min(count, FIRST_BOXES));
+  standIn();
   await firstDrawn;
   const outline = await outlineRead;
   ctx.container.appendChild(root);
-  // Watching the pages for the view, the first page's text layer, the pages
-  // near it and the reading of the text wait for the task after the one that
-  // shows the document, so its first frame is not held by them.
+  // The other pages' boxes, watching the pages for the view, the first page's
+  // text layer, the pages near it and the reading of the text wait for the
+  // task after the one that shows the document, so its first frame is not
+  // held by them.
   const textRead = new Promise<void>((resolve) => setTimeout(resolve, 0)).then(() => {
     if (destroyed) return;
+    addRest();
     watch();
     void drawNear();
     return readPages();
@@ -445,12 +475,15 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       observer?.disconnect();
       for (const v of views) release(v);
       views = [];
+      rest = null;
       void doc.destroy().catch(() => {});
       void loading.destroy().catch(() => {});
       root.replaceChildren();
     },
     gotoPage(page) {
       const n = Math.min(count, Math.max(1, Math.floor(page)));
+      // A page asked for before its box is made gets it now.
+      addRest();
       views[n - 1]?.box.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     gotoSection(value) {
