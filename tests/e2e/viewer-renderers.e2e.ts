@@ -4,7 +4,7 @@
 // Office conversion posted on the service's own origin.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { buildPage, startFakeService, withProbe } from './harness';
+import { buildPage, startFakeService, waitFor, withProbe } from './harness';
 import { openWorkspace, useRig } from './workspace-root-helpers';
 import { routeModules } from '../fake-service/routes/index.mjs';
 import { pageOrigin } from '../fake-service/page-origin.mjs';
@@ -285,6 +285,24 @@ describe('long documents', () => {
     await page.waitForSelector(`${shown} .viewer-pdf-page[data-page="${count}"].is-drawn`, { timeout: 15_000 });
     // Every box made, the document is as tall as it was with the stand-in.
     expect(await page.$eval(`${shown} .viewer-pdf`, (s) => [s.scrollHeight, s.querySelectorAll('.viewer-pdf-rest').length])).toEqual([atReady.height, 0]);
+    await page.close();
+  });
+
+  it('finds the pages of a long outline after the document shows: a section asked for at once is gone to, and every item gets its page', async () => {
+    const count = 100;
+    const outline = Array.from({ length: count }, (_, i) => ({ title: `Chapter ${i + 1}`, page: i + 1 }));
+    put(vault(), 'v/chapters.pdf', writePdf({ pages: needlePages(count, { lines: 2, every: 2 }), treeKids: 16, outline }));
+    const page = await openWorkspace(rig);
+    const phase = await withProbe(page, async (p, a) => {
+      const state = await p.viewer.open(a.path, a.path);
+      p.viewer.controller(a.path).gotoSection(`Chapter ${a.count}`);
+      return state.phase;
+    }, { path: 'v/chapters.pdf', count });
+    expect(phase).toBe('ready');
+    await page.waitForSelector(`${shown} .viewer-pdf-page[data-page="${count}"].is-drawn`, { timeout: 15_000 });
+    const pages = () => call<Array<{ title: string; page?: number }>>(page, 'v/chapters.pdf', 'getOutline').then((items) => items.map((i) => [i.title, i.page]));
+    const all = outline.map((o) => [o.title, o.page]);
+    await waitFor(async () => JSON.stringify(await pages()) === JSON.stringify(all), 15_000, 'every outline item with its page');
     await page.close();
   });
 });
