@@ -6,6 +6,11 @@
 //   time until every page's text is read (search waits for it) and the
 //   renderer process's peak memory. Targets: shown <= 1.5x the floor; 500
 //   pages shown <= 1.5x the 50-page time.
+//   The PDFs have a balanced page tree (nodes of at most 16 kids), as writers
+//   of long documents make them. In a flat one (every page a kid of the one
+//   /Pages node) pdf.js itself reads every page's object on opening, so its
+//   first page grows with the page count and the viewer's with it;
+//   VIEWER_BENCH_FLAT_TREE=1 measures such files instead.
 //   CSV and XLSX of 10,000 and 100,000 rows x 10 columns: first paint against
 //   the file read into rows plus the first screen written as a bare table;
 //   then a scroll through the table (long wheel steps and jumps), each step's
@@ -17,6 +22,7 @@
 //
 //   npx vite-node bench/viewer/viewer-render.bench.ts
 //   VIEWER_BENCH_ONLY=csv-10000,pdf npx vite-node ...   only those runs (a kind, or its first parts)
+//   VIEWER_BENCH_FLAT_TREE=1 npx vite-node ...           the PDFs with a flat page tree
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
@@ -28,7 +34,10 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 const rig = await startBenchRig(here);
 const PDF_PAGES = [50, 500];
 const ONLY = process.env.VIEWER_BENCH_ONLY?.split(',').filter(Boolean) ?? [];
-const pdfs = new Map<number, Buffer>([1, ...PDF_PAGES].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }) })]));
+const PDF_TREE_KIDS = process.env.VIEWER_BENCH_FLAT_TREE === '1' ? 0 : 16;
+const pdfs = new Map<number, Buffer>(
+  [1, ...PDF_PAGES].map((n) => [n, writePdf({ pages: needlePages(n, { lines: 40, every: 8 }), treeKids: PDF_TREE_KIDS })]),
+);
 
 type Run = Record<string, unknown>;
 const results: Run[] = [];
@@ -134,9 +143,9 @@ for (const ratio of [1, 2]) {
     what: `PDF @${ratio}x: growth of shown, 50 → 500 pages`, value: n(get('pdf-viewer-500', ratio).shown), floor: n(get('pdf-viewer-50', ratio).shown),
     unit: 'ms', maxRatio: 1.5, floorIs: 'the 50-page time',
   });
-  // pdf.js itself grows with the page count (on opening it finds the last
-  // page, which in these files' flat page tree means reading every page's
-  // object), which bounds the growth of "shown" from below.
+  // pdf.js itself grows with the page count (its cross-reference table; in a
+  // flat page tree, reading every page's object on opening too), which bounds
+  // the growth of "shown" from below.
   figures.push({
     what: `PDF @${ratio}x: growth of pdf.js's first page, 50 → 500 pages`, value: n(get('pdf-floor-500', ratio).first), floor: n(get('pdf-floor-50', ratio).first),
     unit: 'ms', floorIs: 'its 50-page time',

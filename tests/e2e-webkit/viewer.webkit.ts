@@ -74,10 +74,11 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   });
 
   await openFromPalette(app, 'needles.pdf');
-  const drawn = (await app.waitFor('the first page drawn', () => {
+  // The text layer is built in the task after the document shows, so it is waited for too.
+  const drawn = (await app.waitFor('the first page drawn with its text layer', () => {
     const pages = [...document.querySelectorAll('.viewer-roots > .viewer-canvas:not([hidden]) .viewer-pdf-page')];
     const canvas = pages[0]?.querySelector('canvas');
-    if (!canvas?.width || !pages[0].classList.contains('is-drawn')) return null;
+    if (!canvas?.width || !pages[0].classList.contains('is-drawn') || !pages[0].querySelector('.textLayer')?.textContent) return null;
     const px = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
     let ink = 0;
     for (let i = 0; i < px.length; i += 4) if (px[i + 3] > 200 && px[i] < 100) ink++;

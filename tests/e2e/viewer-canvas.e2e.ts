@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { waitFor, withProbe } from './harness';
 import { measure, openWorkspace, text, texts, useRig, waitForText, TOKEN } from './workspace-root-helpers';
-import { writePdf } from '../fake-service/pdf-writer.mjs';
+import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
 import * as fx from '../fake-service/viewer-fixtures.mjs';
 
 const rig = useRig();
@@ -139,6 +139,20 @@ describe('document viewer', () => {
     expect(await page.$eval('.viewer-search', (i) => (i as HTMLInputElement).value)).toBe('');
     expect(await text(page, '.viewer-side-head')).toBe('Outline');
     expect(await page.$('.viewer-hit-count')).toBe(null);
+    await page.close();
+  });
+
+  it('lists a long outline with every item\'s page, those found after the document shows too, and goes to the last', async () => {
+    const count = 40;
+    const outline = Array.from({ length: count }, (_, i) => ({ title: `Part ${i + 1}`, page: i + 1 }));
+    put('docs/parts.pdf', writePdf({ pages: needlePages(count, { lines: 2, every: 2 }), treeKids: 16, outline }));
+    const page = await openWorkspace(rig);
+    await request(page, 'docs/parts.pdf');
+    await waitPhase(page, 'ready');
+    const all = outline.map((o) => String(o.page));
+    await waitFor(async () => JSON.stringify(await texts(page, '.viewer-outline-row .viewer-side-page')) === JSON.stringify(all), 15_000, 'every outline row with its page');
+    await page.click(`.viewer-outline-row:has-text("Part ${count}")`);
+    await atTopOf(page, count);
     await page.close();
   });
 

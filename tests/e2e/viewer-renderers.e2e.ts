@@ -4,12 +4,12 @@
 // Office conversion posted on the service's own origin.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { buildPage, startFakeService, withProbe } from './harness';
+import { buildPage, startFakeService, waitFor, withProbe } from './harness';
 import { openWorkspace, useRig } from './workspace-root-helpers';
 import { routeModules } from '../fake-service/routes/index.mjs';
 import { pageOrigin } from '../fake-service/page-origin.mjs';
 import * as fx from '../fake-service/viewer-fixtures.mjs';
-import { writePdf } from '../fake-service/pdf-writer.mjs';
+import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
 
 const rig = useRig();
 
@@ -264,6 +264,45 @@ describe('long documents', () => {
     await activeInView(page, last, '.viewer-pdf');
     expect(await page.$eval(last, (p) => p.classList.contains('is-drawn'))).toBe(true);
     expect(await call<string>(page, 'v/long.pdf', 'getVisibleText')).toContain('Page 40 opening line');
+    await page.close();
+  });
+
+  it('shows a long PDF with its first pages laid out and one box of the others\' height for them, and goes at once to a page past them', async () => {
+    const count = 150;
+    put(vault(), 'v/longer.pdf', writePdf({ pages: needlePages(count, { lines: 2, every: 2 }), treeKids: 16 }));
+    const page = await openWorkspace(rig);
+    // Read in the task that shows the document, and the last page asked for in it.
+    const atReady = await withProbe(page, async (p, a) => {
+      const state = await p.viewer.open(a.path, a.path);
+      const scroller = document.querySelector(`${a.shown} .viewer-pdf`)!;
+      const boxes = scroller.querySelectorAll('.viewer-pdf-page').length;
+      const height = scroller.scrollHeight;
+      p.viewer.controller(a.path).gotoPage(a.count);
+      return { phase: state.phase, boxes, height, afterGoto: scroller.querySelectorAll('.viewer-pdf-page').length };
+    }, { path: 'v/longer.pdf', shown, count });
+    expect(atReady).toMatchObject({ phase: 'ready', afterGoto: count });
+    expect(atReady.boxes).toBeLessThan(count);
+    await page.waitForSelector(`${shown} .viewer-pdf-page[data-page="${count}"].is-drawn`, { timeout: 15_000 });
+    // Every box made, the document is as tall as it was with the stand-in.
+    expect(await page.$eval(`${shown} .viewer-pdf`, (s) => [s.scrollHeight, s.querySelectorAll('.viewer-pdf-rest').length])).toEqual([atReady.height, 0]);
+    await page.close();
+  });
+
+  it('finds the pages of a long outline after the document shows: a section asked for at once is gone to, and every item gets its page', async () => {
+    const count = 100;
+    const outline = Array.from({ length: count }, (_, i) => ({ title: `Chapter ${i + 1}`, page: i + 1 }));
+    put(vault(), 'v/chapters.pdf', writePdf({ pages: needlePages(count, { lines: 2, every: 2 }), treeKids: 16, outline }));
+    const page = await openWorkspace(rig);
+    const phase = await withProbe(page, async (p, a) => {
+      const state = await p.viewer.open(a.path, a.path);
+      p.viewer.controller(a.path).gotoSection(`Chapter ${a.count}`);
+      return state.phase;
+    }, { path: 'v/chapters.pdf', count });
+    expect(phase).toBe('ready');
+    await page.waitForSelector(`${shown} .viewer-pdf-page[data-page="${count}"].is-drawn`, { timeout: 15_000 });
+    const pages = () => call<Array<{ title: string; page?: number }>>(page, 'v/chapters.pdf', 'getOutline').then((items) => items.map((i) => [i.title, i.page]));
+    const all = outline.map((o) => [o.title, o.page]);
+    await waitFor(async () => JSON.stringify(await pages()) === JSON.stringify(all), 15_000, 'every outline item with its page');
     await page.close();
   });
 });

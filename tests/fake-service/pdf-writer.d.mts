@@ -10,5 +10,7 @@ export function writePdf(options?: {
   outline?: PdfOutlineEntry[];
   size?: [number, number];
   fontSize?: number;
+  /** A balanced page tree of nodes of at most this many kids; flat (one node) without it. */
+  treeKids?: number;
 }): Buffer;
 export function needlePages(count: number, options?: { lines?: number; every?: number }): string[][];

@@ -1,19 +1,23 @@
 // A small PDF writer for sample files and fixtures: pages of text lines in
 // Helvetica, an optional outline whose entries point at a page, at a named
 // destination or nowhere, and exact offsets in the cross-reference table.
+// The page tree is flat (one /Pages node holding every page) unless
+// `treeKids` is given: then it is balanced, each node holding at most that
+// many kids, as writers of long documents make it.
 //
 //   writePdf({
 //     pages: [['Intro', 'needle needle'], ['Second page']],
 //     named: { second: 2 },                      // named destinations -> page
 //     outline: [{ title: 'Intro', page: 1 }, { title: 'Named', named: 'second' }, { title: 'Broken', named: 'nowhere' }],
 //     size: [595, 842],                          // points; A4 by default
+//     treeKids: 16,                              // a balanced page tree of nodes of <= 16 kids
 //   })  -> Buffer
 
 function pdfString(text) {
   return '(' + String(text).replace(/[\\()]/g, '\\$&').replace(/[^\x20-\x7e]/g, '?') + ')';
 }
 
-export function writePdf({ pages = [['']], named = {}, outline = [], size = [595, 842], fontSize = 12 } = {}) {
+export function writePdf({ pages = [['']], named = {}, outline = [], size = [595, 842], fontSize = 12, treeKids = 0 } = {}) {
   const objs = [];
   const add = (body) => {
     objs.push(body);
@@ -24,6 +28,13 @@ export function writePdf({ pages = [['']], named = {}, outline = [], size = [595
   const catalog = add(null);
   const pagesObj = add(null);
   const font = add('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>');
+  // The tree's inner nodes below the root, level by level from the pages' parents up.
+  const fan = Number.isInteger(treeKids) && treeKids >= 2 ? treeKids : Infinity;
+  const levels = [];
+  for (let width = Math.ceil(pages.length / fan); width > 1; width = Math.ceil(width / fan)) {
+    levels.push(Array.from({ length: width }, () => add(null)));
+  }
+  const parentOf = (level, i) => levels[level]?.[Math.floor(i / fan)] ?? pagesObj;
   const pageRefs = [];
   const [w, h] = size;
   const lead = Math.round(fontSize * 1.4);
@@ -33,9 +44,20 @@ export function writePdf({ pages = [['']], named = {}, outline = [], size = [595
     ops.push('ET');
     const stream = ops.join('\n');
     const content = add(`<< /Length ${Buffer.byteLength(stream, 'latin1')} >>\nstream\n${stream}\nendstream`);
-    pageRefs.push(add(`<< /Type /Page /Parent ${ref(pagesObj)} /MediaBox [0 0 ${w} ${h}] /Contents ${ref(content)} /Resources << /Font << /F1 ${ref(font)} >> >> >>`));
+    pageRefs.push(add(`<< /Type /Page /Parent ${ref(parentOf(0, pageRefs.length))} /MediaBox [0 0 ${w} ${h}] /Contents ${ref(content)} /Resources << /Font << /F1 ${ref(font)} >> >> >>`));
   }
-  objs[pagesObj - 1] = `<< /Type /Pages /Kids [${pageRefs.map(ref).join(' ')}] /Count ${pageRefs.length} >>`;
+  let kids = pageRefs;
+  let span = 1;
+  levels.forEach((nodes, level) => {
+    nodes.forEach((node, i) => {
+      const mine = kids.slice(i * fan, (i + 1) * fan);
+      const count = Math.min(pageRefs.length, (i + 1) * fan * span) - i * fan * span;
+      objs[node - 1] = `<< /Type /Pages /Parent ${ref(parentOf(level + 1, i))} /Kids [${mine.map(ref).join(' ')}] /Count ${count} >>`;
+    });
+    kids = nodes;
+    span *= fan;
+  });
+  objs[pagesObj - 1] = `<< /Type /Pages /Kids [${kids.map(ref).join(' ')}] /Count ${pageRefs.length} >>`;
 
   const catalogParts = [`/Type /Catalog /Pages ${ref(pagesObj)}`];
   const names = Object.entries(named).sort(([a], [b]) => (a < b ? -1 : 1));

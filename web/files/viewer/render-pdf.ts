@@ -2,20 +2,24 @@
 // layer for search and selection.
 //
 // The document shows as soon as its first page is drawn. Every other page is
-// laid out at once as an empty box of its size (the first page's until its
-// own is known), one element a page, and gets its canvas and text layer when
-// it first comes near the view; a canvas far from the view is released again:
+// an empty box of its size (the first page's until its own is known), one
+// element a page, and gets its canvas and text layer when it first comes near
+// the view; a canvas far from the view is released again:
 // at ratio 2 an A4 page's canvas holds about 8 MB, and a 300-page document
 // drawn whole took more memory than a web process may use. One canvas also
 // stays within MAX_CANVAS_PIXELS (its backing ratio is lowered), so zoom 6
 // cannot exhaust memory either.
 //
 // Nothing else stands between the file and its first page: the outline is
-// read alongside it, and the text layers, the other pages and the pages'
-// sizes and text start in the task after the document is shown. The text is
-// read in the background, one page after another, each page's once (a text
-// layer built from it too); search runs over that text, so it finds pages not
-// drawn yet, and a page's matches are marked when its text layer is built.
+// read alongside it (the pages of its first FIRST_OUTLINE_PAGES items), and
+// the boxes of the first FIRST_BOXES pages are made while it is drawn, one box
+// as tall as the pages after them standing in for those, so a long document
+// shows as soon as a short one. Their boxes, the other items' pages, the text
+// layers, the other pages and the pages' sizes and text start in the task
+// after the document is shown. The text is read in the background, one
+// page after another, each page's once (a text layer built from it too);
+// search runs over that text, so it finds pages not drawn yet, and a page's
+// matches are marked when its text layer is built.
 
 import { el } from './dom-build';
 import { clearHits, highlightHit, markText, matchesIn, snippetOf } from './doc-search';
@@ -30,6 +34,17 @@ export const pdfDrawing: { onDrawn?: (page: number) => void } = {};
 
 /** How far beyond the view pages are drawn, and how far before they are released. */
 const DRAW_MARGIN = '150% 0px';
+
+/** Pages whose boxes are made before the document shows: more than the view and its margin hold at the smallest zoom. */
+const FIRST_BOXES = 64;
+
+/**
+ * Outline items whose pages are found before the document shows, the first
+ * in document order, so a short outline is whole then; the others' are found
+ * in the task after. Each is a round trip to the worker, a fraction of a
+ * millisecond, which a book's hundreds of chapters would add to its opening.
+ */
+const FIRST_OUTLINE_PAGES = 16;
 
 /** Backing ratio of a canvas of `cssW` × `cssH` pixels: the screen's, lowered to stay within the pixel cap. */
 export function backingRatio(cssW: number, cssH: number, screenRatio: number): number {
@@ -60,16 +75,24 @@ async function pageOfDest(doc: PDFDocumentProxy, dest: unknown): Promise<number 
 
 type RawOutline = Awaited<ReturnType<PDFDocumentProxy['getOutline']>>;
 
-/** The outline's items with their pages; the destinations are all asked of the worker at once. */
-function readOutline(doc: PDFDocumentProxy, items: RawOutline, level: number): Promise<OutlineItem[]> {
+/** The outline's items without their pages; each item and its destination go into `dests`, in document order. */
+function outlineItems(items: RawOutline, level: number, dests: Array<[OutlineItem, unknown]>): OutlineItem[] {
+  return (items ?? []).map((raw, i) => {
+    const item: OutlineItem = { id: `pdf-out-${i}-${level}-${randomTag()}`, title: raw.title || 'Untitled', level, children: [] };
+    dests.push([item, raw.dest]);
+    item.children = outlineItems(raw.items, level + 1, dests);
+    return item;
+  });
+}
+
+/** Each item's page, its destination found; they are all asked of the worker at once. */
+function findPages(doc: PDFDocumentProxy, dests: Array<[OutlineItem, unknown]>): Promise<void> {
   return Promise.all(
-    (items ?? []).map(async (raw, i) => {
-      const [children, page] = await Promise.all([readOutline(doc, raw.items, level + 1), pageOfDest(doc, raw.dest)]);
-      const item: OutlineItem = { id: `pdf-out-${i}-${level}-${randomTag()}`, title: raw.title || 'Untitled', level, children };
+    dests.map(async ([item, dest]) => {
+      const page = await pageOfDest(doc, dest);
       if (page !== undefined) item.page = page;
-      return item;
     }),
-  );
+  ).then(() => {});
 }
 
 function flatten(items: OutlineItem[], into: OutlineItem[] = []): OutlineItem[] {
@@ -172,6 +195,8 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   const textReads: Array<Promise<TextContent> | undefined> = [];
   const byBox = new Map<Element, PageView>();
   let views: PageView[] = [];
+  /** The box standing in for the pages whose boxes are not made yet. */
+  let rest: HTMLElement | null = null;
   let drawing = false;
   /** The newest search whose marks stand, for pages whose text layers are built later. */
   let marked: { query: string; first: number[]; index: Map<string, number> } | null = null;
@@ -347,6 +372,7 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     observer?.disconnect();
     byBox.clear();
     views = [];
+    rest = null;
     root.style.setProperty('--scale-factor', String(zoom));
     root.style.setProperty('--total-scale-factor', String(zoom));
     root.replaceChildren();
@@ -367,6 +393,24 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       frag.appendChild(box);
     }
     root.appendChild(frag);
+  }
+
+  /** One box as tall as the pages after the last one laid out, with the gaps between them. */
+  function standIn(): void {
+    const left = count - views.length;
+    if (left <= 0) return;
+    const { height } = sizeOf(views.length + 1);
+    rest = el('div', 'viewer-pdf-rest');
+    rest.style.height = `calc(${left} * (${height}px + var(--pdf-page-gap)) - var(--pdf-page-gap))`;
+    root.appendChild(rest);
+  }
+
+  /** The boxes of the pages the stand-in held the place of. */
+  function addRest(): void {
+    if (!rest) return;
+    rest.remove();
+    rest = null;
+    addPages(count);
   }
 
   /** Each page drawn as it comes near the view. */
@@ -400,16 +444,10 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
   }
 
   ctx.onStatus(`Rendering page 1/${count}…`);
-  // The first page is asked for before the outline, which the worker answers after it.
-  const firstRead = pageAt(1);
-  const outlineRead = doc
-    .getOutline()
-    .then((items) => readOutline(doc, items, 0))
-    .catch((): OutlineItem[] => []);
-  const first = await firstRead;
+  const first = await pageAt(1);
   const { width, height } = first.getViewport({ scale: 1 });
   sizes[0] = { width, height };
-  // The other pages' boxes are made while pdf.js works out the first page's drawing.
+  // The first pages' boxes are made while pdf.js works out the first page's drawing.
   clear();
   addPages(1);
   let firstDrawn: Promise<void> = Promise.resolve();
@@ -418,15 +456,38 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
     views[0].tried = generation;
     firstDrawn = drawPage(views[0], generation, first);
   }
-  addPages(count);
+  // The outline is asked for once the first page's drawing is, which the
+  // worker then takes up first; the pages of its items after the first ones
+  // are found after the document shows.
+  let laterDests: Array<[OutlineItem, unknown]> = [];
+  const outlineRead = doc
+    .getOutline()
+    .then(async (raw) => {
+      const dests: Array<[OutlineItem, unknown]> = [];
+      const items = outlineItems(raw, 0, dests);
+      await findPages(doc, dests.slice(0, FIRST_OUTLINE_PAGES));
+      laterDests = dests.slice(FIRST_OUTLINE_PAGES);
+      return items;
+    })
+    .catch((): OutlineItem[] => []);
+  let later: Promise<void> | null = null;
+  const outlinePages = (): Promise<void> =>
+    (later ??= findPages(doc, laterDests).then(() => {
+      if (laterDests.length && !destroyed) ctx.onOutlineChange?.();
+    }));
+  addPages(Math.min(count, FIRST_BOXES));
+  standIn();
   await firstDrawn;
   const outline = await outlineRead;
   ctx.container.appendChild(root);
-  // Watching the pages for the view, the first page's text layer, the pages
-  // near it and the reading of the text wait for the task after the one that
-  // shows the document, so its first frame is not held by them.
+  // The other pages' boxes, watching the pages for the view, the first page's
+  // text layer, the pages near it and the reading of the text wait for the
+  // task after the one that shows the document, so its first frame is not
+  // held by them.
   const textRead = new Promise<void>((resolve) => setTimeout(resolve, 0)).then(() => {
     if (destroyed) return;
+    void outlinePages();
+    addRest();
     watch();
     void drawNear();
     return readPages();
@@ -445,17 +506,26 @@ export async function mountPdf(ctx: MountContext): Promise<DocumentHandle> {
       observer?.disconnect();
       for (const v of views) release(v);
       views = [];
+      rest = null;
       void doc.destroy().catch(() => {});
       void loading.destroy().catch(() => {});
       root.replaceChildren();
     },
     gotoPage(page) {
       const n = Math.min(count, Math.max(1, Math.floor(page)));
+      // A page asked for before its box is made gets it now.
+      addRest();
       views[n - 1]?.box.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     gotoSection(value) {
       const item = flatten(outline).find((i) => i.id === value || i.title === value);
-      if (item?.page !== undefined) handle.gotoPage(item.page);
+      if (!item) return;
+      if (item.page !== undefined) handle.gotoPage(item.page);
+      // An item whose page is still to be found is gone to once it is.
+      else
+        void outlinePages().then(() => {
+          if (!destroyed && item.page !== undefined) handle.gotoPage(item.page);
+        });
     },
     async search(text) {
       // The newest search wins: an earlier one still waiting for the text marks nothing.

@@ -187,6 +187,30 @@ describe('viewer controller', () => {
     expect(c.getCapabilities()).toEqual(NO_CAPABILITIES);
   });
 
+  it('tells its listeners of a shown document\'s later outline, and nothing of a document another open replaced', async () => {
+    const { c, loads, mounts, seen } = rig();
+    void c.open('a.pdf');
+    loads.get('a.pdf')!.resolve(bytes);
+    await flush();
+    let before = seen.length;
+    mounts[0].ctx.onOutlineChange?.(); // still mounting
+    expect(seen.length).toBe(before);
+    mounts[0].done.resolve(handle('a'));
+    await flush();
+    before = seen.length;
+    mounts[0].ctx.onOutlineChange?.();
+    expect(seen.slice(before).map((s) => [s.phase, s.path])).toEqual([['ready', 'a.pdf']]);
+
+    void c.open('b.pdf');
+    loads.get('b.pdf')!.resolve(bytes);
+    await flush();
+    mounts[1].done.resolve(handle('b'));
+    await flush();
+    before = seen.length;
+    mounts[0].ctx.onOutlineChange?.();
+    expect(seen.length).toBe(before);
+  });
+
   it('hands listeners copies, never the live state', async () => {
     const { c, seen } = rig();
     void c.open('a.txt');

@@ -191,6 +191,10 @@ export function createViewerController(deps: ControllerDeps = {}): ViewerControl
           state.status = text;
           if (state.phase === 'loading' || state.phase === 'converting') notify();
         },
+        // Listeners read the outline anew on each state they are given.
+        onOutlineChange: () => {
+          if (current() && state.phase === 'ready') notify();
+        },
       };
       let mounted: DocumentHandle;
       try {

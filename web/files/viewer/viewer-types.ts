@@ -50,6 +50,8 @@ export interface MountContext {
   zoom: number;
   loadBytes: ByteLoader;
   onStatus: (text: string) => void;
+  /** The outline got pages its items lacked when the document showed. */
+  onOutlineChange?: () => void;
 }
 
 export interface DocumentHandle {
