@@ -50,6 +50,7 @@ describe('an unreachable service', () => {
     rig.svc.switches.refuseConnections = true;
     await go(page, '/home');
     await waitForText(page, '.hm-headline', 'Good morning, Mira. You have — open next steps, and your vault holds — recorded sessions to draw on.');
+    await waitFor(async () => (await texts(page, '.hm-note')).every((t) => t.startsWith('Could not load')), 10_000, 'every list refused');
     expect(await texts(page, '.hm-note')).toEqual([
       'Could not load your next steps — the Lyrvan service cannot be reached.',
       'Could not load your meetings — the Lyrvan service cannot be reached.',
@@ -64,9 +65,10 @@ describe('an unreachable service', () => {
     rig.svc.switches.refuseConnections = false;
     await letProbeRun(page);
     await waitForText(page, '.hm-headline', ANSWERED_HEADLINE);
+    // Each list fills in as its own answer comes: the headline's two may come before the meetings and the risks.
+    await page.waitForSelector('.hm-note', { state: 'detached' });
     expect(await texts(page, '.hm-chip')).toEqual(['3 open steps', '3 meetings']);
     expect(await texts(page, '.hm-total b')).toEqual(['3', '1', '2']);
-    await page.waitForSelector('.hm-note', { state: 'detached' });
     expect(await footer(page)).toEqual(['Mira Halden', 'Sovereign vault · synced', 'live']);
     expect(await samePage(page)).toBe(true);
     await page.close();
