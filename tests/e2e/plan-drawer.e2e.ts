@@ -331,6 +331,21 @@ describe('keeping its place', () => {
     expect(await page.locator('.pd-root').count()).toBe(1);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.pd-root', { state: 'detached' });
+
+    // A second Escape that comes as soon as the picker is gone, before the
+    // next frame, closes the drawer too.
+    await open(page, 'Alpha');
+    await chipOf(page, 'Dependencies').click();
+    await page.waitForSelector('.pd-menu');
+    await page.evaluate(async () => {
+      const escape = () =>
+        (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      escape();
+      for (let i = 0; i < 3 && document.querySelector('.pd-menu'); i++) await Promise.resolve();
+      if (document.querySelector('.pd-menu')) throw new Error('the picker did not close');
+      escape();
+    });
+    await page.waitForSelector('.pd-root', { state: 'detached' });
     await page.close();
   });
 });

@@ -219,8 +219,10 @@ export function TaskDrawer({ item, onClose }: TaskDrawerProps) {
 
   // Escape closes the innermost open thing: a picker before the drawer (the
   // surface closes the drawer on a key nobody took). Fields that take Escape
-  // for themselves (the tag suggestions) stop it before it gets here.
-  useEffect(() => {
+  // for themselves (the tag suggestions) stop it before it gets here. The
+  // listener goes with the picker, not a frame later, so an Escape that
+  // follows at once reaches the drawer.
+  useLayoutEffect(() => {
     if (picker === null) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape' || e.defaultPrevented) return;
