@@ -147,9 +147,15 @@ describe('send-to-plan bar', () => {
     await waitForToast(page, "Couldn't send to plan");
     expect(await page.locator(BAR).count()).toBe(1);
 
+    // The press's release looks at the selection again a frame later; an
+    // answer that comes before that frame leaves the bar gone.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click(BUTTON);
     await waitForToast(page, 'Sent to your plan');
     await page.waitForSelector(BAR, { state: 'detached' });
+    await page.clock.runFor(100);
+    expect(await page.locator(BAR).count()).toBe(0);
+    await page.clock.resume();
     const [, sent] = bodies(rig.svc, 'POST', TASK);
     const title = selected.replace(/\s+/g, ' ').trim().slice(0, 300);
     expect(sent).toEqual({ scope: 'user', title });

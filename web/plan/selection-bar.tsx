@@ -118,12 +118,14 @@ export function SelectionToPlanBar() {
   // What a press reads at once, before the next render.
   const live = useRef({ place, sending: false });
   live.current.place = place;
+  const look = useRef<{ cancel: () => void } | null>(null);
 
   useEffect(() => {
     const frame = perFrame(() => {
       const next = evaluate();
       if (next !== 'keep') setPlace(next);
     });
+    look.current = frame;
     const onUp = () => {
       frame.cancel();
       frame.schedule();
@@ -152,6 +154,9 @@ export function SelectionToPlanBar() {
     try {
       await addPlanTask('user', undefined, title);
       toast('Sent to your plan');
+      // The press's own release asked for a look at the selection; the sent
+      // selection must not bring the bar back.
+      look.current?.cancel();
       setPlace(null);
     } catch {
       toast("Couldn't send to plan");
