@@ -17,10 +17,8 @@ import { createInterface } from 'node:readline';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { sleep } from '../wait';
+import { FIELDS, GAP_MS, KEYS, Keys, TEXT, focusWindow } from './typing-fields';
 
-const KEYS = 20;
-const GAP_MS = 150;
-const TEXT = 'the quick brown fox ';
 const exe = join(resolve(REPO, process.env.BUILD || 'build'), 'lyrvan-desktop');
 
 interface Damage {
@@ -54,74 +52,6 @@ function recorder(env: NodeJS.ProcessEnv, window: string) {
   };
 }
 
-function sendKeys(env: NodeJS.ProcessEnv) {
-  const child = spawn('python3', [join(REPO, 'bench/webkit/send-keys.py')], { env, stdio: ['pipe', 'pipe', 'inherit'] });
-  const rl = createInterface({ input: child.stdout! });
-  const answers: string[] = [];
-  let wake: (() => void) | null = null;
-  rl.on('line', (l) => {
-    answers.push(l);
-    wake?.();
-  });
-  return {
-    send: async (key: string) => {
-      child.stdin!.write(key + '\n');
-      while (!answers.length) await new Promise<void>((r) => (wake = r));
-      wake = null;
-      answers.shift();
-    },
-    close: () => child.kill(),
-  };
-}
-
-const FIELDS: Array<{ key: string; name: string; route: string; focus: (p: Program) => Promise<void> }> = [
-  {
-    key: 'note',
-    name: 'note editor',
-    route: '/notes?path=notes/welcome.md',
-    focus: async (p) => {
-      await p.find('.np-body .bn-editable', 20_000);
-      await p.evaluate(() => {
-        const f = document.querySelectorAll<HTMLElement>('.np-body .bn-editable')[1];
-        f.focus();
-        const r = document.createRange();
-        r.selectNodeContents(f);
-        r.collapse(false);
-        getSelection()!.removeAllRanges();
-        getSelection()!.addRange(r);
-      });
-    },
-  },
-  {
-    key: 'ask',
-    name: "Ask's composer",
-    route: '/ask',
-    focus: async (p) => {
-      await p.find('.ask-composer textarea', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLTextAreaElement>('.ask-composer textarea')!.focus());
-    },
-  },
-  {
-    key: 'plan',
-    name: "Plan's add field",
-    route: '/plan',
-    focus: async (p) => {
-      await p.find('.pl-group[data-key="todo"] .pl-add', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLElement>('.pl-group[data-key="todo"] .pl-add')!.click());
-      await p.waitFor('the add field', () => document.activeElement?.classList.contains('pl-addinput'), []);
-    },
-  },
-  {
-    key: 'list',
-    name: 'list filter',
-    route: '/lists?id=reading',
-    focus: async (p) => {
-      await p.find('.ls3-filter input', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLInputElement>('.ls3-filter input')!.focus());
-    },
-  },
-];
-
 async function main() {
   const only = (process.env.LYRVAN_REPAINT_FIELDS ?? '').split(',').filter(Boolean);
   const fields = FIELDS.filter((f) => !only.length || only.includes(f.key));
@@ -135,12 +65,10 @@ async function main() {
     // Nothing stored.
   }
   const app = await Program.start(exe, 'bench-repaint', root, service, { own: true });
-  const keys = sendKeys(app.env);
+  const keys = new Keys(app.env);
   try {
     await app.connectWithToken();
-    const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid), '.'], { env: app.env, encoding: 'utf8' }).split('\n').filter(Boolean);
-    const window = ids[ids.length - 1];
-    execFileSync('xdotool', ['windowfocus', '--sync', window], { env: app.env });
+    const window = focusWindow(app.env, app.pid!);
     const damage = recorder(app.env, window);
     await damage.ready();
     try {
@@ -161,9 +89,8 @@ async function main() {
         for (const [x, y, w, h, n] of d.boxes.slice(0, 8)) console.log(`  ${w}×${h} at ${x},${y}: ${n}×`);
         await sleep(1500);
         // The one-line fields are emptied again; the note keeps what was typed.
-        if (f.key !== 'note') {
-          await keys.send('ctrl+a');
-          await keys.send('BackSpace');
+        if (f.reset) {
+          await f.reset(keys);
           await sleep(800);
         }
       }

@@ -16,7 +16,7 @@
 // Targets: at rest ≤ 1.5 × the floor, moving ≤ 2 ×, decorations alone (the
 // field focused) ≤ 40 ms of web CPU per second.
 // Run inside scripts/with-desktop-session.sh after `make build BENCH=ON`.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -25,14 +25,11 @@ import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { median, reportFigures, type Figure } from '../figures';
 import { sleep, until } from '../wait';
+import { FIELDS, GAP_MS, KEYS, Keys, focusWindow } from './typing-fields';
 
-const KEYS = 20;
-const GAP_MS = 150;
 const ROUNDS = 3;
 const IDLE_MS = 3000;
 const TICK_MS = 10;
-// 20 keys: letters and spaces, as prose is typed.
-const TEXT = 'the quick brown fox ';
 
 const build = resolve(REPO, process.env.BUILD || 'build');
 const exe = join(build, 'lyrvan-desktop');
@@ -69,63 +66,6 @@ function cpu(ui: number): { ui: number; web: number } {
     return s ? Number(s[12]) + Number(s[13]) : 0;
   };
   return { ui: ticks(ui), web: webProcesses(ui).reduce((n, p) => n + ticks(p), 0) };
-}
-
-// ---- keys -------------------------------------------------------------------
-
-/** The XTEST key sender: one key (an X key name) per call, answered with the time it reached the server. */
-class Keys {
-  private readonly child: ChildProcess;
-  private readonly answers: string[] = [];
-  private waiting: ((line: string) => void) | null = null;
-
-  constructor() {
-    this.child = spawn('python3', [join(REPO, 'bench/webkit/send-keys.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
-    createInterface({ input: this.child.stdout! }).on('line', (line) => {
-      if (this.waiting) {
-        const w = this.waiting;
-        this.waiting = null;
-        w(line);
-      } else this.answers.push(line);
-    });
-  }
-
-  send(key: string): Promise<number> {
-    this.child.stdin!.write(key + '\n');
-    return new Promise<string>((ok) => {
-      const ready = this.answers.shift();
-      if (ready !== undefined) ok(ready);
-      else this.waiting = ok;
-    }).then((line) => {
-      if (line.startsWith('ERROR')) throw new Error(line);
-      return Number(line);
-    });
-  }
-
-  /** The round's keys, each GAP_MS after the one before; answers when each was sent. */
-  async round(): Promise<number[]> {
-    const start = Date.now();
-    const sent: number[] = [];
-    for (let i = 0; i < KEYS; i++) {
-      const wait = start + i * GAP_MS - Date.now();
-      if (wait > 0) await sleep(wait);
-      sent.push(await this.send(TEXT[i] === ' ' ? 'space' : TEXT[i]));
-    }
-    return sent;
-  }
-
-  close() {
-    this.child.kill();
-  }
-}
-
-/** Gives WINDOW of PID the X input focus (no window manager runs here); answers the window. */
-function focusWindow(env: NodeJS.ProcessEnv, pid: number): string {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '.'], { env, encoding: 'utf8', timeout: 5000 }).split('\n').filter(Boolean);
-  if (!ids.length) throw new Error(`no window of process ${pid}`);
-  const id = ids[ids.length - 1];
-  execFileSync('xdotool', ['windowfocus', '--sync', id], { env, timeout: 5000 });
-  return id;
 }
 
 // ---- in the page ------------------------------------------------------------
@@ -212,71 +152,6 @@ async function round(keys: Keys, ui: number, painted: () => Promise<Array<[numbe
   if (times.length !== KEYS) throw new Error(`the page saw ${times.length} of ${KEYS} keys`);
   return { cpu: { ui: (b.ui - a.ui) * TICK_MS, web: (b.web - a.web) * TICK_MS }, latency: times.map(([, paint], i) => paint - sent[i]) };
 }
-
-interface Field {
-  name: string;
-  route: string;
-  /** Focuses the field with the caret at its end (in the page). */
-  focus: (p: Program) => Promise<void>;
-  /** Between rounds: puts the field back as it was, where typing on would change what is measured. */
-  reset?: (keys: Keys) => Promise<void>;
-}
-
-const FIELDS: Field[] = [
-  {
-    name: 'note editor',
-    route: '/notes?path=notes/welcome.md',
-    focus: async (p) => {
-      await p.find('.np-body .bn-editable', 20_000);
-      await p.evaluate(() => {
-        const f = document.querySelectorAll<HTMLElement>('.np-body .bn-editable')[1];
-        f.focus();
-        const r = document.createRange();
-        r.selectNodeContents(f);
-        r.collapse(false);
-        getSelection()!.removeAllRanges();
-        getSelection()!.addRange(r);
-      });
-    },
-  },
-  {
-    name: "Ask's composer",
-    route: '/ask',
-    focus: async (p) => {
-      await p.find('.ask-composer textarea', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLTextAreaElement>('.ask-composer textarea')!.focus());
-    },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
-  },
-  {
-    name: "Plan's add field",
-    route: '/plan',
-    focus: async (p) => {
-      await p.find('.pl-group[data-key="todo"] .pl-add', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLElement>('.pl-group[data-key="todo"] .pl-add')!.click());
-      await p.waitFor('the add field', () => document.activeElement?.classList.contains('pl-addinput'), []);
-    },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
-  },
-  {
-    name: 'list filter',
-    route: '/lists?id=reading',
-    focus: async (p) => {
-      await p.find('.ls3-filter input', 20_000);
-      await p.evaluate(() => document.querySelector<HTMLInputElement>('.ls3-filter input')!.focus());
-    },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
-  },
-];
 
 async function programRun(service: Awaited<ReturnType<typeof startFakeService>>, keys: Keys, atRest: boolean) {
   const root = mkdtempSync(join(process.env.LYRVAN_SESSION_ROOT ?? tmpdir(), `bench-typing-${atRest ? 'rest' : 'moving'}-`));

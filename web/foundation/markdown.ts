@@ -200,23 +200,23 @@ export function guardElement(node: Element, allowVault = false): void {
   }
 }
 
-let chatPurifier: Purifier | null = null;
-let vaultPurifier: Purifier | null = null;
-
 const CHAT_CONFIG: Config = { ADD_ATTR: ['target', 'rel'], FORBID_TAGS, FORBID_ATTR };
 const VAULT_CONFIG: Config = { ADD_ATTR: ['target'], FORBID_TAGS, FORBID_ATTR, ALLOWED_URI_REGEXP: VAULT_URI };
 
 // Each flavour has a purifier of its own with its rules set once: rules handed
 // to every call are read again each time, which a streamed answer drawn every
-// frame pays for on each frame.
-function purifier(allowVault: boolean): Purifier {
-  let p = allowVault ? vaultPurifier : chatPurifier;
+// frame pays for on each frame. One that answers the sanitised nodes
+// themselves (AS_NODES) rather than their markup is a flavour of its own.
+const purifiers = new Map<string, Purifier>();
+function purifier(allowVault: boolean, asNodes = false): Purifier {
+  const key = `${allowVault ? 'vault' : 'chat'}${asNodes ? '-nodes' : ''}`;
+  let p = purifiers.get(key);
   if (!p) {
     p = DOMPurify(window);
-    p.setConfig(allowVault ? VAULT_CONFIG : CHAT_CONFIG);
+    const config = allowVault ? VAULT_CONFIG : CHAT_CONFIG;
+    p.setConfig(asNodes ? { ...config, RETURN_DOM_FRAGMENT: true } : config);
     p.addHook('afterSanitizeAttributes', (node) => guardElement(node as Element, allowVault));
-    if (allowVault) vaultPurifier = p;
-    else chatPurifier = p;
+    purifiers.set(key, p);
   }
   return p;
 }
@@ -226,20 +226,8 @@ export function sanitizeAnswerHtml(html: string): string {
   return purifier(false).sanitize(html) as string;
 }
 
-let chatNodesPurifier: Purifier | null = null;
-
-/** The answers' rules, answering the sanitised nodes themselves rather than their markup. */
-function nodesPurifier(): Purifier {
-  if (!chatNodesPurifier) {
-    const p = DOMPurify(window);
-    p.setConfig({ ...CHAT_CONFIG, RETURN_DOM_FRAGMENT: true });
-    p.addHook('afterSanitizeAttributes', (node) => guardElement(node as Element, false));
-    chatNodesPurifier = p;
-  }
-  return chatNodesPurifier;
-}
-
-function htmlNodes(html: string): DocumentFragment {
+/** HTML as nodes, parsed inert (nothing loads or runs). */
+export function htmlNodes(html: string): DocumentFragment {
   const t = document.createElement('template');
   t.innerHTML = html;
   return t.content;
@@ -277,7 +265,7 @@ export function renderMarkdownNodes(text: string | null | undefined): DocumentFr
   try {
     blocks = [];
     mark = newMark();
-    const nodes = nodesPurifier().sanitize(chatMarked.parse(src) as string) as unknown as DocumentFragment;
+    const nodes = purifier(false, true).sanitize(chatMarked.parse(src) as string) as unknown as DocumentFragment;
     const done = blocks;
     if (done.length > 0) {
       for (const pre of Array.from(nodes.querySelectorAll('pre[data-ask-block]'))) {

@@ -33,7 +33,7 @@
 // the end its markup, which one render of the whole text must give.
 
 import { Lexer, type Token } from 'marked';
-import { renderMarkdown, renderMarkdownNodes } from './markdown';
+import { htmlNodes, renderMarkdown, renderMarkdownNodes } from './markdown';
 
 /**
  * Source characters per chunk of finished blocks: some lines less than a
@@ -78,7 +78,7 @@ export class StreamedMarkdown {
     this.chunkClass = options.chunkClass ?? null;
     this.render = options.render ?? renderMarkdown;
     const render = this.render;
-    this.nodes = options.render ? (markdown) => fragment(render(markdown)) : renderMarkdownNodes;
+    this.nodes = options.render ? (markdown) => htmlNodes(render(markdown)) : renderMarkdownNodes;
   }
 
   /** Draws a streaming text; a text that does not continue the last one starts over. */
@@ -130,7 +130,7 @@ export class StreamedMarkdown {
       // The chunks give way to the blocks they hold; the engine lays those
       // out again, but nothing is rendered again.
       if (this.chunkClass !== null) for (const chunk of Array.from(this.el.children)) chunk.replaceWith(...Array.from(chunk.childNodes));
-      this.el.append(fragment(this.render(text.slice(this.committed))));
+      this.el.append(htmlNodes(this.render(text.slice(this.committed))));
     } else {
       this.el.innerHTML = this.render(text);
     }
@@ -317,11 +317,6 @@ function cutBeforeOpenBlock(frag: DocumentFragment, count: number): { head: Docu
   return { head: frag, tail };
 }
 
-function fragment(html: string): DocumentFragment {
-  const t = document.createElement('template');
-  t.innerHTML = html;
-  return t.content;
-}
 
 interface OpenFence {
   code: string;
