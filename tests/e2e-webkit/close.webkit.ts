@@ -105,5 +105,8 @@ it('closes a window whose page is held in a loop once the close stops waiting fo
   await app.holdPage();
   app.closeAsWindowManager();
   expect(await app.ended()).toBe(true);
-  expect(app.output).toContain('the page of window `main` did not answer the close within 5 s; closing it all the same');
+  // The program wrote this before it ended, but it reaches the lane through
+  // the driver's pipe, which may still hold it when the process is gone.
+  const notice = 'the page of window `main` did not answer the close within 5 s; closing it all the same';
+  await expect.poll(() => app.output.includes(notice), { timeout: 15_000 }).toBe(true);
 });
