@@ -39,6 +39,8 @@ failures() {
     try { report = JSON.parse(require("fs").readFileSync(file, "utf8")); }
     catch { console.log(`round ${round}: ${suite}: no report (the run ended early)`); process.exit(1); }
     let failed = 0;
+    const total = report.numTotalTests ?? 0;
+    console.log(`round ${round}: ${suite}: ${report.numPassedTests ?? 0} of ${total} passed`);
     for (const f of report.testResults ?? []) {
       const name = require("path").relative(process.cwd(), f.name);
       const bad = (f.assertionResults ?? []).filter((t) => t.status === "failed");
