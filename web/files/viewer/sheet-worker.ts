@@ -1,0 +1,70 @@
+// Reads a spreadsheet off the page's thread. It answers first with each
+// sheet's first rows, so the page can draw them, then reads the whole book
+// and sends every sheet's further rows in batches, then the end; or, when the
+// file cannot be read, the error.
+
+import { read, utils, type WorkBook, type WorkSheet } from '@e965/xlsx';
+import { padFirstRow, type Cell } from './grid-table';
+
+export type SheetRequest = { bytes: ArrayBuffer };
+
+export type SheetAnswer =
+  | { kind: 'first'; sheets: Array<{ name: string; rows: Cell[][]; rowsHint: number }> }
+  | { kind: 'rows'; sheet: number; rows: Cell[][] }
+  | { kind: 'end' }
+  | { kind: 'error'; message: string };
+
+/** Rows of each sheet read for the first answer: its first screen and the rows that set its column widths. */
+const FIRST_ROWS = 500;
+/** Rows a message carries after it. */
+const BATCH = 5_000;
+
+const post = (answer: SheetAnswer) => (self as unknown as Worker).postMessage(answer);
+
+function rowsOf(sheet: WorkSheet | undefined): Cell[][] {
+  if (!sheet) return [];
+  // A title in A1 above a wider table would otherwise hide every column but the first.
+  return padFirstRow(utils.sheet_to_json<Cell[]>(sheet, { header: 1, blankrows: false, raw: false, defval: null }));
+}
+
+/** A sheet cut short by `sheetRows` keeps the columns of the whole, so its first row is padded as the whole one is. */
+function widenToFull(sheet: WorkSheet | undefined): number | null {
+  const full = sheet?.['!fullref'];
+  if (!sheet || !full || !sheet['!ref']) return null;
+  const whole = utils.decode_range(full);
+  const part = utils.decode_range(sheet['!ref']);
+  part.e.c = Math.max(part.e.c, whole.e.c);
+  sheet['!ref'] = utils.encode_range(part);
+  return whole.e.r - whole.s.r + 1;
+}
+
+function answer(bytes: Uint8Array): void {
+  const head: WorkBook = read(bytes, { type: 'array', sheetRows: FIRST_ROWS });
+  const sent: number[] = [];
+  let cut = false;
+  const sheets = head.SheetNames.map((name) => {
+    const total = widenToFull(head.Sheets[name]);
+    const rows = rowsOf(head.Sheets[name]);
+    cut ||= total !== null;
+    sent.push(rows.length);
+    return { name, rows, rowsHint: total ?? rows.length };
+  });
+  post({ kind: 'first', sheets });
+  if (cut) {
+    const book = read(bytes, { type: 'array' });
+    book.SheetNames.forEach((name, i) => {
+      if (i >= sent.length) return;
+      const rows = rowsOf(book.Sheets[name]);
+      for (let at = sent[i]; at < rows.length; at += BATCH) post({ kind: 'rows', sheet: i, rows: rows.slice(at, at + BATCH) });
+    });
+  }
+  post({ kind: 'end' });
+}
+
+self.onmessage = ({ data }: MessageEvent<SheetRequest>) => {
+  try {
+    answer(new Uint8Array(data.bytes));
+  } catch (err) {
+    post({ kind: 'error', message: err instanceof Error ? err.message : String(err) });
+  }
+};
