@@ -272,12 +272,12 @@ describe('long documents', () => {
   });
 
   it('reads every row of long sheets in xlsx, xls and ods, padding a title to the widest row, and fails on a broken file', async () => {
-    const long = [['Quarterly figures'], ['id', 'name', 'team'], ...Array.from({ length: 1_500 }, (_, i) => [i, `p${i}`, i === 1_499 ? 'needle crew' : 'crew'])];
+    const long: unknown[][] = [['Quarterly figures'], ['id', 'name', 'team'], ...Array.from({ length: 1_500 }, (_, i) => [i, `p${i}`, i === 1_499 ? 'needle crew' : 'crew'])];
     // A blank row, and the widest row far below the first screen.
     long.splice(700, 0, []);
     long[1_200] = [...long[1_200], 'extra', 'wide'];
-    const sheets = [['Long', long], ['Short', [['name'], ['needle two']]]];
-    for (const type of ['xlsx', 'xls', 'ods']) put(vault(), `v/long.${type}`, fx.spreadsheet(sheets, type));
+    const sheets: Array<[string, unknown[][]]> = [['Long', long], ['Short', [['name'], ['needle two']]]];
+    for (const type of ['xlsx', 'xls', 'ods'] as const) put(vault(), `v/long.${type}`, fx.spreadsheet(sheets, type));
     const broken = fx.spreadsheet(sheets).subarray(0, 400);
     put(vault(), 'v/broken.xlsx', broken);
     const page = await openWorkspace(rig);

@@ -87,6 +87,7 @@ export function domDocument(
     },
     getZoom: () => zoom,
     getOutline: () => outline,
+    whenRead: () => options.whenRead?.() ?? Promise.resolve(),
     getVisibleText() {
       if (rawShown || !options.visibleText) return visibleText(shown());
       const own = options.visibleText;

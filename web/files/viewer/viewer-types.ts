@@ -70,6 +70,8 @@ export interface DocumentHandle {
   getOutline(): OutlineItem[];
   /** The document's text; a promise while part of it is still being read in. */
   getVisibleText(): string | Promise<string>;
+  /** Resolves once the whole document is read in, where it shows before that (a table's later rows). */
+  whenRead?(): Promise<void>;
   /** Only where the document has a raw source view: flips it, answers the new state. */
   toggleRaw?(): boolean;
 }
