@@ -3,8 +3,8 @@
 // and sends every sheet's further rows in batches, then the end; or, when the
 // file cannot be read, the error.
 
-import { read, utils, type WorkBook, type WorkSheet } from '@e965/xlsx';
-import { padFirstRow, type Cell } from './grid-table';
+import type { Cell } from './grid-table';
+import { firstRows, rowsOf, wholeBook, widenToFull } from './sheet-book';
 
 export type SheetRequest = { bytes: ArrayBuffer };
 
@@ -21,25 +21,8 @@ const BATCH = 5_000;
 
 const post = (answer: SheetAnswer) => (self as unknown as Worker).postMessage(answer);
 
-function rowsOf(sheet: WorkSheet | undefined): Cell[][] {
-  if (!sheet) return [];
-  // A title in A1 above a wider table would otherwise hide every column but the first.
-  return padFirstRow(utils.sheet_to_json<Cell[]>(sheet, { header: 1, blankrows: false, raw: false, defval: null }));
-}
-
-/** A sheet cut short by `sheetRows` keeps the columns of the whole, so its first row is padded as the whole one is. */
-function widenToFull(sheet: WorkSheet | undefined): number | null {
-  const full = sheet?.['!fullref'];
-  if (!sheet || !full || !sheet['!ref']) return null;
-  const whole = utils.decode_range(full);
-  const part = utils.decode_range(sheet['!ref']);
-  part.e.c = Math.max(part.e.c, whole.e.c);
-  sheet['!ref'] = utils.encode_range(part);
-  return whole.e.r - whole.s.r + 1;
-}
-
 function answer(bytes: Uint8Array): void {
-  const head: WorkBook = read(bytes, { type: 'array', sheetRows: FIRST_ROWS });
+  const head = firstRows(bytes, FIRST_ROWS);
   const sent: number[] = [];
   let cut = false;
   const sheets = head.SheetNames.map((name) => {
@@ -51,7 +34,7 @@ function answer(bytes: Uint8Array): void {
   });
   post({ kind: 'first', sheets });
   if (cut) {
-    const book = read(bytes, { type: 'array' });
+    const book = wholeBook(bytes);
     book.SheetNames.forEach((name, i) => {
       if (i >= sent.length) return;
       const rows = rowsOf(book.Sheets[name]);
