@@ -1,17 +1,18 @@
 import fc from 'fast-check';
 import Papa from 'papaparse';
 import { describe, expect, it } from 'vitest';
-import { csvSlices, type CsvParse } from './csv-slices';
+import { csvSlices, type CsvParse, type CsvText } from './csv-slices';
 
 const parse: CsvParse = Papa.parse.bind(Papa) as CsvParse;
 const whole = (text: string) => parse<string[]>(text, { skipEmptyLines: true }).data;
 
 /** Every row of `text`, read in slices of `bytes`. */
-function sliced(text: string, bytes: number, first = bytes): string[][] {
+function sliced(text: string | CsvText, bytes: number, first = bytes): string[][] {
   const slices = csvSlices(parse, text);
+  const length = typeof text === 'string' ? text.length : text.size ?? text.head.length;
   const rows = [...slices.next(first)];
   for (let guard = 0; !slices.done; guard++) {
-    if (guard > text.length + 1) throw new Error('no progress');
+    if (guard > length + 1) throw new Error('no progress');
     rows.push(...slices.next(bytes));
   }
   return rows;
@@ -45,6 +46,23 @@ describe('csvSlices', () => {
       }),
       { numRuns: 3000 },
     );
+  });
+
+  it('takes in the rest of a text after its head wherever the head ends: in a row, a quoted break, between CR and LF', () => {
+    // Past the megabyte the line break is told from, so the head alone is read first.
+    const filler = 'id,note\r\n' + 'x,"y"\r\n'.repeat(150_000);
+    const tail = '1,"a quoted\r\nbreak"\r\n2,plain\r\n3,"""q"""\r\n';
+    const text = filler + tail;
+    const expected = whole(text);
+    // The head ends: inside the filler's last row, between a CR and its LF, in a quoted break, after a doubled quote.
+    const ends = [-3, 0, 12, 13, 14, 20, 33, 35].map((k) => filler.length + k);
+    for (const k of ends) {
+      let asked = 0;
+      const source = { head: text.slice(0, k), rest: () => (asked++, text.slice(k)), size: text.length };
+      // The first slice asks for all but the head's last character, so its end is looked for past the head.
+      expect([k, sliced(source, 64 * 1024, k - 1)]).toEqual([k, expected]);
+      expect(asked).toBe(1);
+    }
   });
 
   it('reads a long file in slices of about the length asked and estimates its rows from the first', () => {

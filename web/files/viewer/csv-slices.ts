@@ -3,6 +3,8 @@
 // of all slices together are those of one parse of the whole text: a slice
 // never ends inside a quoted field (which may hold line breaks), and the
 // delimiter and line break found in the first slice are kept for the rest.
+// The text may come in two parts, its head and (when first needed) the rest,
+// so a long file's first rows need not wait for all of it to be decoded.
 
 import type { ParseConfig, ParseResult } from 'papaparse';
 
@@ -20,7 +22,18 @@ export interface CsvSlices {
   rowsHint(): number;
 }
 
-export function csvSlices(parse: CsvParse, text: string): CsvSlices {
+/** A text as its head and, when asked for, the rest; `size` is about the whole one's length. */
+export interface CsvText {
+  head: string;
+  rest?: (() => string) | null;
+  size?: number;
+}
+
+export function csvSlices(parse: CsvParse, source: string | CsvText): CsvSlices {
+  const given = typeof source === 'string' ? { head: source } : source;
+  let text = given.head;
+  let rest = given.rest ?? null;
+  const size = given.size ?? text.length;
   let at = 0;
   let read = 0;
   let delimiter: string | undefined;
@@ -28,6 +41,15 @@ export function csvSlices(parse: CsvParse, text: string): CsvSlices {
   /** The first quote at or after the scan, or -1 for none left. */
   let quote = -1;
   let quoteFrom = -1;
+
+  /** Takes in the rest of the text; false when there is none. */
+  function more(): boolean {
+    if (!rest) return false;
+    text += rest();
+    rest = null;
+    quoteFrom = -1;
+    return true;
+  }
 
   function nextQuote(from: number): number {
     if (quoteFrom !== -1 && from >= quoteFrom && (quote === -1 || from <= quote)) return quote;
@@ -43,12 +65,16 @@ export function csvSlices(parse: CsvParse, text: string): CsvSlices {
    */
   function cut(from: number, bytes: number): number {
     const target = from + bytes;
+    while (target >= text.length && more());
     if (target >= text.length || !newline) return text.length;
     let quotes = 0;
     for (let q = nextQuote(from); q !== -1 && q < target; q = nextQuote(q + 1)) quotes++;
     for (let pos = target; ; ) {
       const nl = text.indexOf(newline, pos);
-      if (nl === -1) return text.length;
+      if (nl === -1) {
+        if (more()) continue;
+        return text.length;
+      }
       for (let q = nextQuote(pos); q !== -1 && q < nl; q = nextQuote(q + 1)) quotes++;
       if (quotes % 2 === 0) return nl + newline.length;
       pos = nl + newline.length;
@@ -57,11 +83,12 @@ export function csvSlices(parse: CsvParse, text: string): CsvSlices {
 
   const slices: CsvSlices = {
     get done() {
-      return at >= text.length;
+      return at >= text.length && !rest;
     },
     next(bytes) {
-      if (at >= text.length) return [];
+      if (at >= text.length && !more()) return [];
       if (!newline) {
+        if (text.length < GUESSED_FROM) more();
         // The delimiter and the line break as a parse of the whole text finds them: from its first
         // megabyte and first ten rows. A text that has no break is one slice.
         const probe = parse<string[]>(text.slice(0, GUESSED_FROM), { skipEmptyLines: true, preview: 10 });
@@ -83,8 +110,8 @@ export function csvSlices(parse: CsvParse, text: string): CsvSlices {
       }
     },
     rowsHint() {
-      if (at >= text.length || !at) return read;
-      return Math.ceil(read + ((text.length - at) * read) / at);
+      if ((at >= text.length && !rest) || !at) return read;
+      return Math.ceil((size * read) / at);
     },
   };
   return slices;

@@ -12,3 +12,15 @@ const utf8 = new TextDecoder('utf-8');
 export function decodeUtf8(bytes: Uint8Array): string {
   return utf8.decode(bytes);
 }
+
+/**
+ * The bytes as UTF-8 text in two parts: the text of the first `size` bytes
+ * (any character they end inside of goes with the rest) and, once asked for,
+ * the rest; together they are `decodeUtf8(bytes)`.
+ */
+export function decodeUtf8Parts(bytes: Uint8Array, size: number): { head: string; rest: (() => string) | null } {
+  if (bytes.byteLength <= size) return { head: decodeUtf8(bytes), rest: null };
+  const decoder = new TextDecoder('utf-8');
+  const head = decoder.decode(bytes.subarray(0, size), { stream: true });
+  return { head, rest: () => decoder.decode(bytes.subarray(size)) };
+}

@@ -26,8 +26,14 @@ export async function mountSheet(ctx: MountContext): Promise<DocumentHandle> {
     content.appendChild(section);
   }
   reading.onRows = (sheet, rows) => sheets[sheet]?.grid.append(rows);
-  reading.onEnd = () => {
+  reading.onEnd = (error) => {
     for (const { grid } of sheets) grid.end();
+    if (!error) return;
+    // The first rows are kept in view; the note says the rest is missing, and why.
+    const note = el('p', 'viewer-sheet-note');
+    note.setAttribute('role', 'alert');
+    note.textContent = `Only the first rows of this file could be read: ${error}`;
+    content.prepend(note);
   };
   scroll.appendChild(content);
   ctx.container.appendChild(scroll);

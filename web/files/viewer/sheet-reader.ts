@@ -18,8 +18,8 @@ export interface SheetReading {
   first: Promise<FirstSheet[]>;
   /** Called with each batch of further rows of sheet `sheet`, in order. */
   onRows: (sheet: number, rows: Cell[][]) => void;
-  /** Called once no rows are left to come (also when reading the rest failed). */
-  onEnd: () => void;
+  /** Called once no rows are left to come; with the reader's error when the rest could not be read. */
+  onEnd: (error?: string) => void;
   cancel(): void;
 }
 
@@ -41,7 +41,7 @@ export function readSheets(bytes: Uint8Array): SheetReading {
   function fail(message: string): void {
     const ended = shown;
     stop();
-    if (ended) reading.onEnd();
+    if (ended) reading.onEnd(message || DEFAULT_ERROR);
     else settle.reject(new Error(message || DEFAULT_ERROR));
   }
 
