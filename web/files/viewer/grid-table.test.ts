@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { searchDocument, highlightHit, clearHits } from './doc-search';
-import { copiedText } from './grid-document';
+import { copiedText, gridDocumentOptions } from './grid-document';
 import { charWidths, columnWidths, GRID_ROW_HEIGHT, gridTable, MAX_COLUMN_WIDTH, sampleRows, type Cell } from './grid-table';
 
 const texts = (table: HTMLTableElement) =>
@@ -136,6 +136,38 @@ describe('gridTable', () => {
     expect(text[2_998]).toBe('3001\tp2999\tcrew');
     range.selectNodeContents(document.body);
     expect(copiedText(range, [grid])!.split('\n')[0]).toBe('\tname\tteam');
+  });
+
+  it('copies a selection that reaches over rows still to be read with every row, read at once where the data is at hand', () => {
+    const all = bigRows(3_000);
+    const grid = gridTable(all.slice(0, 500), document, { growing: true });
+    const scroll = document.createElement('div');
+    const content = document.createElement('div');
+    content.appendChild(grid.el);
+    scroll.appendChild(content);
+    document.body.replaceChildren(scroll);
+    let finished = 0;
+    const options = gridDocumentOptions(scroll, content, [grid], () => grid.text(), {
+      finish() {
+        finished++;
+        grid.append(all.slice(500));
+        grid.end();
+      },
+      cancel() {},
+    });
+    const range = document.createRange();
+    range.setStart(grid.el.querySelector('tr[data-row="2"] td')!, 0);
+    range.setEndAfter(grid.el);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    const copied = new Map<string, string>();
+    const copy = new Event('copy', { cancelable: true });
+    Object.defineProperty(copy, 'clipboardData', { value: { setData: (type: string, text: string) => copied.set(type, text) } });
+    document.dispatchEvent(copy);
+    const lines = copied.get('text/plain')!.split('\n');
+    expect([finished, copy.defaultPrevented, lines.length, lines[0], lines[2_998]]).toEqual([1, true, 2_999, '3\tp1\tcrew', '3001\tp2999\tcrew']);
+    expect(options.whenRead!()).toBeNull();
+    options.cleanup!();
   });
 
   it('measures column widths from a sample of the rows, within 44 to 340 pixels', () => {
