@@ -3,7 +3,7 @@
 // of all slices together are those of one parse of the whole text: a slice
 // never ends inside a quoted field (which may hold line breaks), and the
 // delimiter and line break found in the first slice are kept for the rest.
-// The text may come in two parts, its head and (when first needed) the rest,
+// The text may come in two pieces, its head and (when first needed) the rest,
 // so a long file's first rows need not wait for all of it to be decoded.
 
 import type { ParseConfig, ParseResult } from 'papaparse';

@@ -14,11 +14,11 @@ export function decodeUtf8(bytes: Uint8Array): string {
 }
 
 /**
- * The bytes as UTF-8 text in two parts: the text of the first `size` bytes
+ * The bytes as UTF-8 text in two pieces: the text of the first `size` bytes
  * (any character they end inside of goes with the rest) and, once asked for,
  * the rest; together they are `decodeUtf8(bytes)`.
  */
-export function decodeUtf8Parts(bytes: Uint8Array, size: number): { head: string; rest: (() => string) | null } {
+export function decodeUtf8InTwo(bytes: Uint8Array, size: number): { head: string; rest: (() => string) | null } {
   if (bytes.byteLength <= size) return { head: decodeUtf8(bytes), rest: null };
   const decoder = new TextDecoder('utf-8');
   const head = decoder.decode(bytes.subarray(0, size), { stream: true });

@@ -2,7 +2,7 @@
 // at once and the rest read in after them, a slice a step.
 
 import { csvSlices } from './csv-slices';
-import { decodeUtf8Parts, el } from './dom-build';
+import { decodeUtf8InTwo, el } from './dom-build';
 import { domDocument } from './dom-document';
 import { gridDocumentOptions } from './grid-document';
 import { gridTable } from './grid-table';
@@ -19,7 +19,7 @@ const HEAD_BYTES = 1024 * 1024;
 
 export async function mountCsv(ctx: MountContext): Promise<DocumentHandle> {
   const { parse } = await loadCsv();
-  const slices = csvSlices(parse, { ...decodeUtf8Parts(ctx.bytes, HEAD_BYTES), size: ctx.bytes.byteLength });
+  const slices = csvSlices(parse, { ...decodeUtf8InTwo(ctx.bytes, HEAD_BYTES), size: ctx.bytes.byteLength });
   const first = slices.next(FIRST_SLICE);
   // Room in the row numbers for twice the rows the length suggests, so their column never needs to widen.
   const grid = gridTable(first, document, { growing: true, rowsHint: slices.done ? first.length : 2 * slices.rowsHint() });
