@@ -58,10 +58,10 @@ describe('csvSlices', () => {
     const ends = [-3, 0, 12, 13, 14, 20, 33, 35].map((k) => filler.length + k);
     for (const k of ends) {
       let asked = 0;
-      const source = { head: text.slice(0, k), rest: () => (asked++, text.slice(k)), size: text.length };
+      const source = { head: text.slice(0, k), rest: () => (asked++ ? null : text.slice(k)), size: text.length };
       // The first slice asks for all but the head's last character, so its end is looked for past the head.
       expect([k, sliced(source, 64 * 1024, k - 1)]).toEqual([k, expected]);
-      expect(asked).toBe(1);
+      expect(asked).toBe(2);
     }
   });
 

@@ -3,8 +3,8 @@
 // of all slices together are those of one parse of the whole text: a slice
 // never ends inside a quoted field (which may hold line breaks), and the
 // delimiter and line break found in the first slice are kept for the rest.
-// The text may come in two pieces, its head and (when first needed) the rest,
-// so a long file's first rows need not wait for all of it to be decoded.
+// The text may come in pieces, its head first and each further one when it is
+// needed, so a long file's first rows need not wait for all of it to be decoded.
 
 import type { ParseConfig, ParseResult } from 'papaparse';
 
@@ -22,10 +22,11 @@ export interface CsvSlices {
   rowsHint(): number;
 }
 
-/** A text as its head and, when asked for, the rest; `size` is about the whole one's length. */
+/** A text as its head and, one piece at a time when asked for, the rest; `size` is about the whole one's length. */
 export interface CsvText {
   head: string;
-  rest?: (() => string) | null;
+  /** The next piece, or null once there is none. */
+  rest?: (() => string | null) | null;
   size?: number;
 }
 
@@ -42,11 +43,14 @@ export function csvSlices(parse: CsvParse, source: string | CsvText): CsvSlices 
   let quote = -1;
   let quoteFrom = -1;
 
-  /** Takes in the rest of the text; false when there is none. */
+  /** Takes in the next piece of the text; false when there is none. */
   function more(): boolean {
-    if (!rest) return false;
-    text += rest();
-    rest = null;
+    const piece = rest?.() ?? null;
+    if (piece === null) {
+      rest = null;
+      return false;
+    }
+    text += piece;
     quoteFrom = -1;
     return true;
   }
@@ -88,7 +92,7 @@ export function csvSlices(parse: CsvParse, source: string | CsvText): CsvSlices 
     next(bytes) {
       if (at >= text.length && !more()) return [];
       if (!newline) {
-        if (text.length < GUESSED_FROM) more();
+        while (text.length < GUESSED_FROM && more());
         // The delimiter and the line break as a parse of the whole text finds them: from its first
         // megabyte and first ten rows. A text that has no break is one slice.
         const probe = parse<string[]>(text.slice(0, GUESSED_FROM), { skipEmptyLines: true, preview: 10 });

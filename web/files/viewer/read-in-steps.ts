@@ -11,6 +11,8 @@ export interface Steps {
 
 /** A task's share of the thread: steps run on until it is used, then the page has its turn. */
 const BUDGET_MS = 8;
+/** The longest the first step waits for a frame: a page that draws none (hidden) reads on too. */
+const FIRST_STEP_WAIT_MS = 100;
 
 const parked = new Set<() => void>();
 let held = false;
@@ -30,14 +32,28 @@ export function holdSteps(): () => void {
   };
 }
 
-/** Runs `step` until it answers false: a few steps a task, each task queued behind the page's own. */
+/**
+ * Runs `step` until it answers false: a few steps a task, each task queued
+ * behind the page's own. The first step comes after the next frame, so what
+ * the page has drawn before is painted first.
+ */
 export function inSteps(step: () => boolean, budgetMs = BUDGET_MS): Steps {
   let done = false;
   // A message comes back as a task of its own with no timer's clamp, so a frame due meanwhile is drawn first.
   const channel = new MessageChannel();
   const next = () => channel.port2.postMessage(null);
+  let started = false;
+  const start = () => {
+    if (started || done) return;
+    started = true;
+    next();
+  };
+  const frame = typeof requestAnimationFrame === 'function' ? requestAnimationFrame(start) : 0;
+  const timer = setTimeout(start, FIRST_STEP_WAIT_MS);
   const stop = () => {
     done = true;
+    if (frame) cancelAnimationFrame(frame);
+    clearTimeout(timer);
     parked.delete(next);
     channel.port1.onmessage = null;
     channel.port1.close();
@@ -59,7 +75,6 @@ export function inSteps(step: () => boolean, budgetMs = BUDGET_MS): Steps {
     next();
   };
   channel.port1.onmessage = run;
-  next();
   return {
     get done() {
       return done;

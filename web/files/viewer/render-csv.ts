@@ -2,7 +2,7 @@
 // at once and the rest read in after them, a slice a step.
 
 import { csvSlices } from './csv-slices';
-import { decodeUtf8InTwo, el } from './dom-build';
+import { decodeUtf8InPieces, el } from './dom-build';
 import { domDocument } from './dom-document';
 import { gridDocumentOptions } from './grid-document';
 import { gridTable } from './grid-table';
@@ -14,12 +14,12 @@ import type { DocumentHandle, MountContext } from './viewer-types';
 const FIRST_SLICE = 64 * 1024;
 /** The text read a step after it. */
 const SLICE = 128 * 1024;
-/** The bytes decoded before the first rows: the part the delimiter and line break are told from. */
-const HEAD_BYTES = 1024 * 1024;
+/** The bytes decoded a piece: the first piece holds the text the delimiter and line break are told from. */
+const PIECE_BYTES = 1024 * 1024;
 
 export async function mountCsv(ctx: MountContext): Promise<DocumentHandle> {
   const { parse } = await loadCsv();
-  const slices = csvSlices(parse, { ...decodeUtf8InTwo(ctx.bytes, HEAD_BYTES), size: ctx.bytes.byteLength });
+  const slices = csvSlices(parse, { ...decodeUtf8InPieces(ctx.bytes, PIECE_BYTES), size: ctx.bytes.byteLength });
   const first = slices.next(FIRST_SLICE);
   // Room in the row numbers for twice the rows the length suggests, so their column never needs to widen.
   const grid = gridTable(first, document, { growing: true, rowsHint: slices.done ? first.length : 2 * slices.rowsHint() });
