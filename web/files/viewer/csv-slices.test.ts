@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import Papa from 'papaparse';
 import { describe, expect, it } from 'vitest';
-import { csvSlices, type CsvParse, type CsvText } from './csv-slices';
+import { csvSlices, spreadRows, type CsvParse, type CsvText } from './csv-slices';
 
 const parse: CsvParse = Papa.parse.bind(Papa) as CsvParse;
 const whole = (text: string) => parse<string[]>(text, { skipEmptyLines: true }).data;
@@ -63,6 +63,17 @@ describe('csvSlices', () => {
       expect([k, sliced(source, 64 * 1024, k - 1)]).toEqual([k, expected]);
       expect(asked).toBe(2);
     }
+  });
+
+  it('finds rows from all over a file for the column widths, split by its own delimiter', () => {
+    const text = ['id;note', ...Array.from({ length: 5_000 }, (_, i) => `${i};${'w'.repeat(Math.floor(i / 1_000) + 1)}`)].join('\r\n');
+    const slices = csvSlices(parse, text);
+    slices.next(1024);
+    const rows = spreadRows(parse, new TextEncoder().encode(text), slices.dialect(), 20);
+    expect(rows).toHaveLength(20);
+    expect(rows.every((r) => r.length === 2 && /^\d+$/.test(r[0]))).toBe(true);
+    expect(rows[19][1]).toBe('wwwww');
+    expect(spreadRows(parse, new TextEncoder().encode(text), {}, 20)).toEqual([]);
   });
 
   it('reads a long file in slices of about the length asked and estimates its rows from the first', () => {

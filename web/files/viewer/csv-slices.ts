@@ -20,6 +20,39 @@ export interface CsvSlices {
   next(bytes: number): string[][];
   /** About how many rows the whole text holds, from the length of the rows read so far. */
   rowsHint(): number;
+  /** The delimiter and line break, once the first slice is read. */
+  dialect(): CsvDialect;
+}
+
+export interface CsvDialect {
+  delimiter?: string;
+  newline?: ParseConfig['newline'];
+}
+
+/** The bytes around each spread row's start that are decoded to find it. */
+const SPREAD_WINDOW = 4096;
+
+/**
+ * `count` rows from all over a CSV's bytes, for the column widths before the
+ * whole text is read: at evenly spread offsets, the first whole line after
+ * each. A line inside a quoted field gives a piece of a field's text, which
+ * sets a width no worse than a row would.
+ */
+export function spreadRows(parse: CsvParse, bytes: Uint8Array, dialect: CsvDialect, count: number): string[][] {
+  const { delimiter, newline } = dialect;
+  if (!newline) return [];
+  const decoder = new TextDecoder('utf-8');
+  const out: string[][] = [];
+  for (let k = 1; k <= count; k++) {
+    const offset = Math.floor((k * bytes.byteLength) / (count + 1));
+    const window = decoder.decode(bytes.subarray(offset, offset + SPREAD_WINDOW));
+    const start = window.indexOf(newline);
+    const end = start === -1 ? -1 : window.indexOf(newline, start + newline.length);
+    if (end === -1) continue;
+    const row = parse<string[]>(window.slice(start + newline.length, end), { delimiter, newline }).data[0];
+    if (row?.length) out.push(row);
+  }
+  return out;
 }
 
 /** A text as its head and, one piece at a time when asked for, the rest; `size` is about the whole one's length. */
@@ -113,6 +146,7 @@ export function csvSlices(parse: CsvParse, source: string | CsvText): CsvSlices 
         return result.data;
       }
     },
+    dialect: () => ({ delimiter, newline }),
     rowsHint() {
       if ((at >= text.length && !rest) || !at) return read;
       return Math.ceil((size * read) / at);

@@ -76,6 +76,10 @@ describe('gridTable', () => {
     grid.append(all.slice(4_000));
     expect([grid.rows.length, drawn() + spacerRows(grid.el), grid.el.getAttribute('aria-rowcount')]).toEqual([5_001, 5_000, '5001']);
     expect(widths()).toEqual(before);
+    // Rows read ahead from all over the table widen the columns their text needs.
+    const spread = gridTable(all.slice(0, 300), document, { growing: true, spread: [['p1', 'a team name wider than any so far']] });
+    const spreadWidths = [...spread.el.querySelectorAll('col')].map((c) => c.style.width);
+    expect([spreadWidths[1] === before[1], parseFloat(spreadWidths[2]) > parseFloat(before[2])]).toEqual([true, true]);
     await Promise.resolve();
     expect([complete, grid.ended]).toEqual([false, false]);
     grid.end();

@@ -77,10 +77,10 @@ export type Measure = (text: string, header: boolean, limit?: number) => number;
 
 /**
  * Column widths in pixels (the row-number column first), from the sampled
- * rows' text; the row numbers are given room for `rowsHint` rows where more
- * are still to come.
+ * rows' text and that of `spread`, rows from all over a table whose rows are
+ * still to come; the row numbers are given room for `rowsHint` rows.
  */
-export function columnWidths(rows: Rows, measure: Measure, rowsHint = rows.length): number[] {
+export function columnWidths(rows: Rows, measure: Measure, rowsHint = rows.length, spread: Rows = []): number[] {
   const width = rows[0]?.length ?? 0;
   const widths = new Array<number>(width + 1).fill(0);
   widths[0] = measure(String(Math.max(rows.length, rowsHint)), false);
@@ -89,6 +89,12 @@ export function columnWidths(rows: Rows, measure: Measure, rowsHint = rows.lengt
     for (let c = 1; c <= width; c++) {
       const t = texts[c];
       if (t) widths[c] = Math.max(widths[c], measure(t.length > MEASURED_CHARS ? t.slice(0, MEASURED_CHARS) : t, r === 0));
+    }
+  }
+  for (const row of spread) {
+    for (let c = 1; c <= width; c++) {
+      const t = cellText(row[c - 1]);
+      if (t) widths[c] = Math.max(widths[c], measure(t.length > MEASURED_CHARS ? t.slice(0, MEASURED_CHARS) : t, false));
     }
   }
   return widths.map((w) => Math.min(MAX_COLUMN_WIDTH, Math.max(MIN_COLUMN_WIDTH, Math.ceil(w + CELL_EXTRA))));
@@ -170,6 +176,8 @@ export interface GridOptions {
   growing?: boolean;
   /** About how many rows there will be, all told: the row numbers' column is sized for it. */
   rowsHint?: number;
+  /** Rows from all over the table, read ahead of the rest: their text sets the column widths with the first rows'. */
+  spread?: Rows;
 }
 
 export function gridTable(given: Rows, doc: Document = document, options: GridOptions = {}): GridTable {
@@ -318,7 +326,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     headRow.replaceChildren();
     fillRow(headRow, 0);
     if (!rows.length) return;
-    const widths = columnWidths(rows, measure, options.rowsHint);
+    const widths = columnWidths(rows, measure, options.rowsHint, options.spread);
     room = widths.map((w) => w - CELL_EXTRA);
     topSpacer = spacer(doc, widths.length);
     bottomSpacer = spacer(doc, widths.length);

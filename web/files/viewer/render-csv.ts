@@ -1,7 +1,7 @@
 // CSV and TSV: one table; the delimiter is detected. The first rows are drawn
 // at once and the rest read in after them, a slice a step.
 
-import { csvSlices } from './csv-slices';
+import { csvSlices, spreadRows } from './csv-slices';
 import { decodeUtf8InPieces, el } from './dom-build';
 import { domDocument } from './dom-document';
 import { gridDocumentOptions } from './grid-document';
@@ -14,6 +14,8 @@ import type { DocumentHandle, MountContext } from './viewer-types';
 const FIRST_SLICE = 64 * 1024;
 /** The text read a step after it. */
 const SLICE = 128 * 1024;
+/** Rows from all over a long file whose text sets the column widths with the first rows'. */
+const SPREAD_ROWS = 100;
 /** The bytes decoded a piece: the first piece holds the text the delimiter and line break are told from. */
 const PIECE_BYTES = 1024 * 1024;
 
@@ -22,7 +24,9 @@ export async function mountCsv(ctx: MountContext): Promise<DocumentHandle> {
   const slices = csvSlices(parse, { ...decodeUtf8InPieces(ctx.bytes, PIECE_BYTES), size: ctx.bytes.byteLength });
   const first = slices.next(FIRST_SLICE);
   // Room in the row numbers for twice the rows the length suggests, so their column never needs to widen.
-  const grid = gridTable(first, document, { growing: true, rowsHint: slices.done ? first.length : 2 * slices.rowsHint() });
+  const grid = slices.done
+    ? gridTable(first, document, { growing: true })
+    : gridTable(first, document, { growing: true, rowsHint: 2 * slices.rowsHint(), spread: spreadRows(parse, ctx.bytes, slices.dialect(), SPREAD_ROWS) });
   let steps: Steps | null = null;
   if (slices.done) grid.end();
   else {
