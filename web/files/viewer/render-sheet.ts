@@ -16,11 +16,11 @@ export async function mountSheet(ctx: MountContext): Promise<DocumentHandle> {
   const scroll = el('div', 'viewer-scroll viewer-sheet-scroll');
   const content = el('div', 'viewer-doc viewer-sheet');
   const sheets: Array<{ name: string; grid: GridTable }> = [];
-  for (const { name, rows, rowsHint } of first) {
+  for (const { name, rows, rowsHint, spread } of first) {
     const section = el('section', 'viewer-sheet-section');
     const heading = el('h2');
     heading.textContent = name;
-    const grid = gridTable(rows, document, { growing: true, rowsHint });
+    const grid = gridTable(rows, document, { growing: true, rowsHint, spread });
     sheets.push({ name, grid });
     section.append(heading, grid.el);
     content.appendChild(section);

@@ -11,6 +11,8 @@ export interface FirstSheet {
   rows: Cell[][];
   /** How many rows the sheet's range spans, blank ones too. */
   rowsHint: number;
+  /** Rows from all over a sheet cut short, for its column widths. */
+  spread: Cell[][];
 }
 
 export interface SheetReading {

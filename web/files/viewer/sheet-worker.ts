@@ -9,20 +9,22 @@ import { firstRows, rowsOf, wholeBook, widenToFull } from './sheet-book';
 export type SheetRequest = { bytes: ArrayBuffer };
 
 export type SheetAnswer =
-  | { kind: 'first'; sheets: Array<{ name: string; rows: Cell[][]; rowsHint: number }> }
+  | { kind: 'first'; sheets: Array<{ name: string; rows: Cell[][]; rowsHint: number; spread: Cell[][] }> }
   | { kind: 'rows'; sheet: number; rows: Cell[][] }
   | { kind: 'end' }
   | { kind: 'error'; message: string };
 
 /** Rows of each sheet read for the first answer: its first screen and the rows that set its column widths. */
 const FIRST_ROWS = 500;
+/** Rows from all over a long sheet whose text sets the column widths with the first rows'. */
+const SPREAD_ROWS = 100;
 /** Rows a message carries after it. */
 const BATCH = 5_000;
 
 const post = (answer: SheetAnswer) => (self as unknown as Worker).postMessage(answer);
 
 function answer(bytes: Uint8Array): void {
-  const head = firstRows(bytes, FIRST_ROWS);
+  const { book: head, spread } = firstRows(bytes, FIRST_ROWS, SPREAD_ROWS);
   const sent: number[] = [];
   let cut = false;
   const sheets = head.SheetNames.map((name) => {
@@ -30,7 +32,7 @@ function answer(bytes: Uint8Array): void {
     const rows = rowsOf(head.Sheets[name]);
     cut ||= total !== null;
     sent.push(rows.length);
-    return { name, rows, rowsHint: total ?? rows.length };
+    return { name, rows, rowsHint: total ?? rows.length, spread: spread.get(name) ?? [] };
   });
   post({ kind: 'first', sheets });
   if (cut) {
