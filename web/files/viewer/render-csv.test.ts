@@ -4,7 +4,8 @@ import { holdSteps } from './read-in-steps';
 import { mountCsv } from './render-csv';
 import type { MountContext } from './viewer-types';
 
-const ROWS = 30_000;
+// Past the megabyte read at once.
+const ROWS = 80_000;
 const csv = ['id,name,team', ...Array.from({ length: ROWS }, (_, i) => `${i},p${i},${i === ROWS - 1 ? 'needle crew' : 'crew'}`)].join('\n');
 
 function context(text: string): MountContext {

@@ -1,5 +1,6 @@
-// CSV and TSV: one table; the delimiter is detected. The first rows are drawn
-// at once and the rest read in after them, a slice a step.
+// CSV and TSV: one table; the delimiter is detected. A long file's first rows
+// are drawn at once and the rest read in after them, a slice a step; a file
+// of up to a megabyte, whose whole parse costs about a frame, is read at once.
 
 import { csvSlices, spreadRows } from './csv-slices';
 import { decodeUtf8InPieces, el } from './dom-build';
@@ -22,7 +23,7 @@ const PIECE_BYTES = 1024 * 1024;
 export async function mountCsv(ctx: MountContext): Promise<DocumentHandle> {
   const { parse } = await loadCsv();
   const slices = csvSlices(parse, { ...decodeUtf8InPieces(ctx.bytes, PIECE_BYTES), size: ctx.bytes.byteLength });
-  const first = slices.next(FIRST_SLICE);
+  const first = slices.next(ctx.bytes.byteLength <= PIECE_BYTES ? Infinity : FIRST_SLICE);
   // Room in the row numbers for twice the rows the length suggests, so their column never needs to widen.
   const grid = slices.done
     ? gridTable(first, document, { growing: true })
