@@ -136,13 +136,16 @@ async function grid(kind: 'csv' | 'xlsx', rows: number, scrollSteps = 60) {
   const h = await mount(ctx);
   await frame();
   const ready = performance.now() - t0;
+  // The table shows before its rows are all read; the scroll below runs over all of them.
+  await h.whenRead?.();
+  const allRead = performance.now() - t0;
   const scroll = ctx.container.querySelector('.viewer-scroll') as HTMLElement;
   const drawnRows = ctx.container.querySelectorAll('tbody tr:not(.viewer-grid-spacer)').length;
   const clock = await scrollFrames(scroll, scrollSteps);
   const atEnd = scroll.scrollHeight;
   h.destroy();
   host.replaceChildren();
-  return { ready, floor, drawnRows, scrollHeight: atEnd, clock };
+  return { ready, allRead, floor, drawnRows, scrollHeight: atEnd, clock };
 }
 
 async function csv(rows: number) {

@@ -12,7 +12,9 @@
 //   first page grows with the page count and the viewer's with it;
 //   VIEWER_BENCH_FLAT_TREE=1 measures such files instead.
 //   CSV and XLSX of 10,000 and 100,000 rows x 10 columns: first paint against
-//   the file read into rows plus the first screen written as a bare table;
+//   the file read into rows plus the first screen written as a bare table
+//   (the viewer draws its first rows before the rest is read, so next to it
+//   stands the time until every row is read, against the same floor);
 //   then a scroll through the table (long wheel steps and jumps), each step's
 //   main-thread time with the frame that draws it, from a trace. Targets:
 //   first paint <= 2x the floor; scroll frame p95 < 16 ms; 100,000 rows
@@ -156,6 +158,7 @@ for (const kind of ['csv', 'xlsx']) {
     const r = get(`${kind}-${rows}`);
     const label = `${kind.toUpperCase()} ${rows.toLocaleString('en')} × 10`;
     figures.push({ what: `${label}: first paint`, value: n(r.ready), floor: n(r.floor), unit: 'ms', maxRatio: 2, floorIs: 'read into rows + the first screen bare' });
+    figures.push({ what: `${label}: all rows read`, value: n(r.allRead), floor: n(r.floor), unit: 'ms', floorIs: 'read into rows + the first screen bare' });
     figures.push({ what: `${label}: scroll frame p95 (main thread)`, value: quantile((r.busy as number[]) ?? [], 0.95), unit: 'ms', atMost: 16 });
     figures.push({ what: `${label}: scroll frame p95 (clock)`, value: quantile((r.clock as number[]) ?? [], 0.95), unit: 'ms' });
   }

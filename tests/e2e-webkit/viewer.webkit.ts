@@ -2,18 +2,23 @@
 // the asset scheme, under the program's content-security policy) and a
 // markdown file opened from the command palette, drawn and searched; a hostile
 // Word file whose style sheet WebKit's own parser reads, kept to the document;
-// then the PDF's own window, which the shell makes and the lane sees through X.
+// a long spreadsheet read in its worker, searched to its last row; then the
+// PDF's own window, which the shell makes and the lane sees through X.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
-import { DOCUMENT_FONT, hostileWordDocument } from '../fake-service/viewer-fixtures.mjs';
+import { DOCUMENT_FONT, hostileWordDocument, spreadsheet } from '../fake-service/viewer-fixtures.mjs';
 import { OUT_DIR, useLane, type Program } from './lane';
 
 const lane = useLane();
 
 const PDF = writePdf({ pages: needlePages(3, { lines: 12, every: 6 }), outline: [{ title: 'Intro', page: 1 }] });
 const HOSTILE_DOCX = await hostileWordDocument();
+const LONG_SHEET: Array<[string, unknown[][]]> = [
+  ['Long', [['id', 'name'], ...Array.from({ length: 1_500 }, (_, i) => [i, i === 1_499 ? 'needle last' : `p${i}`])]],
+  ['Short', [['name'], ['needle two']]],
+];
 const MD = '---\ntitle: Field notes\ntags: [hay, field]\n---\n# Field notes\n\nA needle, a needle and one more needle.\n\n## Later\n\nNo match here.\n';
 
 async function openFromPalette(app: Program, name: string): Promise<void> {
@@ -57,6 +62,7 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
       svc.data.vault.org_northwind['docs/needles.pdf'] = { content: PDF, modified: at };
       svc.data.vault.org_northwind['docs/field-notes.md'] = { content: Buffer.from(MD), modified: at };
       svc.data.vault.org_northwind['docs/hostile.docx'] = { content: HOSTILE_DOCX, modified: at };
+      svc.data.vault.org_northwind['docs/long.xlsx'] = { content: spreadsheet(LONG_SHEET), modified: at };
     },
   });
   await app.connectWithToken();
@@ -144,6 +150,19 @@ it('opens a PDF, a markdown file and a hostile Word file from the palette, and s
   }, DOCUMENT_FONT);
   expect(word).toEqual({ outside: [], runFace: true, loaded: true, step: true });
   await app.screenshot('hostile-word');
+
+  // The spreadsheet is read in a worker of the asset scheme: its first rows drawn, then every row, which search waits for.
+  await openFromPalette(app, 'long.xlsx');
+  await app.type('.viewer-search', 'needle');
+  await app.find({ text: '1/2', within: '.viewer-toolbar' });
+  // The first hit is in the last row: scrolled to, it is drawn with its mark.
+  expect(await app.waitFor('the last row drawn with the active hit', () =>
+    document.querySelector('.viewer-roots > .viewer-canvas:not([hidden]) mark.viewer-hit.is-active')?.closest('tr')?.textContent ?? null, [], 15_000)).toBe('15011499needle last');
+  expect(await app.evaluate(() => ({
+    rows: [...document.querySelectorAll('.viewer-roots > .viewer-canvas:not([hidden]) table.viewer-grid')].map((t) => t.getAttribute('aria-rowcount')),
+    workers: (window as unknown as { __workers: string[] }).__workers.slice(1),
+  }))).toEqual({ rows: ['1501', '2'], workers: [expect.stringMatching(/\/assets\/sheet-worker-[\w-]+\.js$/)] });
+  await app.screenshot('spreadsheet');
 
   // The document window: its own page, started with "?viewer=", loads and draws the PDF.
   await app.click({ text: 'needles.pdf', within: '.viewer-tab' });

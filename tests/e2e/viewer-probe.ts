@@ -10,6 +10,7 @@ export * as outline from '../../web/files/viewer/heading-outline';
 export * as code from '../../web/files/viewer/render-code';
 export * as markdownView from '../../web/files/viewer/render-markdown';
 export { pdfDrawing } from '../../web/files/viewer/render-pdf';
+export { holdSteps } from '../../web/files/viewer/read-in-steps';
 
 const controllers = new Map<string, ViewerController>();
 

@@ -9,6 +9,7 @@ import { openWorkspace, useRig } from './workspace-root-helpers';
 import { routeModules } from '../fake-service/routes/index.mjs';
 import { pageOrigin } from '../fake-service/page-origin.mjs';
 import * as fx from '../fake-service/viewer-fixtures.mjs';
+import * as XLSX from '@e965/xlsx';
 import { needlePages, writePdf } from '../fake-service/pdf-writer.mjs';
 
 const rig = useRig();
@@ -239,6 +240,69 @@ describe('long documents', () => {
     const text = await call<string>(page, 'v/long.csv', 'getVisibleText');
     expect(text.split('\n')).toHaveLength(20_001);
     expect(text.endsWith('20001\t19999\tp19999\tcrew')).toBe(true);
+    await page.close();
+  });
+
+  it('shows a large CSV\'s first rows before the rest is read, and its search then finds the last row', async () => {
+    const count = 120_000;
+    const lines = ['id,name,team', ...Array.from({ length: count }, (_, i) => `${i},p${i},${i === count - 1 ? 'needle crew' : 'crew'}`)];
+    put(vault(), 'v/huge.csv', lines.join('\n'));
+    const page = await openWorkspace(rig);
+    // The reading is held once the first rows are drawn.
+    await withProbe(page, (p) => void ((window as unknown as { __release: () => void }).__release = p.viewer.holdSteps()));
+    expect((await open(page, 'v/huge.csv')).phase).toBe('ready');
+    const table = `${shown} table.viewer-grid`;
+    const known = await page.$eval(table, (t) => Number(t.getAttribute('aria-rowcount')));
+    expect(known).toBeGreaterThan(100);
+    expect(known).toBeLessThan(count / 10);
+    expect(await page.$eval(`${table} tbody tr[data-row="1"]`, (tr) => [...tr.children].map((c) => c.textContent))).toEqual(['2', '0', 'p0', 'crew']);
+    const rowNumbers = await page.$eval(`${table} col`, (c) => (c as HTMLElement).style.width);
+
+    // A search while the rest is held answers once every row is in, with the hit of the last row.
+    const searched = call<Array<{ id: string; snippet: string }>>(page, 'v/huge.csv', 'search', 'needle');
+    await page.evaluate(() => (window as unknown as { __release: () => void }).__release());
+    const hits = await searched;
+    expect(hits.map((h) => h.snippet)).toEqual(['needle crew']);
+    expect(await page.$eval(table, (t) => t.getAttribute('aria-rowcount'))).toBe(String(count + 1));
+    expect(await page.$eval(`${table} col`, (c) => (c as HTMLElement).style.width)).toBe(rowNumbers);
+    await call(page, 'v/huge.csv', 'highlight', hits[0].id);
+    await activeInView(page, `${shown} tr[data-row="${count}"]`, '.viewer-scroll');
+    expect(await page.$eval(`${shown} tr[data-row="${count}"]`, (tr) => [...tr.children].map((c) => c.textContent))).toEqual([String(count + 1), String(count - 1), `p${count - 1}`, 'needle crew']);
+    await page.close();
+  });
+
+  it('reads every row of long sheets in xlsx, xls and ods, padding a title to the widest row, and fails on a broken file', async () => {
+    const long: unknown[][] = [['Quarterly figures'], ['id', 'name', 'team'], ...Array.from({ length: 1_500 }, (_, i) => [i, `p${i}`, i === 1_499 ? 'needle crew' : 'crew'])];
+    // A blank row, and the widest row far below the first screen.
+    long.splice(700, 0, []);
+    long[1_200] = [...long[1_200], 'extra', 'wide'];
+    const sheets: Array<[string, unknown[][]]> = [['Long', long], ['Short', [['name'], ['needle two']]]];
+    for (const type of ['xlsx', 'xls', 'ods'] as const) put(vault(), `v/long.${type}`, fx.spreadsheet(sheets, type));
+    const broken = fx.spreadsheet(sheets).subarray(0, 400);
+    put(vault(), 'v/broken.xlsx', broken);
+    const page = await openWorkspace(rig);
+    for (const path of ['v/long.xlsx', 'v/long.xls', 'v/long.ods']) {
+      expect((await open(page, path)).phase).toBe('ready');
+      expect(await page.$$eval(`${shown} thead tr`, (trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent)))).toEqual([
+        ['', 'Quarterly figures', '', '', '', ''], ['', 'name'],
+      ]);
+      const hits = await call<Array<{ snippet: string }>>(page, path, 'search', 'needle');
+      expect([path, hits.map((h) => h.snippet)]).toEqual([path, ['needle crew', 'needle two']]);
+      const text = (await call<string>(page, path, 'getVisibleText')).split('\n');
+      // The sheet's name, its title, the header and 1,500 rows (the blank one left out); a blank line; the second sheet.
+      expect([path, text.length, text[1_502], text.slice(1_503)]).toEqual([
+        path, 1_507, '1502\t1499\tp1499\tneedle crew\t\t', ['', 'Short', '\tname', '2\tneedle two'],
+      ]);
+      expect(text.find((l) => l.includes('extra'))).toBe('1200\t1197\tp1197\tcrew\textra\twide');
+    }
+    let expected = '';
+    try {
+      XLSX.read(new Uint8Array(broken), { type: 'array' });
+    } catch (err) {
+      expected = (err as Error).message;
+    }
+    expect(expected).toBeTruthy();
+    expect(await open(page, 'v/broken.xlsx')).toMatchObject({ phase: 'error', error: expected });
     await page.close();
   });
 

@@ -17,6 +17,8 @@ export interface DomDocumentOptions {
   visibleText?: () => string;
   /** Parts of the content that search their own data (tables drawing only the rows in view). */
   regions?: readonly SearchRegion[];
+  /** While part of the content is still being read in: resolves once it all is. Search and the visible text wait for it. */
+  whenRead?: () => Promise<void> | null;
 }
 
 /** A CSS identifier escape, with a fallback where `CSS.escape` is missing. */
@@ -36,6 +38,7 @@ export function domDocument(
   const regions = (): readonly SearchRegion[] => (rawShown && raw ? [] : options.regions ?? []);
   let zoom = clampZoom(options.zoom || 1);
   let rawShown = false;
+  let searches = 0;
   const shown = (): HTMLElement => (rawShown && raw ? raw : content);
   const applyZoom = () => {
     content.style.setProperty('zoom', String(zoom));
@@ -66,6 +69,13 @@ export function domDocument(
       target?.scrollIntoView({ block: 'start', behavior: 'smooth' });
     },
     async search(text) {
+      const mine = ++searches;
+      const reading = options.whenRead?.();
+      if (reading) {
+        await reading;
+        // A newer search came while this one waited: it alone marks the hits.
+        if (mine !== searches) return [];
+      }
       return searchDocument(shown(), text, undefined, regions());
     },
     highlight(hitId) {
@@ -77,7 +87,13 @@ export function domDocument(
     },
     getZoom: () => zoom,
     getOutline: () => outline,
-    getVisibleText: () => (!rawShown && options.visibleText ? options.visibleText() : visibleText(shown())),
+    whenRead: () => options.whenRead?.() ?? Promise.resolve(),
+    getVisibleText() {
+      if (rawShown || !options.visibleText) return visibleText(shown());
+      const own = options.visibleText;
+      const reading = options.whenRead?.();
+      return reading ? reading.then(own) : own();
+    },
   };
   if (raw) {
     handle.toggleRaw = () => {

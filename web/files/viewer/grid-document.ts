@@ -1,7 +1,8 @@
 // The document of the spreadsheet and CSV renderers: tables that draw only the
 // rows in view. Their rows follow the scroll (at most once a frame), search and
 // the visible text run over their data, and a copy of a selection that reaches
-// over rows not drawn carries those rows too.
+// over rows not drawn carries those rows too. While rows are still being read
+// in, search, the visible text and such a copy wait for every row.
 
 import { perFrame } from '../../foundation/per-frame';
 import type { DomDocumentOptions } from './dom-document';
@@ -53,14 +54,26 @@ function rowAt(node: Node, table: HTMLTableElement, grid: GridTable, edge: 'star
   return above ? start : grid.rows.length - 1;
 }
 
+/** The reading of rows still to come into the grids. */
+export interface GridReading {
+  /** Reads the rest at once, where the data is at hand. */
+  finish?(): void;
+  /** Reads no more: the document is closed. */
+  cancel(): void;
+}
+
 /** Options for `domDocument` that keep the grids' rows following the scroll, searched and copied whole. */
 export function gridDocumentOptions(
   scroll: HTMLElement,
   content: HTMLElement,
   grids: readonly GridTable[],
   visibleText: () => string,
-): Pick<DomDocumentOptions, 'regions' | 'visibleText' | 'cleanup'> {
+  reading?: GridReading,
+): Pick<DomDocumentOptions, 'regions' | 'visibleText' | 'cleanup' | 'whenRead'> {
   const doc = scroll.ownerDocument;
+  let closed = false;
+  const ended = () => grids.every((g) => g.ended);
+  const read = Promise.all(grids.map((g) => g.complete)).then(() => {});
   const frame = perFrame(() => {
     for (const g of grids) g.update(scroll);
   });
@@ -73,16 +86,29 @@ export function gridDocumentOptions(
   const onCopy = (e: ClipboardEvent) => {
     const selection = doc.getSelection();
     if (!selection || selection.isCollapsed || !selection.rangeCount || !e.clipboardData) return;
-    const text = copiedText(selection.getRangeAt(0), grids);
+    const range = selection.getRangeAt(0);
+    if (!ended()) reading?.finish?.();
+    const text = copiedText(range, grids);
     if (text === null) return;
-    e.clipboardData.setData('text/plain', text);
     e.preventDefault();
+    if (ended() || !grids.some((g) => !g.ended && range.intersectsNode(g.el))) {
+      e.clipboardData.setData('text/plain', text);
+      return;
+    }
+    // Rows the selection reaches are still being read: the copy carries them once they are in.
+    const kept = range.cloneRange();
+    void read
+      .then(() => (closed ? undefined : doc.defaultView?.navigator.clipboard?.writeText(copiedText(kept, grids) ?? kept.toString())))
+      .catch(() => {});
   };
   doc.addEventListener('copy', onCopy);
   return {
     regions: grids,
     visibleText,
+    whenRead: () => (ended() ? null : read),
     cleanup() {
+      closed = true;
+      reading?.cancel();
       frame.cancel();
       scroll.removeEventListener('scroll', later);
       resize?.disconnect();

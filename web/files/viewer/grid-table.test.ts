@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { searchDocument, highlightHit, clearHits } from './doc-search';
-import { copiedText } from './grid-document';
+import { copiedText, gridDocumentOptions } from './grid-document';
 import { charWidths, columnWidths, GRID_ROW_HEIGHT, gridTable, MAX_COLUMN_WIDTH, sampleRows, type Cell } from './grid-table';
 
 const texts = (table: HTMLTableElement) =>
@@ -61,6 +61,45 @@ describe('gridTable', () => {
     expect(grid.el.querySelectorAll('.viewer-grid-spacer')).toHaveLength(1);
   });
 
+  it('takes rows as they come: the spacer grows, the columns and row numbers keep their widths, and the counts follow', async () => {
+    const all = bigRows(5_000);
+    const grid = gridTable(all.slice(0, 300), document, { growing: true, rowsHint: 10_000 });
+    const widths = () => [...grid.el.querySelectorAll('col')].map((c) => c.style.width);
+    const before = widths();
+    // Room for "10000" in the row numbers, not for the 301 rows there are yet.
+    expect(before[0]).toBe(`${Math.ceil(5 * 7.1 + 21)}px`);
+    const drawn = () => grid.el.querySelectorAll('tbody tr:not(.viewer-grid-spacer)').length;
+    expect(drawn() + spacerRows(grid.el)).toBe(299);
+    let complete = false;
+    void grid.complete.then(() => (complete = true));
+    grid.append(all.slice(300, 4_000));
+    grid.append(all.slice(4_000));
+    expect([grid.rows.length, drawn() + spacerRows(grid.el), grid.el.getAttribute('aria-rowcount')]).toEqual([5_001, 5_000, '5001']);
+    expect(widths()).toEqual(before);
+    // Rows read ahead from all over the table widen the columns their text needs.
+    const spread = gridTable(all.slice(0, 300), document, { growing: true, spread: [['p1', 'a team name wider than any so far']] });
+    const spreadWidths = [...spread.el.querySelectorAll('col')].map((c) => c.style.width);
+    expect([spreadWidths[1] === before[1], parseFloat(spreadWidths[2]) > parseFloat(before[2])]).toEqual([true, true]);
+    await Promise.resolve();
+    expect([complete, grid.ended]).toEqual([false, false]);
+    grid.end();
+    await grid.complete;
+    grid.append([['late', 'row']]);
+    expect(grid.rows.length).toBe(5_001);
+    scrolledTo(grid, 4_990 * GRID_ROW_HEIGHT);
+    const last = grid.el.querySelector('tbody tr[data-row="5000"]');
+    expect([last?.getAttribute('aria-rowindex'), [...last!.children].map((c) => c.textContent)]).toEqual(['5001', ['5001', 'p4999', 'crew']]);
+    expect(grid.text(5_000)).toBe('5001\tp4999\tcrew');
+
+    // A table whose first rows come later (blank lines first) is drawn from them, and a short window fills as rows come.
+    const late = gridTable([], document, { growing: true });
+    late.append(all.slice(0, 3));
+    expect(texts(late.el)).toEqual([['', 'name', 'team'], ['2', 'p0', 'crew'], ['3', 'p1', 'crew']]);
+    late.append(all.slice(3, 200));
+    expect(late.el.querySelectorAll('tbody tr:not(.viewer-grid-spacer)').length + spacerRows(late.el)).toBe(199);
+    expect(late.drawn.end).toBeGreaterThan(2);
+  });
+
   it('searches every row, marks hits as their rows are drawn and draws the row of the hit made active', () => {
     const content = document.createElement('div');
     const heading = document.createElement('h2');
@@ -101,6 +140,38 @@ describe('gridTable', () => {
     expect(text[2_998]).toBe('3001\tp2999\tcrew');
     range.selectNodeContents(document.body);
     expect(copiedText(range, [grid])!.split('\n')[0]).toBe('\tname\tteam');
+  });
+
+  it('copies a selection that reaches over rows still to be read with every row, read at once where the data is at hand', () => {
+    const all = bigRows(3_000);
+    const grid = gridTable(all.slice(0, 500), document, { growing: true });
+    const scroll = document.createElement('div');
+    const content = document.createElement('div');
+    content.appendChild(grid.el);
+    scroll.appendChild(content);
+    document.body.replaceChildren(scroll);
+    let finished = 0;
+    const options = gridDocumentOptions(scroll, content, [grid], () => grid.text(), {
+      finish() {
+        finished++;
+        grid.append(all.slice(500));
+        grid.end();
+      },
+      cancel() {},
+    });
+    const range = document.createRange();
+    range.setStart(grid.el.querySelector('tr[data-row="2"] td')!, 0);
+    range.setEndAfter(grid.el);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    const copied = new Map<string, string>();
+    const copy = new Event('copy', { cancelable: true });
+    Object.defineProperty(copy, 'clipboardData', { value: { setData: (type: string, text: string) => copied.set(type, text) } });
+    document.dispatchEvent(copy);
+    const lines = copied.get('text/plain')!.split('\n');
+    expect([finished, copy.defaultPrevented, lines.length, lines[0], lines[2_998]]).toEqual([1, true, 2_999, '3\tp1\tcrew', '3001\tp2999\tcrew']);
+    expect(options.whenRead!()).toBeNull();
+    options.cleanup!();
   });
 
   it('measures column widths from a sample of the rows, within 44 to 340 pixels', () => {

@@ -11,6 +11,8 @@
 // chunk of its own per cell.
 // The data stays whole: search runs over it (its hits are marked as their rows
 // are drawn), and the table's text holds every row.
+// A table can be given its rows as they are read: the first ones draw it and
+// set its column widths, later ones grow its scroll height only.
 
 import { rowWindow, type RowWindow } from '../../foundation/row-window';
 import { matchesIn, snippetOf, type SearchRegion } from './doc-search';
@@ -73,16 +75,26 @@ export function sampleRows(count: number, sample = SAMPLE_ROWS): number[] {
 /** A text's width in pixels; with `limit`, the sum may stop once it is past it. */
 export type Measure = (text: string, header: boolean, limit?: number) => number;
 
-/** Column widths in pixels (the row-number column first), from the sampled rows' text. */
-export function columnWidths(rows: Rows, measure: Measure): number[] {
+/**
+ * Column widths in pixels (the row-number column first), from the sampled
+ * rows' text and that of `spread`, rows from all over a table whose rows are
+ * still to come; the row numbers are given room for `rowsHint` rows.
+ */
+export function columnWidths(rows: Rows, measure: Measure, rowsHint = rows.length, spread: Rows = []): number[] {
   const width = rows[0]?.length ?? 0;
   const widths = new Array<number>(width + 1).fill(0);
-  widths[0] = measure(String(rows.length), false);
+  widths[0] = measure(String(Math.max(rows.length, rowsHint)), false);
   for (const r of sampleRows(rows.length)) {
     const texts = rowTexts(rows, r);
     for (let c = 1; c <= width; c++) {
       const t = texts[c];
       if (t) widths[c] = Math.max(widths[c], measure(t.length > MEASURED_CHARS ? t.slice(0, MEASURED_CHARS) : t, r === 0));
+    }
+  }
+  for (const row of spread) {
+    for (let c = 1; c <= width; c++) {
+      const t = cellText(row[c - 1]);
+      if (t) widths[c] = Math.max(widths[c], measure(t.length > MEASURED_CHARS ? t.slice(0, MEASURED_CHARS) : t, false));
     }
   }
   return widths.map((w) => Math.min(MAX_COLUMN_WIDTH, Math.max(MIN_COLUMN_WIDTH, Math.ceil(w + CELL_EXTRA))));
@@ -141,7 +153,16 @@ interface CellHit {
 
 export interface GridTable extends SearchRegion {
   el: HTMLTableElement;
-  rows: Rows;
+  /** The rows known so far (all of them once `complete` has resolved). */
+  readonly rows: Rows;
+  /** Resolves once every row is in: at once for a table given all its rows, after `end` otherwise. */
+  readonly complete: Promise<void>;
+  /** Whether every row is in. */
+  readonly ended: boolean;
+  /** Adds rows at the end: the scroll height grows, the columns stay as they are. */
+  append(rows: Rows): void;
+  /** Every row is in. */
+  end(): void;
   /** The data rows drawn now: table rows `start + 1` to `end` (the header is row 0). */
   readonly drawn: RowWindow;
   /** Draws the rows that lie in the view of `scroll`. */
@@ -150,7 +171,17 @@ export interface GridTable extends SearchRegion {
   text(from?: number, to?: number): string;
 }
 
-export function gridTable(rows: Rows, doc: Document = document): GridTable {
+export interface GridOptions {
+  /** More rows follow through `append`, up to `end`. */
+  growing?: boolean;
+  /** About how many rows there will be, all told: the row numbers' column is sized for it. */
+  rowsHint?: number;
+  /** Rows from all over the table, read ahead of the rest: their text sets the column widths with the first rows'. */
+  spread?: Rows;
+}
+
+export function gridTable(given: Rows, doc: Document = document, options: GridOptions = {}): GridTable {
+  const rows: Array<readonly Cell[]> = options.growing ? given.slice() : (given as Array<readonly Cell[]>);
   const table = doc.createElement('table');
   table.className = 'viewer-grid';
   const head = doc.createElement('thead');
@@ -158,11 +189,13 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
   headRow.dataset.row = '0';
   head.appendChild(headRow);
   table.appendChild(head);
-  const count = Math.max(0, rows.length - 1);
-  const columns = rows.length ? rows[0].length + 1 : 1;
+  let count = Math.max(0, rows.length - 1);
   const body = doc.createElement('tbody');
-  const topSpacer = spacer(doc, columns);
-  const bottomSpacer = spacer(doc, columns);
+  let topSpacer = spacer(doc, 1);
+  let bottomSpacer = spacer(doc, 1);
+  let ended = !options.growing;
+  let markEnded = () => {};
+  const complete = ended ? Promise.resolve() : new Promise<void>((resolve) => (markEnded = resolve));
   const drawnRows = new Map<number, HTMLTableRowElement>();
   let win: RowWindow = { start: 0, end: 0 };
   let hitsByRow = new Map<number, CellHit[]>();
@@ -190,8 +223,7 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
 
   // Column widths, and the room for text in each (the sampled widest texts fit; others may not).
   const measure = textMeasure(doc);
-  const widths = rows.length ? columnWidths(rows, measure) : [];
-  const room = widths.map((w) => w - CELL_EXTRA);
+  let room: number[] = [];
 
   function cellClass(r: number, c: number, text: string): string {
     if (c === 0) return r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
@@ -217,6 +249,7 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
    */
   function refill(tr: HTMLTableRowElement, r: number): void {
     tr.dataset.row = String(r);
+    tr.setAttribute('aria-rowindex', String(r + 1));
     drawnRows.set(r, tr);
     const texts = rowTexts(rows, r);
     if (hitsByRow.has(r) || tr.querySelector('mark')) {
@@ -240,6 +273,7 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
   function makeRow(r: number): HTMLTableRowElement {
     const tr = doc.createElement('tr');
     tr.dataset.row = String(r);
+    tr.setAttribute('aria-rowindex', String(r + 1));
     fillRow(tr, r);
     drawnRows.set(r, tr);
     return tr;
@@ -287,8 +321,15 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
     setSpacer(bottomSpacer, count - win.end, () => body.append(bottomSpacer));
   }
 
-  fillRow(headRow, 0);
-  if (rows.length) {
+  /** The header, the columns and the first window, from the first rows there are. */
+  function build(): void {
+    headRow.replaceChildren();
+    fillRow(headRow, 0);
+    if (!rows.length) return;
+    const widths = columnWidths(rows, measure, options.rowsHint, options.spread);
+    room = widths.map((w) => w - CELL_EXTRA);
+    topSpacer = spacer(doc, widths.length);
+    bottomSpacer = spacer(doc, widths.length);
     const colgroup = doc.createElement('colgroup');
     for (const w of widths) {
       const col = doc.createElement('col');
@@ -300,10 +341,34 @@ export function gridTable(rows: Rows, doc: Document = document): GridTable {
     table.appendChild(body);
     draw(rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN));
   }
+  headRow.setAttribute('aria-rowindex', '1');
+  build();
+  table.setAttribute('aria-rowcount', String(rows.length));
 
   const grid: GridTable = {
     el: table,
     rows,
+    complete,
+    get ended() {
+      return ended;
+    },
+    append(more) {
+      if (ended || !more.length) return;
+      const first = !rows.length;
+      for (const row of more) rows.push(row);
+      count = Math.max(0, rows.length - 1);
+      table.setAttribute('aria-rowcount', String(rows.length));
+      if (first) return build();
+      // A window that was short of the view for want of rows takes the new ones; the rest wait below the spacer.
+      const fill = rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN).end;
+      if (win.end - win.start < fill) draw({ start: win.start, end: Math.min(count, win.start + fill) });
+      else setSpacer(bottomSpacer, count - win.end, () => body.append(bottomSpacer));
+    },
+    end() {
+      if (ended) return;
+      ended = true;
+      markEnded();
+    },
     get drawn() {
       return win;
     },

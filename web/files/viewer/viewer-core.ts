@@ -13,6 +13,7 @@ import { mountPdf } from './render-pdf';
 import { mountSheet } from './render-sheet';
 import { loadVaultBytes } from './vault-bytes';
 import {
+  DEFAULT_ERROR,
   NO_CAPABILITIES,
   type ByteLoader,
   type DocumentHandle,
@@ -90,7 +91,7 @@ export const RendererRegistry = {
   mount: (entry: RendererEntry, ctx: MountContext): Promise<DocumentHandle> => entry.mount(ctx),
 };
 
-export const DEFAULT_ERROR = 'Could not open this document.';
+export { DEFAULT_ERROR };
 
 export function errorText(err: unknown): string {
   if (err instanceof Error) return err.message;
@@ -111,7 +112,7 @@ export interface ViewerController {
   setZoom(zoom: number): void;
   getZoom(): number;
   getOutline(): OutlineItem[];
-  getVisibleText(): string;
+  getVisibleText(): string | Promise<string>;
   toggleRaw(): boolean;
   getCapabilities(): ViewerCapabilities;
   subscribe(listener: ViewerListener): () => void;

@@ -13,7 +13,6 @@ function once<T>(load: () => Promise<T>): () => Promise<T> {
 
 export const loadPdfjs = once(() => import('./lib-pdfjs'));
 export const loadWord = once(() => import('./lib-word'));
-export const loadSheet = once(() => import('./lib-sheet'));
 export const loadCsv = once(() => import('./lib-csv'));
 export const loadMarkdownIt = once(() => import('./lib-markdown'));
 export const loadHighlighter = once(() => import('./lib-highlight'));

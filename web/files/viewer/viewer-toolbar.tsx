@@ -75,7 +75,7 @@ export function ViewerToolbar({ tab }: { tab: ViewerTab }) {
           </button>
         )}
         <button class="viewer-tool" title="Copy path" onClick={() => void navigator.clipboard?.writeText(tab.path).catch(() => {})}>⧉</button>
-        <button class="viewer-tool" title="Add to chat context" onClick={() => dispatchViewerEvent('lyrvan:viewer:add-to-context', { path: tab.path, text: c.getVisibleText() })}>✦</button>
+        <button class="viewer-tool" title="Add to chat context" onClick={() => void Promise.resolve(c.getVisibleText()).then((text) => dispatchViewerEvent('lyrvan:viewer:add-to-context', { path: tab.path, text }))}>✦</button>
         <button class="viewer-tool" title="Reveal in Files" onClick={() => dispatchViewerEvent('lyrvan:viewer:reveal', { path: tab.path })}>▦</button>
         <button class="viewer-tool" title="Export" onClick={() => dispatchViewerEvent('lyrvan:viewer:export', { path: tab.path })}>⭳</button>
         {isDesktopShell() && (

@@ -68,7 +68,10 @@ export interface DocumentHandle {
   setZoom(zoom: number): void;
   getZoom(): number;
   getOutline(): OutlineItem[];
-  getVisibleText(): string;
+  /** The document's text; a promise while part of it is still being read in. */
+  getVisibleText(): string | Promise<string>;
+  /** Resolves once the whole document is read in, where it shows before that (a table's later rows). */
+  whenRead?(): Promise<void>;
   /** Only where the document has a raw source view: flips it, answers the new state. */
   toggleRaw?(): boolean;
 }
@@ -86,6 +89,9 @@ export interface RendererEntry {
 export const NO_CAPABILITIES: Readonly<ViewerCapabilities> = Object.freeze({
   pages: false, zoom: false, raw: false, outline: false, search: false,
 });
+
+/** The error shown for a document that failed without a message of its own. */
+export const DEFAULT_ERROR = 'Could not open this document.';
 
 export const MIN_ZOOM = 0.25;
 export const MAX_ZOOM = 6;
