@@ -1,6 +1,8 @@
 // Work done a step at a time between the page's other tasks (input, frames),
 // so that reading a long file never holds the main thread for long.
 
+import { registerModuleReset } from '../../foundation/module-reset';
+
 export interface Steps {
   readonly done: boolean;
   /** Runs every step left now. */
@@ -16,6 +18,11 @@ const FIRST_STEP_WAIT_MS = 100;
 
 const parked = new Set<() => void>();
 let held = false;
+// A hold left by one test does not stop the readings of the next.
+registerModuleReset(() => {
+  held = false;
+  parked.clear();
+});
 
 /**
  * Stops every reading in steps before its next step until the answer is
