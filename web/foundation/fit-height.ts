@@ -29,8 +29,19 @@ function twinFor(el: HTMLTextAreaElement): HTMLTextAreaElement {
   return twin;
 }
 
+// The text, width and font of each field when it was last fitted. Text typed
+// on at its end can only make the content taller, so while the field still
+// shows all of it at the same width and font the height stands and the twin
+// is not laid out.
+const fitted = new WeakMap<HTMLTextAreaElement, { text: string; look: string }>();
+
 /** Sets the field's height to its content's, at most `maxPx`; writes nothing when that is the height it has. */
 export function fitTextareaHeight(el: HTMLTextAreaElement, maxPx: number): void {
+  const before = fitted.get(el);
+  const cs = getComputedStyle(el);
+  const now = { text: el.value, look: `${el.clientWidth}|${cs.fontSize}|${cs.lineHeight}` };
+  fitted.set(el, now);
+  if (before && now.look === before.look && now.text.startsWith(before.text) && el.style.height && el.scrollHeight <= el.clientHeight) return;
   const measure = twinFor(el);
   measure.value = el.value || ' ';
   const height = `${Math.min(measure.scrollHeight, maxPx)}px`;

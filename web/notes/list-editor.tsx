@@ -3,6 +3,7 @@
 // the document's save queue, so one is in flight at a time, the newest text
 // lands last and nothing pending is lost when the editor closes: going back,
 // opening another list or leaving the surface sends it at once.
+import { signal, type Signal } from '@preact/signals';
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ApiError, apiGetRaw } from '../foundation/api';
 import { getActiveOrg } from '../foundation/active-org';
@@ -14,7 +15,7 @@ import { Icon } from '../foundation/icons';
 import { isSafeVaultPath } from '../foundation/safe-paths';
 import { useReloadWhenBack } from '../foundation/use-service-back';
 import { ColumnDialog } from './list-column-dialog';
-import { ListBody, type BodyApi } from './list-body';
+import { ListBody, type BodyApi, type ListBodyProps } from './list-body';
 import type { RowHandlers } from './list-row';
 import { formatMoneyTotal, formatNumberTotal, sumColumn, totalsLabelColumn } from './list-cell-values';
 import {
@@ -40,6 +41,33 @@ export interface ListEditorProps {
 }
 
 type Dialog = { mode: 'new' } | { mode: 'edit'; index: number } | null;
+
+// The filter's text is a signal read only by the field and the grid's body: a
+// key into the filter draws those two, not the toolbar, the header or the totals.
+function FilterField({ filter }: { filter: Signal<string> }) {
+  const text = filter.value;
+  return (
+    <label class="ls3-filter">
+      <Icon name="search" size={14} glow={false} />
+      <input
+        value={text}
+        placeholder="Filter rows…"
+        aria-label="Filter rows"
+        onInput={(e) => (filter.value = (e.currentTarget as HTMLInputElement).value)}
+      />
+      <ClearButton text={text} label="Clear filter" onClear={() => (filter.value = '')} class="ls3-filter-clear" />
+    </label>
+  );
+}
+
+type FilteredBodyProps = Omit<ListBodyProps, 'rows' | 'filter'> & { grid: GridState; filter: Signal<string> };
+
+/** The rows the filter and the sort let through, drawn by the body. */
+function FilteredBody({ grid, filter, ...rest }: FilteredBodyProps) {
+  const text = filter.value;
+  const rows = useMemo(() => visibleRows(grid.list, text, grid.sort), [grid.list, text, grid.sort]);
+  return <ListBody rows={rows} filter={text} {...rest} />;
+}
 
 function Toolbar(props: { back: () => void; children?: preact.ComponentChildren }) {
   return (
@@ -69,7 +97,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
     setAttempt((n) => n + 1);
   });
   const [status, setStatus] = useState<SaveStatus>('idle');
-  const [filter, setFilter] = useState('');
+  const filter = useMemo(() => signal(''), []);
   const [dialog, setDialog] = useState<Dialog>(null);
   const [active, setActive] = useState<{ pos: number; col: number } | null>(null);
   const dragged = useRef<number | null>(null);
@@ -86,7 +114,6 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
     }),
     [],
   );
-  const rows = useMemo(() => (grid ? visibleRows(grid.list, filter, grid.sort) : []), [grid?.list, filter, grid?.sort]);
 
   const show = (next: GridState) => {
     gridRef.current = next;
@@ -195,7 +222,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
   const width = 40 + widths.reduce((a, b) => a + b, 0);
 
   const moveFrom = (pos: number, col: number, rowStep: number, colStep: number) => {
-    const count = visibleRows(gridRef.current!.list, filter, gridRef.current!.sort).length;
+    const count = visibleRows(gridRef.current!.list, filter.peek(), gridRef.current!.sort).length;
     const cols = gridRef.current!.list.columns.length;
     const target = {
       pos: Math.max(0, Math.min(count - 1, pos + rowStep)),
@@ -248,16 +275,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
           onInput={(e) => editList({ ...gridRef.current!.list, title: (e.currentTarget as HTMLInputElement).value })}
         />
         <span class="ls3-spacer" />
-        <label class="ls3-filter">
-          <Icon name="search" size={14} glow={false} />
-          <input
-            value={filter}
-            placeholder="Filter rows…"
-            aria-label="Filter rows"
-            onInput={(e) => setFilter((e.currentTarget as HTMLInputElement).value)}
-          />
-          <ClearButton text={filter} label="Clear filter" onClear={() => setFilter('')} class="ls3-filter-clear" />
-        </label>
+        <FilterField filter={filter} />
         <button type="button" class="ls3-btn ls3-btn--sm" onClick={() => setDialog({ mode: 'new' })}>
           <Icon name="plus" size={14} glow={false} /> Column
         </button>
@@ -337,7 +355,7 @@ export function ListEditor({ path, fallbackTitle, back }: ListEditorProps) {
                 ))}
               </tr>
             </thead>
-            <ListBody rows={rows} columns={list.columns} active={active} filter={filter} handlers={handlers} api={body} />
+            <FilteredBody grid={grid} filter={filter} columns={list.columns} active={active} handlers={handlers} api={body} />
             {hasTotals && (
               <tfoot>
                 <tr class="ls3-totals">
