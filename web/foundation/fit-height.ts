@@ -29,17 +29,17 @@ function twinFor(el: HTMLTextAreaElement): HTMLTextAreaElement {
   return twin;
 }
 
-// The text, width and font of each field when it was last fitted. Text typed
-// on at its end can only make the content taller, so while the field still
-// shows all of it at the same width and font the height stands and the twin
-// is not laid out.
+// The text, width, font and highest height of each field when it was last
+// fitted. Text typed on at its end can only make the content taller, so while
+// the field still shows all of it with the same look the height stands and
+// the twin is not laid out.
 const fitted = new WeakMap<HTMLTextAreaElement, { text: string; look: string }>();
 
 /** Sets the field's height to its content's, at most `maxPx`; writes nothing when that is the height it has. */
 export function fitTextareaHeight(el: HTMLTextAreaElement, maxPx: number): void {
   const before = fitted.get(el);
   const cs = getComputedStyle(el);
-  const now = { text: el.value, look: `${el.clientWidth}|${cs.fontSize}|${cs.lineHeight}` };
+  const now = { text: el.value, look: `${el.clientWidth}|${cs.fontSize}|${cs.lineHeight}|${maxPx}` };
   fitted.set(el, now);
   if (before && now.look === before.look && now.text.startsWith(before.text) && el.style.height && el.scrollHeight <= el.clientHeight) return;
   const measure = twinFor(el);
