@@ -19,8 +19,9 @@ function cssCharacters(css: string): string {
 function pageCharacters(dir: string): string[] {
   const html = readFileSync(join(dir, 'index.html'), 'utf8');
   const assets = readdirSync(join(dir, 'assets'));
-  // The page's own chunks; the libraries' chunks (lib-*) and pdf.js's worker load only with a document.
-  const own = assets.filter((f) => /\.js$/.test(f) && !/^(lib-|pdf\.worker)/.test(f) && f !== 'probe.js');
+  // The page's own chunks; the libraries' chunks (lib-*) and the workers of pdf.js and the spreadsheet
+  // reader load only with a document, and a worker draws no text.
+  const own = assets.filter((f) => /\.js$/.test(f) && !/^(lib-|pdf\.worker|sheet-worker)/.test(f) && f !== 'probe.js');
   const css = assets.filter((f) => f.endsWith('.css'));
   expect(own.length).toBeGreaterThan(0);
   expect(css.length).toBeGreaterThan(0);
