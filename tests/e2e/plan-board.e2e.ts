@@ -185,6 +185,29 @@ describe('drops', () => {
   });
 });
 
+describe('drags in a row', () => {
+  it("a drag that began before the last one's end reached the page still drops", async () => {
+    setPlan(rig.svc, [task('a', 'Alpha', { status: 'todo' }), task('b', 'Beta', { status: 'todo' })]);
+    const page = await boardPage();
+    // The browser may deliver a drag's end after the next drag's start: A's
+    // end comes in the middle of B's drag here.
+    await page.evaluate(() => {
+      const at = (sel: string) => document.querySelector(`.ps-body ${sel}`)!;
+      const fire = (sel: string, type: string) => at(sel).dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() }));
+      fire('.pb-card[data-id="a"]', 'dragstart');
+      fire('.pb-card[data-id="b"]', 'dragstart');
+      fire('.pb-card[data-id="a"]', 'dragend');
+      fire('.pb-lane[data-key="review"]', 'dragover');
+      fire('.pb-lane[data-key="review"]', 'drop');
+      fire('.pb-card[data-id="b"]', 'dragend');
+    });
+    await answered(rig.svc, 'PUT', META, 1);
+    expect(metas()).toEqual([['b', { status: 'review' }]]);
+    expect(await board.titles(page, 'review')).toEqual(['Beta']);
+    await page.close();
+  });
+});
+
 describe('adding', () => {
   it('in "Review": the task, then its status, then the drawer; a refused add gives the title back', async () => {
     setPlan(rig.svc, [task('x', 'Existing', { status: 'todo' })]);

@@ -48,7 +48,8 @@ interface BoardActions {
   open(item: PlanItem): void;
   select(id: string, additive: boolean): void;
   dragStart(id: string): void;
-  dragEnd(): void;
+  /** The drag of card `id` ended (dropped or not). */
+  dragEnd(id: string): void;
   /** A card dragged over a card of `column`: true when the card takes it as a reorder. */
   cardOver(column: string, target: string): boolean;
   /** A drop on a card: true when it reordered the column, false to leave it to the column. */
@@ -103,7 +104,7 @@ export const PlanBoardCard = memo(function PlanBoardCard({ item, column, top, he
         }
         e.dataTransfer.effectAllowed = 'move';
       }}
-      onDragEnd={() => actions.dragEnd()}
+      onDragEnd={() => actions.dragEnd(item.id)}
       onDragOver={(e) => {
         if (!dragToken) return;
         // Over its own card a card is dropped nowhere; the column's free area is elsewhere.
@@ -354,7 +355,11 @@ export function PlanBoardView(props: PlanViewProps) {
         dragToken = id;
         setDragging(id);
       },
-      dragEnd: endDrag,
+      // The end of an earlier drag that reaches the page after the next one
+      // began leaves the new one alone.
+      dragEnd: (id) => {
+        if (dragToken === null || dragToken === id) endDrag();
+      },
       cardOver: (column, target) => {
         // A card from another column counts as a drop on the column itself.
         if (latest.current.columnOf.get(dragToken ?? '') !== column) return false;

@@ -54,7 +54,8 @@ const TRAY_PAD = 10;
 interface Actions {
   open(item: PlanItem): void;
   dragStart(e: DragEvent, id: string): void;
-  dragEnd(): void;
+  /** The drag of item `id` ended (dropped or not). */
+  dragEnd(id: string): void;
   dragOver(e: DragEvent, date: string): void;
   dragLeave(e: DragEvent, date: string): void;
   drop(e: DragEvent, date: string): void;
@@ -80,7 +81,7 @@ const Chip = memo(function Chip({ item, selected, tray, actions }: ChipProps) {
       draggable
       onClick={() => actions.open(item)}
       onDragStart={(e) => actions.dragStart(e, item.id)}
-      onDragEnd={() => actions.dragEnd()}
+      onDragEnd={() => actions.dragEnd(item.id)}
     >
       <span class="pc-dot" style={{ background: statusLook(statusOf(item)).color }} />
       <span class="pc-chip-title">{truncateTitle(title)}</span>
@@ -232,7 +233,10 @@ export function PlanCalendarView(props: PlanViewProps) {
         }
         data.effectAllowed = 'move';
       },
-      dragEnd: () => {
+      // The end of an earlier drag that reaches the page after the next one
+      // began leaves the new one alone.
+      dragEnd: (id) => {
+        if (dragToken !== null && dragToken !== id) return;
         dragToken = null;
         setOver(null);
       },

@@ -57,7 +57,8 @@ interface RowActions {
   dragStart(id: string): void;
   dragOver(id: string, section: string): void;
   drop(id: string, section: string): void;
-  dragEnd(): void;
+  /** The drag of item `id` ended (dropped or not). */
+  dragEnd(id: string): void;
 }
 
 function toggleDone(item: PlanItem): void {
@@ -105,7 +106,7 @@ const PlanListRow = memo(function PlanListRow({ item, section, top, height, inde
         over: () => actions.dragOver(item.id, section),
         drop: () => actions.drop(item.id, section),
       })}
-      onDragEnd={() => actions.dragEnd()}
+      onDragEnd={() => actions.dragEnd(item.id)}
     >
       <span class="pl-grip" title="Drag to reorder">
         <Icon name="grip" size={14} glow={false} />
@@ -269,7 +270,10 @@ export function PlanListView(props: PlanViewProps) {
         const group = latest.current.groups.find((g) => g.key === section);
         if (group) reorderGroupIds(group.items.map((i) => i.id), dragged, id, latest.current.props.onReorder);
       },
-      dragEnd: () => {
+      // The end of an earlier drag that reaches the page after the next one
+      // began leaves the new one alone.
+      dragEnd: (id) => {
+        if (dragToken !== null && dragToken !== id) return;
         dragToken = null;
         setDragging(null);
         clearDrops();

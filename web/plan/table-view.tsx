@@ -80,7 +80,8 @@ interface RowActions {
   dragStart(id: string): void;
   dragOver(id: string): void;
   drop(id: string, section: string): void;
-  dragEnd(): void;
+  /** The drag of item `id` ended (dropped or not). */
+  dragEnd(id: string): void;
 }
 
 interface RowProps {
@@ -134,7 +135,7 @@ const PlanTableRow = memo(function PlanTableRow({ item, section, depth, selected
         over: () => actions.dragOver(item.id),
         drop: () => actions.drop(item.id, section),
       })}
-      onDragEnd={() => actions.dragEnd()}
+      onDragEnd={() => actions.dragEnd(item.id)}
     >
       <td class="pt-c pt-c--sel" onClick={(e) => e.stopPropagation()}>
         <input
@@ -322,7 +323,10 @@ export function PlanTableView(props: PlanViewProps) {
         const group = latest.current.sections.find((s) => s.key === section);
         if (group) reorderGroupIds(group.items.map((i) => i.id), dragged, id, latest.current.props.onReorder);
       },
-      dragEnd: () => {
+      // The end of an earlier drag that reaches the page after the next one
+      // began leaves the new one alone.
+      dragEnd: (id) => {
+        if (dragToken !== null && dragToken !== id) return;
         dragToken = null;
         setDragging(null);
         setDropTarget(null);
