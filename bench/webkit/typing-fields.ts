@@ -78,6 +78,12 @@ export interface Field {
   reset?: (keys: Keys) => Promise<void>;
 }
 
+/** Empties a plain field: its whole text selected, then deleted. */
+async function selectAllAndDelete(keys: Keys): Promise<void> {
+  await keys.send('ctrl+a');
+  await keys.send('BackSpace');
+}
+
 export const FIELDS: Field[] = [
   {
     key: 'note',
@@ -104,10 +110,7 @@ export const FIELDS: Field[] = [
       await p.find('.ask-composer textarea', 20_000);
       await p.evaluate(() => document.querySelector<HTMLTextAreaElement>('.ask-composer textarea')!.focus());
     },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
+    reset: selectAllAndDelete,
   },
   {
     key: 'plan',
@@ -118,10 +121,7 @@ export const FIELDS: Field[] = [
       await p.evaluate(() => document.querySelector<HTMLElement>('.pl-group[data-key="todo"] .pl-add')!.click());
       await p.waitFor('the add field', () => document.activeElement?.classList.contains('pl-addinput'), []);
     },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
+    reset: selectAllAndDelete,
   },
   {
     key: 'list',
@@ -131,9 +131,6 @@ export const FIELDS: Field[] = [
       await p.find('.ls3-filter input', 20_000);
       await p.evaluate(() => document.querySelector<HTMLInputElement>('.ls3-filter input')!.focus());
     },
-    reset: async (keys) => {
-      await keys.send('ctrl+a');
-      await keys.send('BackSpace');
-    },
+    reset: selectAllAndDelete,
   },
 ];
