@@ -71,8 +71,11 @@ async function freshPage(ratio: number): Promise<{ page: Page; close(): Promise<
   });
   await page.goto(`${rig.origin}/bench.html`);
   await page.waitForFunction(() => (window as unknown as { benchReady?: boolean }).benchReady === true, null, { timeout: 120_000 });
-  // The viewer's pdf.js worker starts once per page; the runs time the documents, not that start.
+  // The viewer's pdf.js worker starts once per page, and each side's code is
+  // compiled on its first document: the runs time the documents, not that
+  // start, so both sides open a one-page document first.
   await page.evaluate(() => (window as any).pdfFloor('/data/1.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
+  await page.evaluate(() => (window as any).pdfViewer('/data/1.pdf')); // eslint-disable-line @typescript-eslint/no-explicit-any
   return { page, close: () => context.close() };
 }
 
