@@ -2,7 +2,8 @@
 // the same run, each in a page of its own:
 //   PDF of 50 and 500 pages at pixel ratio 1 and 2: time until the document
 //   shows (its first page drawn and in the page) against pdf.js opening the
-//   file and drawing its first page alone, in the same warm worker; also the
+//   file and drawing its first page alone, in the same warm worker (each the
+//   median of five opens, LYRVAN_BENCH_RUNS sets how many); also the
 //   time until every page's text is read (search waits for it) and the
 //   renderer process's peak memory. Targets: shown <= 1.5x the floor; 500
 //   pages shown <= 1.5x the 50-page time.
@@ -112,11 +113,25 @@ async function measure(kind: string, ratio: number, fn: (page: Page) => Promise<
 
 const page = (fn: string, ...args: unknown[]) => (p: Page) => p.evaluate(([f, a]) => (window as any)[f as string](...(a as unknown[])), [fn, args] as const) as Promise<Run>; // eslint-disable-line @typescript-eslint/no-explicit-any
 
+/**
+ * One document opened PDF_OPENS times in the same page, one after the other:
+ * the open whose KEY is the median stands for them all (with every KEY kept),
+ * as one open moves with whatever else the machine did in its few
+ * milliseconds.
+ */
+const PDF_OPENS = Number(process.env.LYRVAN_BENCH_RUNS) || 5;
+const opens = (fn: string, url: string, key: string) => async (p: Page): Promise<Run> => {
+  const runs: Run[] = [];
+  for (let i = 0; i < PDF_OPENS; i++) runs.push(await page(fn, url)(p));
+  const sorted = [...runs].sort((a, b) => (a[key] as number) - (b[key] as number));
+  return { ...sorted[(sorted.length - 1) >> 1], [`${key}Each`]: runs.map((r) => r[key]) };
+};
+
 try {
   for (const ratio of [1, 2]) {
     for (const pages of PDF_PAGES) {
-      await measure(`pdf-floor-${pages}`, ratio, page('pdfFloor', `/data/${pages}.pdf`));
-      await measure(`pdf-viewer-${pages}`, ratio, page('pdfViewer', `/data/${pages}.pdf`));
+      await measure(`pdf-floor-${pages}`, ratio, opens('pdfFloor', `/data/${pages}.pdf`, 'first'));
+      await measure(`pdf-viewer-${pages}`, ratio, opens('pdfViewer', `/data/${pages}.pdf`, 'shown'));
     }
   }
   for (const kind of ['csv', 'xlsx'] as const) {
