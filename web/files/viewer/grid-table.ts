@@ -337,6 +337,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       colgroup.appendChild(col);
     }
     table.style.width = `${widths.reduce((a, b) => a + b, 0)}px`;
+    gridGround(table, widths);
     table.prepend(colgroup);
     table.appendChild(body);
     draw(rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN));
@@ -439,6 +440,35 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     },
   };
   return grid;
+}
+
+/**
+ * The body's lines and the row numbers' ground, drawn once by the table under
+ * all its rows instead of by every cell: a cell's border and ground cost each
+ * drawn row a paint of its own per cell. The lines fall where the cells'
+ * borders would: the right edge of each column, the bottom of each row.
+ */
+function gridGround(table: HTMLTableElement, widths: readonly number[]): void {
+  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
+  const images: string[] = [];
+  const sizes: string[] = [];
+  const places: string[] = [];
+  let x = 0;
+  for (const w of widths) {
+    x += w;
+    images.push(line);
+    sizes.push('1px 100%');
+    places.push(`${x - 1}px 0`);
+  }
+  images.push(`repeating-linear-gradient(transparent 0 ${GRID_ROW_HEIGHT - 1}px, var(--border-subtle) ${GRID_ROW_HEIGHT - 1}px ${GRID_ROW_HEIGHT}px)`);
+  sizes.push('100% 100%');
+  places.push('0 0');
+  images.push('linear-gradient(var(--viewer-grid-rownum-ground), var(--viewer-grid-rownum-ground))');
+  sizes.push(`${widths[0]}px 100%`);
+  places.push('0 0');
+  table.style.backgroundImage = images.join(', ');
+  table.style.backgroundSize = sizes.join(', ');
+  table.style.backgroundPosition = places.join(', ');
 }
 
 function spacer(doc: Document, columns: number): HTMLTableRowElement {
