@@ -23,8 +23,16 @@ export type Rows = readonly (readonly Cell[])[];
 
 /** A body row's height in CSS pixels: `.viewer-grid tbody tr` in 14-viewer.css. */
 export const GRID_ROW_HEIGHT = 28;
-/** Rows drawn beyond each edge of the view: each drawn row costs every redraw its layout. */
-const OVERSCAN = 6;
+/**
+ * Rows drawn beyond each edge of the view: each drawn row costs every redraw
+ * its layout and paint, whether it is new or was there before.
+ */
+const OVERSCAN = 3;
+/**
+ * Rows drawn beyond the view after a jump to rows none of which are drawn:
+ * every row is drawn anew there, and the scroll that follows adds the rest.
+ */
+const JUMP_OVERSCAN = 1;
 /** The view's height taken before the table is laid out. */
 const ASSUMED_VIEW = 1200;
 /** Widest a column is drawn (longer text ends in an ellipsis). */
@@ -382,7 +390,9 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       // Geometry in the page's pixels throughout, so a zoom of the document or of the page needs no sums of its own.
       const pitch = box.height / count;
       const top = view.top - box.top;
-      draw(rowWindow(count, top, top + view.height, win, pitch, OVERSCAN));
+      const next = rowWindow(count, top, top + view.height, win, pitch, OVERSCAN);
+      const jump = next.start >= win.end || next.end <= win.start;
+      draw(jump ? rowWindow(count, top, top + view.height, null, pitch, JUMP_OVERSCAN) : next);
     },
     text(from = 0, to = rows.length - 1) {
       const lines: string[] = [];
