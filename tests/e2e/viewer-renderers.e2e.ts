@@ -232,6 +232,21 @@ describe('long documents', () => {
     // Scrolled half-way, the rows there are drawn.
     await page.$eval(`${shown} .viewer-scroll`, (s) => void (s.scrollTop = 10_000 * 28));
     await page.waitForSelector(`${shown} tr[data-row="10000"]`, { timeout: 15_000 });
+    // The lines the table draws under its rows fall on the last pixels of every drawn cell: its right edge and its row's bottom.
+    const misplaced = await page.$eval(`${shown} table.viewer-grid`, (table) => {
+      const style = getComputedStyle(table);
+      const box = table.getBoundingClientRect();
+      const left = box.left + parseFloat(style.borderLeftWidth);
+      const top = box.top + parseFloat(style.borderTopWidth);
+      const columns = style.backgroundPosition.split(', ').map((p) => parseFloat(p));
+      const near = (a: number, b: number) => Math.abs(a - b) < 0.01;
+      return [...table.querySelectorAll('tbody tr[data-row]')].flatMap((tr) => {
+        const bottom = tr.getBoundingClientRect().bottom - top;
+        const cells = [...tr.children].filter((td) => !columns.some((x) => near(x, td.getBoundingClientRect().right - left - 1)));
+        return near(bottom % 28, 0) && !cells.length ? [] : [[(tr as HTMLElement).dataset.row, bottom, cells.length]];
+      });
+    });
+    expect(misplaced).toEqual([]);
 
     const hits = await call<Array<{ id: string; snippet: string }>>(page, 'v/long.csv', 'search', 'needle');
     expect(hits.map((h) => h.snippet)).toEqual(['needle crew']);
