@@ -459,7 +459,10 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
  * borders would: the right edge of each column, the bottom of each row.
  */
 function gridGround(table: HTMLTableElement, widths: readonly number[]): void {
-  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
+  // A column's line stops short of each row's bottom line: the border colour
+  // is translucent, and the crossing is one pixel of one line, as a cell's
+  // right and bottom borders meet.
+  const line = `repeating-linear-gradient(var(--border-subtle) 0 ${GRID_ROW_HEIGHT - 1}px, transparent ${GRID_ROW_HEIGHT - 1}px ${GRID_ROW_HEIGHT}px)`;
   const images: string[] = [];
   const sizes: string[] = [];
   const places: string[] = [];
