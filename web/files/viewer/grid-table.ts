@@ -232,6 +232,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
   // Column widths, and the room for text in each (the sampled widest texts fit; others may not).
   const measure = textMeasure(doc);
   let room: number[] = [];
+  let columns: readonly number[] = [];
 
   function cellClass(r: number, c: number, text: string): string {
     if (c === 0) return r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
@@ -294,6 +295,13 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     fillRow(tr, r);
   }
 
+  function placeGround(first: number, drawn: number): void {
+    const ground = gridGround(columns, first, drawn);
+    table.style.backgroundImage = ground.image;
+    table.style.backgroundSize = ground.size;
+    table.style.backgroundPosition = ground.position;
+  }
+
   /** Draws data rows `next.start + 1` to `next.end`, keeping the rows both windows share. */
   function draw(next: RowWindow): void {
     if (next.start === win.start && next.end === win.end) return;
@@ -325,6 +333,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       body.insertBefore(after, bottomSpacer.parentNode ? bottomSpacer : null);
     }
     win = next;
+    placeGround(win.start, win.end - win.start);
     setSpacer(topSpacer, win.start, () => body.prepend(topSpacer));
     setSpacer(bottomSpacer, count - win.end, () => body.append(bottomSpacer));
   }
@@ -345,7 +354,8 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       colgroup.appendChild(col);
     }
     table.style.width = `${widths.reduce((a, b) => a + b, 0)}px`;
-    gridGround(table, widths);
+    columns = widths;
+    placeGround(0, 0);
     table.prepend(colgroup);
     table.appendChild(body);
     draw(rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN));
@@ -453,35 +463,44 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
 }
 
 /**
- * The body's lines and the row numbers' ground, drawn once by the table under
- * all its rows instead of by every cell: a cell's border and ground cost each
+ * The body's lines and the row numbers' ground, drawn by the table under its
+ * drawn rows instead of by every cell: a cell's border and ground cost each
  * drawn row a paint of its own per cell. The lines fall where the cells'
- * borders would: the right edge of each column, the bottom of each row.
+ * borders would: the right edge of each column, the bottom of each row. They
+ * reach over the drawn rows only, so the spacers' room stays blank, which
+ * costs the compositor nothing to draw.
  */
-function gridGround(table: HTMLTableElement, widths: readonly number[]): void {
+export function gridGround(widths: readonly number[], first: number, rows: number): { image: string; size: string; position: string } {
+  const h = GRID_ROW_HEIGHT;
+  // Below the header row and the rows the spacer above stands for.
+  const top = h * (1 + first);
+  const height = h * rows;
   // A column's line stops short of each row's bottom line: the border colour
   // is translucent, and the crossing is one pixel of one line, as a cell's
   // right and bottom borders meet.
-  const line = `repeating-linear-gradient(var(--border-subtle) 0 ${GRID_ROW_HEIGHT - 1}px, transparent ${GRID_ROW_HEIGHT - 1}px ${GRID_ROW_HEIGHT}px)`;
-  const images: string[] = [];
-  const sizes: string[] = [];
-  const places: string[] = [];
+  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
+  const column = `repeating-linear-gradient(var(--border-subtle) 0 ${h - 1}px, transparent ${h - 1}px ${h}px)`;
+  const image: string[] = [];
+  const size: string[] = [];
+  const position: string[] = [];
   let x = 0;
   for (const w of widths) {
     x += w;
-    images.push(line);
-    sizes.push('1px 100%');
-    places.push(`${x - 1}px 0`);
+    image.push(column);
+    size.push(`1px ${height}px`);
+    position.push(`${x - 1}px ${top}px`);
   }
-  images.push(`repeating-linear-gradient(transparent 0 ${GRID_ROW_HEIGHT - 1}px, var(--border-subtle) ${GRID_ROW_HEIGHT - 1}px ${GRID_ROW_HEIGHT}px)`);
-  sizes.push('100% 100%');
-  places.push('0 0');
-  images.push('linear-gradient(var(--viewer-grid-rownum-ground), var(--viewer-grid-rownum-ground))');
-  sizes.push(`${widths[0]}px 100%`);
-  places.push('0 0');
-  table.style.backgroundImage = images.join(', ');
-  table.style.backgroundSize = sizes.join(', ');
-  table.style.backgroundPosition = places.join(', ');
+  // A row's line is a layer of its own, one pixel high: one gradient over all the rows would cost the
+  // compositor every pixel of them to draw.
+  for (let r = 1; r <= rows; r++) {
+    image.push(line);
+    size.push('100% 1px');
+    position.push(`0 ${top + r * h - 1}px`);
+  }
+  image.push('linear-gradient(var(--viewer-grid-rownum-ground), var(--viewer-grid-rownum-ground))');
+  size.push(`${widths[0] ?? 0}px ${height}px`);
+  position.push(`0 ${top}px`);
+  return { image: image.join(', '), size: size.join(', '), position: position.join(', ') };
 }
 
 function spacer(doc: Document, columns: number): HTMLTableRowElement {
