@@ -470,15 +470,15 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
  * reach over the drawn rows only, so the spacers' room stays blank, which
  * costs the compositor nothing to draw.
  */
-export function gridGround(widths: readonly number[], first: number, rows: number): { image: string; size: string; position: string } {
+function gridGround(widths: readonly number[], first: number, rows: number): { image: string; size: string; position: string } {
   const h = GRID_ROW_HEIGHT;
   // Below the header row and the rows the spacer above stands for.
   const top = h * (1 + first);
   const height = h * rows;
+  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
   // A column's line stops short of each row's bottom line: the border colour
   // is translucent, and the crossing is one pixel of one line, as a cell's
   // right and bottom borders meet.
-  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
   const column = `repeating-linear-gradient(var(--border-subtle) 0 ${h - 1}px, transparent ${h - 1}px ${h}px)`;
   const image: string[] = [];
   const size: string[] = [];
@@ -490,8 +490,8 @@ export function gridGround(widths: readonly number[], first: number, rows: numbe
     size.push(`1px ${height}px`);
     position.push(`${x - 1}px ${top}px`);
   }
-  // A row's line is a layer of its own, one pixel high: one gradient over all the rows would cost the
-  // compositor every pixel of them to draw.
+  // A row's line is a layer of its own, one pixel high: one gradient over
+  // all the rows would cost the compositor every pixel of them to draw.
   for (let r = 1; r <= rows; r++) {
     image.push(line);
     size.push('100% 1px');
