@@ -232,6 +232,32 @@ describe('long documents', () => {
     // Scrolled half-way, the rows there are drawn.
     await page.$eval(`${shown} .viewer-scroll`, (s) => void (s.scrollTop = 10_000 * 28));
     await page.waitForSelector(`${shown} tr[data-row="10000"]`, { timeout: 15_000 });
+    // The lines the table draws under its rows fall on the last pixels of every drawn cell (its right edge and its row's
+    // bottom), one for each drawn row, and the columns' lines reach from the first drawn row's top to the last one's bottom.
+    const ground = await page.$eval(`${shown} table.viewer-grid`, (table) => {
+      const style = getComputedStyle(table);
+      const box = table.getBoundingClientRect();
+      const left = box.left + parseFloat(style.borderLeftWidth);
+      const top = box.top + parseFloat(style.borderTopWidth);
+      const sizes = style.backgroundSize.split(', ').map((s) => s.split(' ').map(parseFloat));
+      const layers = style.backgroundPosition.split(', ').map((p, i) => {
+        const [x, y] = p.split(' ').map(parseFloat);
+        return { x, y, width: sizes[i][0], height: sizes[i][1] };
+      });
+      const columns = layers.filter((l) => l.width === 1);
+      const lines = layers.filter((l) => l.height === 1);
+      const near = (a: number, b: number) => Math.abs(a - b) < 0.01;
+      const rows = [...table.querySelectorAll('tbody tr[data-row]')];
+      const misplaced = rows.flatMap((tr) => {
+        const bottom = tr.getBoundingClientRect().bottom - top;
+        const cells = [...tr.children].filter((td) => !columns.some((l) => near(l.x, td.getBoundingClientRect().right - left - 1)));
+        return lines.some((l) => near(l.y, bottom - 1)) && !cells.length ? [] : [[(tr as HTMLElement).dataset.row, bottom, cells.length]];
+      });
+      const from = rows[0].getBoundingClientRect().top - top;
+      const to = rows[rows.length - 1].getBoundingClientRect().bottom - top;
+      return { misplaced, lines: lines.length - rows.length, spans: columns.filter((l) => !near(l.y, from) || !near(l.y + l.height, to)).length };
+    });
+    expect(ground).toEqual({ misplaced: [], lines: 0, spans: 0 });
 
     const hits = await call<Array<{ id: string; snippet: string }>>(page, 'v/long.csv', 'search', 'needle');
     expect(hits.map((h) => h.snippet)).toEqual(['needle crew']);

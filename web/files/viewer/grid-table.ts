@@ -23,8 +23,16 @@ export type Rows = readonly (readonly Cell[])[];
 
 /** A body row's height in CSS pixels: `.viewer-grid tbody tr` in 14-viewer.css. */
 export const GRID_ROW_HEIGHT = 28;
-/** Rows drawn beyond each edge of the view: each drawn row costs every redraw its layout. */
-const OVERSCAN = 6;
+/**
+ * Rows drawn beyond each edge of the view: each drawn row costs every redraw
+ * its layout and paint, whether it is new or was there before.
+ */
+const OVERSCAN = 3;
+/**
+ * Rows drawn beyond the view after a jump to rows none of which are drawn:
+ * every row is drawn anew there, and the scroll that follows adds the rest.
+ */
+const JUMP_OVERSCAN = 1;
 /** The view's height taken before the table is laid out. */
 const ASSUMED_VIEW = 1200;
 /** Widest a column is drawn (longer text ends in an ellipsis). */
@@ -224,6 +232,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
   // Column widths, and the room for text in each (the sampled widest texts fit; others may not).
   const measure = textMeasure(doc);
   let room: number[] = [];
+  let columns: readonly number[] = [];
 
   function cellClass(r: number, c: number, text: string): string {
     if (c === 0) return r === 0 ? 'viewer-grid-corner' : 'viewer-grid-rownum';
@@ -286,6 +295,13 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     fillRow(tr, r);
   }
 
+  function placeGround(first: number, drawn: number): void {
+    const ground = gridGround(columns, first, drawn);
+    table.style.backgroundImage = ground.image;
+    table.style.backgroundSize = ground.size;
+    table.style.backgroundPosition = ground.position;
+  }
+
   /** Draws data rows `next.start + 1` to `next.end`, keeping the rows both windows share. */
   function draw(next: RowWindow): void {
     if (next.start === win.start && next.end === win.end) return;
@@ -317,6 +333,7 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       body.insertBefore(after, bottomSpacer.parentNode ? bottomSpacer : null);
     }
     win = next;
+    placeGround(win.start, win.end - win.start);
     setSpacer(topSpacer, win.start, () => body.prepend(topSpacer));
     setSpacer(bottomSpacer, count - win.end, () => body.append(bottomSpacer));
   }
@@ -337,6 +354,8 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       colgroup.appendChild(col);
     }
     table.style.width = `${widths.reduce((a, b) => a + b, 0)}px`;
+    columns = widths;
+    placeGround(0, 0);
     table.prepend(colgroup);
     table.appendChild(body);
     draw(rowWindow(count, 0, ASSUMED_VIEW, null, GRID_ROW_HEIGHT, OVERSCAN));
@@ -381,7 +400,9 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
       // Geometry in the page's pixels throughout, so a zoom of the document or of the page needs no sums of its own.
       const pitch = box.height / count;
       const top = view.top - box.top;
-      draw(rowWindow(count, top, top + view.height, win, pitch, OVERSCAN));
+      const next = rowWindow(count, top, top + view.height, win, pitch, OVERSCAN);
+      const jump = next.start >= win.end || next.end <= win.start;
+      draw(jump ? rowWindow(count, top, top + view.height, null, pitch, JUMP_OVERSCAN) : next);
     },
     text(from = 0, to = rows.length - 1) {
       const lines: string[] = [];
@@ -439,6 +460,47 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     },
   };
   return grid;
+}
+
+/**
+ * The body's lines and the row numbers' ground, drawn by the table under its
+ * drawn rows instead of by every cell: a cell's border and ground cost each
+ * drawn row a paint of its own per cell. The lines fall where the cells'
+ * borders would: the right edge of each column, the bottom of each row. They
+ * reach over the drawn rows only, so the spacers' room stays blank, which
+ * costs the compositor nothing to draw.
+ */
+function gridGround(widths: readonly number[], first: number, rows: number): { image: string; size: string; position: string } {
+  const h = GRID_ROW_HEIGHT;
+  // Below the header row and the rows the spacer above stands for.
+  const top = h * (1 + first);
+  const height = h * rows;
+  const line = 'linear-gradient(var(--border-subtle), var(--border-subtle))';
+  // A column's line stops short of each row's bottom line: the border colour
+  // is translucent, and the crossing is one pixel of one line, as a cell's
+  // right and bottom borders meet.
+  const column = `repeating-linear-gradient(var(--border-subtle) 0 ${h - 1}px, transparent ${h - 1}px ${h}px)`;
+  const image: string[] = [];
+  const size: string[] = [];
+  const position: string[] = [];
+  let x = 0;
+  for (const w of widths) {
+    x += w;
+    image.push(column);
+    size.push(`1px ${height}px`);
+    position.push(`${x - 1}px ${top}px`);
+  }
+  // A row's line is a layer of its own, one pixel high: one gradient over
+  // all the rows would cost the compositor every pixel of them to draw.
+  for (let r = 1; r <= rows; r++) {
+    image.push(line);
+    size.push('100% 1px');
+    position.push(`0 ${top + r * h - 1}px`);
+  }
+  image.push('linear-gradient(var(--viewer-grid-rownum-ground), var(--viewer-grid-rownum-ground))');
+  size.push(`${widths[0] ?? 0}px ${height}px`);
+  position.push(`0 ${top}px`);
+  return { image: image.join(', '), size: size.join(', '), position: position.join(', ') };
 }
 
 function spacer(doc: Document, columns: number): HTMLTableRowElement {
