@@ -41,11 +41,11 @@ export function copiedText(range: Range, grids: readonly GridTable[]): string | 
   return pieces.filter(Boolean).join('\n');
 }
 
-/** The table row a boundary lies in: its drawn row, or the nearest drawn row of a spacer. */
+/** The table row a boundary lies in: its drawn row, the row it lay in before a scroll took that out, or the nearest drawn row of a spacer. */
 function rowAt(node: Node, table: HTMLTableElement, grid: GridTable, edge: 'start' | 'end'): number {
   const el = node.nodeType === 1 ? (node as Element) : node.parentElement;
   const tr = el?.closest('tr');
-  if (!tr || !table.contains(tr)) return edge === 'start' ? 0 : grid.rows.length - 1;
+  if (!tr || !table.contains(tr)) return grid.selectionLeft[edge] ?? (edge === 'start' ? 0 : grid.rows.length - 1);
   if (tr.dataset.row) return Number(tr.dataset.row);
   // A spacer: the one above the drawn rows starts them, the one below ends them.
   const above = !tr.previousElementSibling;
@@ -102,6 +102,10 @@ export function gridDocumentOptions(
       .catch(() => {});
   };
   doc.addEventListener('copy', onCopy);
+  const onSelectStart = () => {
+    for (const g of grids) g.forgetSelection();
+  };
+  doc.addEventListener('selectstart', onSelectStart);
   return {
     regions: grids,
     visibleText,
@@ -113,6 +117,7 @@ export function gridDocumentOptions(
       scroll.removeEventListener('scroll', later);
       resize?.disconnect();
       doc.removeEventListener('copy', onCopy);
+      doc.removeEventListener('selectstart', onSelectStart);
     },
   };
 }

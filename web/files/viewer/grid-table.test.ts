@@ -142,6 +142,34 @@ describe('gridTable', () => {
     expect(copiedText(range, [grid])!.split('\n')[0]).toBe('\tname\tteam');
   });
 
+  it.each([
+    ['a scroll that takes its first row out', 1_000],
+    ['a jump that fills its rows with others', 150_000],
+  ])('copies a selection from the row it began in after %s', (_, top) => {
+    const grid = gridTable(bigRows(10_000));
+    const scroll = document.createElement('div');
+    scroll.appendChild(grid.el);
+    document.body.replaceChildren(scroll);
+    const options = gridDocumentOptions(scroll, scroll, [grid], () => grid.text());
+    const selection = document.getSelection()!;
+    selection.removeAllRanges();
+    document.dispatchEvent(new Event('selectstart'));
+    const range = document.createRange();
+    range.setStart(grid.el.querySelector('tr[data-row="2"] td:nth-child(2)')!.firstChild!, 1);
+    range.setEnd(grid.el.querySelector('tr[data-row="4"] td')!, 0);
+    selection.addRange(range);
+    scrolledTo(grid, top);
+    // The selection is carried on to a row drawn now, as a drag or a shift-click would.
+    const last = grid.drawn.end;
+    selection.extend(grid.el.querySelector(`tr[data-row="${last}"] td`)!, 0);
+    const lines = copiedText(selection.getRangeAt(0), [grid])!.split('\n');
+    expect([lines.length, lines[0], lines.at(-1)]).toEqual([last - 1, '3\tp1\tcrew', `${last + 1}\tp${last - 1}\tcrew`]);
+    // A new selection forgets where the old one began.
+    document.dispatchEvent(new Event('selectstart'));
+    expect(grid.selectionLeft).toEqual({ start: null, end: null });
+    options.cleanup!();
+  });
+
   it('copies a selection that reaches over rows still to be read with every row, read at once where the data is at hand', () => {
     const all = bigRows(3_000);
     const grid = gridTable(all.slice(0, 500), document, { growing: true });

@@ -173,6 +173,14 @@ export interface GridTable extends SearchRegion {
   end(): void;
   /** The data rows drawn now: table rows `start + 1` to `end` (the header is row 0). */
   readonly drawn: RowWindow;
+  /**
+   * The table rows the selection's start and end lay in when their rows were
+   * taken out of the page by a scroll (null where the end was not): the page
+   * then holds that end between rows, so its own place says no more.
+   */
+  readonly selectionLeft: { start: number | null; end: number | null };
+  /** A new selection begins: the places of the old one are forgotten. */
+  forgetSelection(): void;
   /** Draws the rows that lie in the view of `scroll`. */
   update(scroll: HTMLElement): void;
   /** Table rows `from` to `to` (0 is the header) as a copy of the whole table gives them: cells by tabs, rows by lines. */
@@ -206,6 +214,29 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
   const complete = ended ? Promise.resolve() : new Promise<void>((resolve) => (markEnded = resolve));
   const drawnRows = new Map<number, HTMLTableRowElement>();
   let win: RowWindow = { start: 0, end: 0 };
+  const selectionLeft: { start: number | null; end: number | null } = { start: null, end: null };
+
+  /**
+   * The drawn rows that hold an end of the selection, each of whose rows is
+   * noted before it leaves the window `next`. A row holding an end is taken
+   * out rather than filled with another row's data, which would carry the
+   * end over to that row.
+   */
+  function rowsHoldingSelection(next: RowWindow): Set<HTMLTableRowElement> {
+    const holding = new Set<HTMLTableRowElement>();
+    const selection = doc.getSelection();
+    if (!selection || selection.isCollapsed || !selection.rangeCount) return holding;
+    const range = selection.getRangeAt(0);
+    for (const [edge, node] of [['start', range.startContainer], ['end', range.endContainer]] as const) {
+      const tr = (node.nodeType === 1 ? (node as Element) : node.parentElement)?.closest('tr');
+      if (!tr || tr.parentNode !== body || !tr.dataset.row) continue;
+      const r = Number(tr.dataset.row);
+      if (r - 1 >= next.start && r - 1 < next.end && drawnRows.get(r) === tr) continue;
+      selectionLeft[edge] = r;
+      holding.add(tr);
+    }
+    return holding;
+  }
   let hitsByRow = new Map<number, CellHit[]>();
   let hitRow = new Map<string, number>();
   let active: string | null = null;
@@ -306,9 +337,11 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
   function draw(next: RowWindow): void {
     if (next.start === win.start && next.end === win.end) return;
     const overlap = next.start < win.end && win.start < next.end;
+    const holding = rowsHoldingSelection(overlap ? next : { start: 0, end: 0 });
     if (!overlap) {
       // A jump: the drawn rows, in order, become the new ones (fewer or more at the ends).
-      const old = [...drawnRows.keys()].sort((a, b) => a - b).map((r) => drawnRows.get(r)!);
+      for (const tr of holding) tr.remove();
+      const old = [...drawnRows.keys()].sort((a, b) => a - b).map((r) => drawnRows.get(r)!).filter((tr) => !holding.has(tr));
       drawnRows.clear();
       const frag = doc.createDocumentFragment();
       for (let i = next.start; i < next.end; i++) {
@@ -390,6 +423,10 @@ export function gridTable(given: Rows, doc: Document = document, options: GridOp
     },
     get drawn() {
       return win;
+    },
+    selectionLeft,
+    forgetSelection() {
+      selectionLeft.start = selectionLeft.end = null;
     },
     update(scroll) {
       if (!count) return;
