@@ -26,16 +26,14 @@
 //   LYRVAN_KEYCOST_ISOLATE=1     fields: everything but the field and its
 //                                ancestors hidden
 //   LYRVAN_KEYCOST_NOCSS=1       fields: every style sheet and inline style off
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { Program, REPO } from '../../tests/e2e-webkit/program';
 import { median } from '../figures';
 import { sleep, until } from '../wait';
-import { FIELDS, GAP_MS, KEYS, Keys, focusWindow } from './typing-fields';
+import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow } from './typing-fields';
 
 const ROUNDS = Number(process.env.LYRVAN_KEYCOST_ROUNDS || 7);
 const build = resolve(REPO, process.env.BUILD || 'build');
@@ -299,28 +297,14 @@ async function fieldsTarget(service: Awaited<ReturnType<typeof startFakeService>
 }
 
 async function floorTarget(keys: Keys, programRendering = true): Promise<PerKey[]> {
-  const dir = mkdtempSync(join(tmpdir(), 'bench-keycost-floor-'));
-  const page = join(dir, 'floor.html');
-  writeFileSync(page, `<!doctype html><meta charset="utf-8"><title>ready</title><body>${BODY}<script>${FORM_SCRIPT}</script></body>`);
-  const child = spawn(minimal, ['--stay', ...(programRendering ? ['--program-rendering'] : []), '--page', page], { env: process.env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let err = '';
-  child.stderr!.on('data', (b: Buffer) => (err = (err + b.toString()).slice(-4000)));
-  const titles: string[] = [];
-  createInterface({ input: child.stdout! }).on('line', (l) => l.startsWith('TITLE ') && titles.push(l.slice(6)));
+  const win = await openMinimalWindow(minimal, `<!doctype html><meta charset="utf-8"><title>ready</title><body>${BODY}<script>${FORM_SCRIPT}</script></body>`, programRendering);
   try {
-    await until('the floor page', 30_000, () => {
-      if (child.exitCode !== null) throw new Error(`the minimal window ended: ${err}`);
-      return titles.includes('ready');
-    });
-    focusWindow(process.env, child.pid!);
-    await sleep(2000);
-    return await measure('floor', keys, child.pid!, async () => {
-      const t = titles.find((x) => x.startsWith('typed '));
+    return await measure('floor', keys, win.pid, async () => {
+      const t = win.titles.find((x) => x.startsWith('typed '));
       return t ? Number(t.slice(6)) : null;
     });
   } finally {
-    child.kill();
-    rmSync(dir, { recursive: true, force: true });
+    win.close();
   }
 }
 

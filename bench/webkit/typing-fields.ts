@@ -2,10 +2,12 @@
 // XTEST key sender, the window's focus and the program's fields with how each
 // is focused and put back between rounds.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { Program, REPO } from '../../tests/e2e-webkit/program';
-import { sleep } from '../wait';
+import { sleep, until } from '../wait';
 
 export const KEYS = 20;
 export const GAP_MS = 150;
@@ -134,3 +136,38 @@ export const FIELDS: Field[] = [
     reset: selectAllAndDelete,
   },
 ];
+
+/** The minimal WebKitGTK window on one page of its own, up and focused; its page's titles as they come. */
+export interface MinimalWindow {
+  pid: number;
+  titles: string[];
+  close(): void;
+}
+
+/** Opens `html` in the minimal window (drawn the program's way unless told otherwise), once its title reads "ready". */
+export async function openMinimalWindow(exe: string, html: string, programRendering = true): Promise<MinimalWindow> {
+  const dir = mkdtempSync(join(tmpdir(), 'bench-minimal-'));
+  const page = join(dir, 'page.html');
+  writeFileSync(page, html);
+  const child = spawn(exe, ['--stay', ...(programRendering ? ['--program-rendering'] : []), '--page', page], { env: process.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const close = () => {
+    child.kill();
+    rmSync(dir, { recursive: true, force: true });
+  };
+  let err = '';
+  child.stderr!.on('data', (b: Buffer) => (err = (err + b.toString()).slice(-4000)));
+  const titles: string[] = [];
+  createInterface({ input: child.stdout! }).on('line', (l) => l.startsWith('TITLE ') && titles.push(l.slice(6)));
+  try {
+    await until('the minimal window', 30_000, () => {
+      if (child.exitCode !== null) throw new Error(`the minimal window ended: ${err}`);
+      return titles.includes('ready');
+    });
+    focusWindow(process.env, child.pid!);
+    await sleep(2000);
+  } catch (e) {
+    close();
+    throw e;
+  }
+  return { pid: child.pid!, titles, close };
+}

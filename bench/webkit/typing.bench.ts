@@ -16,16 +16,15 @@
 // Targets: at rest ≤ 1.5 × the floor, moving ≤ 2 ×, decorations alone (the
 // field focused) ≤ 40 ms of web CPU per second.
 // Run inside scripts/with-desktop-session.sh after `make build BENCH=ON`.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { median, reportFigures, type Figure } from '../figures';
 import { sleep, until } from '../wait';
-import { FIELDS, GAP_MS, KEYS, Keys, focusWindow } from './typing-fields';
+import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow } from './typing-fields';
 
 const ROUNDS = 3;
 const IDLE_MS = 3000;
@@ -220,28 +219,15 @@ async function programRun(service: Awaited<ReturnType<typeof startFakeService>>,
 }
 
 async function floorRun(keys: Keys, text: string): Promise<Measured> {
-  const dir = mkdtempSync(join(tmpdir(), 'bench-typing-floor-'));
-  const page = join(dir, 'floor.html');
-  writeFileSync(page, floorPage(text));
-  const child = spawn(minimal, ['--stay', '--program-rendering', '--page', page], { env: process.env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let err = '';
-  child.stderr!.on('data', (b: Buffer) => (err = (err + b.toString()).slice(-4000)));
-  const titles: string[] = [];
-  createInterface({ input: child.stdout! }).on('line', (l) => l.startsWith('TITLE ') && titles.push(l.slice(6)));
+  const win = await openMinimalWindow(minimal, floorPage(text));
   try {
-    await until('the floor page', 30_000, () => {
-      if (child.exitCode !== null) throw new Error(`the minimal window ended: ${err}`);
-      return titles.includes('ready');
-    });
-    focusWindow(process.env, child.pid!);
-    await sleep(2000);
-    const idle = await idleCpu(child.pid!);
+    const idle = await idleCpu(win.pid);
     const rounds: Round[] = [];
     for (let r = 0; r < ROUNDS; r++) {
-      const before = titles.length;
+      const before = win.titles.length;
       rounds.push(
-        await round(keys, child.pid!, async () => {
-          const t = titles.slice(before).find((x) => x.startsWith('keys '));
+        await round(keys, win.pid, async () => {
+          const t = win.titles.slice(before).find((x) => x.startsWith('keys '));
           return t ? (JSON.parse(t.slice(5)) as Array<[number, number]>) : null;
         }),
       );
@@ -249,8 +235,7 @@ async function floorRun(keys: Keys, text: string): Promise<Measured> {
     }
     return { idle, rounds };
   } finally {
-    child.kill();
-    rmSync(dir, { recursive: true, force: true });
+    win.close();
   }
 }
 
