@@ -18,6 +18,7 @@ import { dueOf } from './span';
 import {
   addTaskToGroup,
   buildBoardColumns,
+  dragToken,
   groupDropPatch,
   initialsOf,
   isOverdue,
@@ -32,7 +33,7 @@ import {
 } from './view-helpers';
 
 // The item being dragged in this view, or none.
-let dragToken: string | null = null;
+const drag = dragToken();
 
 /** Pixels drawn beyond a column's window on either side. */
 const OVERSCAN = 480;
@@ -106,9 +107,9 @@ export const PlanBoardCard = memo(function PlanBoardCard({ item, column, top, he
       }}
       onDragEnd={() => actions.dragEnd(item.id)}
       onDragOver={(e) => {
-        if (!dragToken) return;
+        if (!drag.id) return;
         // Over its own card a card is dropped nowhere; the column's free area is elsewhere.
-        if (dragToken === item.id) return e.stopPropagation();
+        if (drag.id === item.id) return e.stopPropagation();
         if (!actions.cardOver(column, item.id)) return;
         e.preventDefault();
         e.stopPropagation();
@@ -239,7 +240,7 @@ export function PlanBoardColumn({ group, groupBy, collapsed, over, dropCard, dra
       data-key={group.key}
       aria-label={group.label}
       onDragOver={(e) => {
-        if (!dragToken || !actions.columnOver(group.key)) return;
+        if (!drag.id || !actions.columnOver(group.key)) return;
         e.preventDefault();
         if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
       }}
@@ -342,7 +343,7 @@ export function PlanBoardView(props: PlanViewProps) {
 
   const actions = useMemo<BoardActions>(() => {
     const endDrag = () => {
-      dragToken = null;
+      drag.clear();
       setDragging(null);
       setOver(null);
       setDropCard(null);
@@ -352,23 +353,21 @@ export function PlanBoardView(props: PlanViewProps) {
       open: (item) => latest.current.props.onOpen(planItemById(item.id) ?? item),
       select: (id, additive) => latest.current.props.onSelect(id, additive),
       dragStart: (id) => {
-        dragToken = id;
+        drag.start(id);
         setDragging(id);
       },
-      // The end of an earlier drag that reaches the page after the next one
-      // began leaves the new one alone.
       dragEnd: (id) => {
-        if (dragToken === null || dragToken === id) endDrag();
+        if (drag.end(id)) endDrag();
       },
       cardOver: (column, target) => {
         // A card from another column counts as a drop on the column itself.
-        if (latest.current.columnOf.get(dragToken ?? '') !== column) return false;
+        if (latest.current.columnOf.get(drag.id ?? '') !== column) return false;
         setOver(null);
         setDropCard(target);
         return true;
       },
       cardDrop: (column, target) => {
-        const dragged = dragToken;
+        const dragged = drag.id;
         if (latest.current.columnOf.get(dragged ?? '') !== column) return false;
         endDrag();
         const group = latest.current.columns.find((c) => c.key === column);
@@ -383,7 +382,7 @@ export function PlanBoardView(props: PlanViewProps) {
       },
       columnLeave: (column) => setOver((now) => (now === column ? null : now)),
       columnDrop: (column) => {
-        const dragged = dragToken;
+        const dragged = drag.id;
         endDrag();
         if (!dragged || !droppable(column)) return;
         const patch = groupDropPatch(latest.current.props.groupBy, column);

@@ -36,10 +36,10 @@ import {
 } from './calendar-grid';
 import { dayIndexOf, todayUtc, weekdayOfIndex } from './dates';
 import { addPlanTask, planItemById, statusOf, updatePlanMeta, type PlanItem } from './plan-store';
-import { dominantProject, dominantScope, itemTitle, statusLook, type PlanViewProps } from './view-helpers';
+import { dominantProject, dominantScope, dragToken, itemTitle, statusLook, type PlanViewProps } from './view-helpers';
 
 // The item being dragged in this view, or none.
-let dragToken: string | null = null;
+const drag = dragToken();
 
 const SHORT_WEEKDAYS = WEEKDAYS.map((d) => d.slice(0, 3));
 const NONE: readonly PlanItem[] = [];
@@ -223,7 +223,7 @@ export function PlanCalendarView(props: PlanViewProps) {
     () => ({
       open: (item) => latest.current.onOpen(planItemById(item.id) ?? item),
       dragStart: (e, id) => {
-        dragToken = id;
+        drag.start(id);
         const data = e.dataTransfer;
         if (!data) return;
         try {
@@ -233,15 +233,12 @@ export function PlanCalendarView(props: PlanViewProps) {
         }
         data.effectAllowed = 'move';
       },
-      // The end of an earlier drag that reaches the page after the next one
-      // began leaves the new one alone.
       dragEnd: (id) => {
-        if (dragToken !== null && dragToken !== id) return;
-        dragToken = null;
+        if (!drag.end(id)) return;
         setOver(null);
       },
       dragOver: (e, date) => {
-        if (!dragToken) return;
+        if (!drag.id) return;
         e.preventDefault();
         if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
         setOver(date);
@@ -254,8 +251,7 @@ export function PlanCalendarView(props: PlanViewProps) {
       },
       drop: (e, date) => {
         e.preventDefault();
-        const id = dragToken;
-        dragToken = null;
+        const id = drag.take();
         setOver(null);
         if (!id) return;
         const { all, items: shown, cal: calendar } = latest.current;

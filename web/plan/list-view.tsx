@@ -17,6 +17,7 @@ import { dueOf } from './span';
 import {
   addTaskToGroup,
   buildListGroups,
+  dragToken,
   initialsOf,
   isItemDone,
   isOverdue,
@@ -31,7 +32,7 @@ import {
 } from './view-helpers';
 
 // The item being dragged in this view, or none.
-let dragToken: string | null = null;
+const drag = dragToken();
 
 /** Lines drawn beyond the window on either side, in pixels. */
 const OVERSCAN = 480;
@@ -101,7 +102,7 @@ const PlanListRow = memo(function PlanListRow({ item, section, top, height, inde
       style={{ top: `${top}px`, height: `${height}px` }}
       data-id={item.id}
       onClick={() => actions.open(item)}
-      {...rowDragHandlers(item.id, () => dragToken, {
+      {...rowDragHandlers(item.id, () => drag.id, {
         start: () => actions.dragStart(item.id),
         over: () => actions.dragOver(item.id, section),
         drop: () => actions.drop(item.id, section),
@@ -252,7 +253,7 @@ export function PlanListView(props: PlanViewProps) {
       open: (item) => latest.current.props.onOpen(planItemById(item.id) ?? item),
       select: (id, additive) => latest.current.props.onSelect(id, additive),
       dragStart: (id) => {
-        dragToken = id;
+        drag.start(id);
         setDragging(id);
       },
       dragOver: (id, section) =>
@@ -263,18 +264,14 @@ export function PlanListView(props: PlanViewProps) {
           return next;
         }),
       drop: (id, section) => {
-        const dragged = dragToken;
-        dragToken = null;
+        const dragged = drag.take();
         setDragging(null);
         clearDrops();
         const group = latest.current.groups.find((g) => g.key === section);
         if (group) reorderGroupIds(group.items.map((i) => i.id), dragged, id, latest.current.props.onReorder);
       },
-      // The end of an earlier drag that reaches the page after the next one
-      // began leaves the new one alone.
       dragEnd: (id) => {
-        if (dragToken !== null && dragToken !== id) return;
-        dragToken = null;
+        if (!drag.end(id)) return;
         setDragging(null);
         clearDrops();
       },

@@ -27,10 +27,10 @@ import {
   type AnchorRect,
   type TableLine,
 } from './table-rows';
-import { isItemDone, itemProgress, itemTitle, planShortDate, priorityLook, reorderGroupIds, rowDragHandlers, statusLook, tableInitialsOf, type PlanViewProps } from './view-helpers';
+import { dragToken, isItemDone, itemProgress, itemTitle, planShortDate, priorityLook, reorderGroupIds, rowDragHandlers, statusLook, tableInitialsOf, type PlanViewProps } from './view-helpers';
 
 // The item being dragged in this view, or none.
-let dragToken: string | null = null;
+const drag = dragToken();
 
 export type CellEditorKind = 'status' | 'priority' | 'assignee' | 'start' | 'due' | 'duration' | 'progress' | 'tags';
 
@@ -130,7 +130,7 @@ const PlanTableRow = memo(function PlanTableRow({ item, section, depth, selected
       data-id={item.id}
       draggable
       onClick={() => actions.open(item)}
-      {...rowDragHandlers(item.id, () => dragToken, {
+      {...rowDragHandlers(item.id, () => drag.id, {
         start: () => actions.dragStart(item.id),
         over: () => actions.dragOver(item.id),
         drop: () => actions.drop(item.id, section),
@@ -311,23 +311,19 @@ export function PlanTableView(props: PlanViewProps) {
         setEditor({ kind, id, rect: rectOf(anchor) });
       },
       dragStart: (id) => {
-        dragToken = id;
+        drag.start(id);
         setDragging(id);
       },
       dragOver: (id) => setDropTarget(id),
       drop: (id, section) => {
-        const dragged = dragToken;
-        dragToken = null;
+        const dragged = drag.take();
         setDragging(null);
         setDropTarget(null);
         const group = latest.current.sections.find((s) => s.key === section);
         if (group) reorderGroupIds(group.items.map((i) => i.id), dragged, id, latest.current.props.onReorder);
       },
-      // The end of an earlier drag that reaches the page after the next one
-      // began leaves the new one alone.
       dragEnd: (id) => {
-        if (dragToken !== null && dragToken !== id) return;
-        dragToken = null;
+        if (!drag.end(id)) return;
         setDragging(null);
         setDropTarget(null);
       },

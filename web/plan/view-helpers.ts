@@ -294,6 +294,39 @@ export async function addTaskToGroup(
 }
 
 /**
+ * The item a view's drag carries, outside the view's state so every card, row
+ * and zone reads it at once. A drag's end can reach the page through another
+ * channel than the pointer, and so on a busy machine after the next drag
+ * began: the end of a drag that is no longer under way ends nothing.
+ */
+export function dragToken() {
+  let id: string | null = null;
+  return {
+    get id(): string | null {
+      return id;
+    },
+    start(next: string): void {
+      id = next;
+    },
+    /** The dragged item, for its drop, which ends the drag. */
+    take(): string | null {
+      const was = id;
+      id = null;
+      return was;
+    },
+    /** The end of `of`'s drag: whether that was the drag under way (or none was); it is over now. */
+    end(of: string): boolean {
+      if (id !== null && id !== of) return false;
+      id = null;
+      return true;
+    },
+    clear(): void {
+      id = null;
+    },
+  };
+}
+
+/**
  * The drag and drop handlers of a row that moves by dragging (the List's and
  * the Table's): DRAGGING answers the item being dragged in that view, if any;
  * a row never takes a drop of itself.
