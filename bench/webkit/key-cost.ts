@@ -33,7 +33,7 @@ import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { Program, REPO } from '../../tests/e2e-webkit/program';
 import { median } from '../figures';
 import { sleep, until } from '../wait';
-import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow } from './typing-fields';
+import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow, webProcesses } from './typing-fields';
 
 const ROUNDS = Number(process.env.LYRVAN_KEYCOST_ROUNDS || 7);
 const build = resolve(REPO, process.env.BUILD || 'build');
@@ -55,33 +55,6 @@ f.focus();
 if (f.isContentEditable) { getSelection().selectAllChildren(f); getSelection().collapseToEnd(); }`;
 
 // ---- processes and their threads --------------------------------------------
-
-function ppidOf(pid: number): number | null {
-  try {
-    const raw = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(raw.slice(raw.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return null;
-  }
-}
-
-function webProcesses(root: number): number[] {
-  const parent = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    const p = ppidOf(Number(name));
-    if (p !== null) parent.set(Number(name), p);
-  }
-  const below = [root];
-  for (let i = 0; i < below.length; i++) for (const [pid, ppid] of parent) if (ppid === below[i]) below.push(pid);
-  return below.filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
-    } catch {
-      return false;
-    }
-  });
-}
 
 /** Nanoseconds on the CPU so far of every thread of PID, by thread id. */
 function threadTimes(pid: number): Map<string, { name: string; ns: number }> {

@@ -2,7 +2,7 @@
 // XTEST key sender, the window's focus and the program's fields with how each
 // is focused and put back between rounds.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -170,4 +170,27 @@ export async function openMinimalWindow(exe: string, html: string, programRender
     throw e;
   }
   return { pid: child.pid!, titles, close };
+}
+
+/** The name and the fields after it of /proc/PID/stat (the parent's id is at 2), or null when PID is gone. */
+export function statOf(pid: number): string[] | null {
+  try {
+    const raw = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return [raw.slice(raw.indexOf('(') + 1, raw.lastIndexOf(')')), ...raw.slice(raw.lastIndexOf(')') + 2).split(' ')];
+  } catch {
+    return null;
+  }
+}
+
+/** The web processes started below PID (WebKit names them WebKitWebProcess). */
+export function webProcesses(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const s = statOf(Number(name));
+    if (s) parent.set(Number(name), Number(s[2]));
+  }
+  const below = [root];
+  for (let i = 0; i < below.length; i++) for (const [pid, ppid] of parent) if (ppid === below[i]) below.push(pid);
+  return below.filter((pid) => statOf(pid)?.[0].startsWith('WebKitWebProces'));
 }

@@ -17,14 +17,14 @@
 // field focused) ≤ 40 ms of web CPU per second.
 // Run inside scripts/with-desktop-session.sh after `make build BENCH=ON`.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFakeService } from '../../tests/fake-service/server.mjs';
 import { APP_ID, Program, REPO } from '../../tests/e2e-webkit/program';
 import { median, reportFigures, type Figure } from '../figures';
 import { sleep, until } from '../wait';
-import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow } from './typing-fields';
+import { FIELDS, GAP_MS, KEYS, Keys, focusWindow, openMinimalWindow, statOf, webProcesses } from './typing-fields';
 
 const ROUNDS = 3;
 const IDLE_MS = 3000;
@@ -35,28 +35,6 @@ const exe = join(build, 'lyrvan-desktop');
 const minimal = join(build, 'bench/startup/bench-minimal-webkit');
 
 // ---- processes and their CPU ------------------------------------------------
-
-function statOf(pid: number): string[] | null {
-  try {
-    const raw = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return [raw.slice(raw.indexOf('(') + 1, raw.lastIndexOf(')')), ...raw.slice(raw.lastIndexOf(')') + 2).split(' ')];
-  } catch {
-    return null;
-  }
-}
-
-/** The web processes started below PID (WebKit names them WebKitWebProcess). */
-function webProcesses(root: number): number[] {
-  const parent = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    const s = statOf(Number(name));
-    if (s) parent.set(Number(name), Number(s[2]));
-  }
-  const below = [root];
-  for (let i = 0; i < below.length; i++) for (const [pid, ppid] of parent) if (ppid === below[i]) below.push(pid);
-  return below.filter((pid) => statOf(pid)?.[0].startsWith('WebKitWebProces'));
-}
 
 /** CPU ticks (user + system) so far of the UI process and of its web processes. */
 function cpu(ui: number): { ui: number; web: number } {
