@@ -233,6 +233,8 @@ describe('Files', () => {
     await page.keyboard.press('j');
     expect(await selected(page)).toEqual(['bulk/file-000.txt']);
     for (let i = 0; i < 29; i++) await page.keyboard.press(i % 2 ? 'ArrowDown' : 'J');
+    // The list draws the rows of its new scroll position with the scroll's event, in the next frame.
+    await page.waitForSelector('tr[data-fpath="bulk/file-029.txt"].is-sel');
     expect(await selected(page)).toEqual(['bulk/file-029.txt']);
     expect(await scrollTop()).toBeGreaterThan(0);
     expect(await inView('bulk/file-029.txt')).toBe(true);
@@ -241,6 +243,7 @@ describe('Files', () => {
     await page.keyboard.press('j');
     expect((await scrollTop()) - before).toBe(34);
     for (let i = 0; i < 31; i++) await page.keyboard.press(i % 2 ? 'k' : 'ArrowUp');
+    await page.waitForSelector('tr[data-fpath="bulk/file-000.txt"].is-sel');
     expect(await selected(page)).toEqual(['bulk/file-000.txt']);
     expect(await scrollTop()).toBe(0);
 
